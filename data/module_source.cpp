@@ -1,0 +1,202 @@
+#include "data/module_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "data/module_package.h"
+#include "data/text.h"
+
+namespace quillmoor {
+
+namespace fs = std::filesystem;
+
+std::string_view moduleSourceKindName(ModuleSourceKind kind) {
+    switch (kind) {
+        case ModuleSourceKind::bundled:
+            return "bundled";
+        case ModuleSourceKind::folder:
+            return "folder";
+        case ModuleSourceKind::file:
+            return "file";
+        case ModuleSourceKind::url:
+            return "url";
+    }
+    return "bundled";
+}
+
+std::optional<ModuleSourceKind> moduleSourceKindFromName(std::string_view name) {
+    for (auto kind : {ModuleSourceKind::bundled, ModuleSourceKind::folder, ModuleSourceKind::file,
+                      ModuleSourceKind::url}) {
+        if (moduleSourceKindName(kind) == name) return kind;
+    }
+    return std::nullopt;
+}
+
+Pending<std::optional<std::string>> ModuleSource::readText(const std::string& path) const {
+    // The read itself starts now; decoding waits until someone asks.
+    Pending<SharedBytes> bytes = readBytes(path);
+    return std::async(std::launch::deferred,
+                      [bytes]() -> std::optional<std::string> {
+                          SharedBytes data = bytes.get();
+                          if (!data) return std::nullopt;
+                          return decodeUtf8Text(std::string_view(
+                              reinterpret_cast<const char*>(data->data()), data->size()));
+                      })
+        .share();
+}
+
+// ---------------------------------------------------------------- memory
+
+MemoryModuleSource::MemoryModuleSource(std::vector<std::pair<std::string, SharedBytes>> contents,
+                                       ModuleSourceKind kind, std::string location)
+    : kind_(kind), location_(std::move(location)) {
+    files_.reserve(contents.size());
+    for (auto& [path, bytes] : contents) {
+        if (contents_.emplace(path, std::move(bytes)).second) files_.push_back(path);
+    }
+}
+
+Pending<SharedBytes> MemoryModuleSource::readBytes(const std::string& path) const {
+    auto found = contents_.find(path);
+    return readyPending<SharedBytes>(found == contents_.end() ? nullptr : found->second);
+}
+
+// ---------------------------------------------------------------- folder
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+std::string slashes(std::string text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+bool anySegmentHidden(const std::string& path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        if (start < path.size() && path[start] == '.') return true;
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return false;
+}
+
+// Opens a listed file below the root one real name at a time, refusing links
+// at every step: a link swapped in after the listing cannot redirect the read.
+SharedBytes readBelow(int rootFd, const std::vector<std::string>& names) {
+    if (names.empty()) return nullptr;
+    int dir = rootFd;
+    Fd held;
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        int next = ::openat(dir, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) return nullptr;
+        held.reset(next);
+        dir = next;
+    }
+    // Non-blocking so that a FIFO swapped in cannot hang the open.
+    Fd file(::openat(dir, names.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    if (static_cast<std::uint64_t>(info.st_size) > DirectoryModuleSource::kMaxFileSize) return nullptr;
+    auto bytes = std::make_shared<Bytes>();
+    bytes->reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t buffer[64 * 1024];
+    for (;;) {
+        ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return nullptr;
+        }
+        if (got == 0) break;
+        if (bytes->size() + static_cast<std::size_t>(got) > DirectoryModuleSource::kMaxFileSize) {
+            return nullptr;
+        }
+        bytes->insert(bytes->end(), buffer, buffer + got);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+struct DirectoryModuleSource::RootHandle {
+    Fd fd;
+    explicit RootHandle(int f) : fd(f) {}
+};
+
+DirectoryModuleSource::DirectoryModuleSource(const std::string& path) : location_(path) {
+    std::error_code ec;
+    if (path.empty() || !fs::is_directory(path, ec)) {
+        throw ModulePackageException("Folder not found: " + path);
+    }
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec) throw ModulePackageException("Folder not found: " + path);
+    root_ = slashes(absolute.string());
+    if (root_.empty() || root_.back() != '/') root_ += '/';
+
+    int rootFd = ::open(absolute.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0) throw ModulePackageException("Cannot read folder: " + path);
+    handle_ = std::make_shared<RootHandle>(rootFd);
+
+    auto options = fs::directory_options::skip_permission_denied;
+    fs::recursive_directory_iterator it(absolute, options, ec);
+    if (ec) throw ModulePackageException("Cannot read folder: " + path);
+    for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) throw ModulePackageException("Cannot read folder: " + path);
+        const fs::directory_entry& entry = *it;
+        std::error_code statEc;
+        fs::file_type type = entry.symlink_status(statEc).type();
+        if (statEc) continue;
+        if (type == fs::file_type::directory) {
+            // Nothing inside a hidden folder is ever taken; do not walk it.
+            if (entry.path().filename().string().starts_with('.')) it.disable_recursion_pending();
+            continue;
+        }
+        if (type != fs::file_type::regular) continue;
+
+        fs::path relative = entry.path().lexically_relative(absolute);
+        std::vector<std::string> names;
+        for (const auto& part : relative) names.push_back(part.string());
+        std::optional<std::string> normal = ModulePackage::normalizePath(relative.string());
+        if (!normal || anySegmentHidden(*normal) || ModulePackage::ignored(*normal)) continue;
+        // Two names can normalise alike ("a\b" and "a/b"); the first listed wins.
+        if (!onDisk_.emplace(*normal, std::move(names)).second) continue;
+        files_.push_back(*normal);
+        if (files_.size() > kMaxFiles) throw ModulePackageException("Folder has too many files.");
+    }
+}
+
+Pending<SharedBytes> DirectoryModuleSource::readBytes(const std::string& path) const {
+    auto found = onDisk_.find(path);
+    if (found == onDisk_.end()) return readyPending<SharedBytes>(nullptr);
+    // The task holds what it needs by value: the source may go before the read ends.
+    return std::async(std::launch::async,
+                      [handle = handle_, names = found->second]() {
+                          return readBelow(handle->fd.get(), names);
+                      })
+        .share();
+}
+
+}  // namespace quillmoor

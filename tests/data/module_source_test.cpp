@@ -1,0 +1,148 @@
+#include "data/module_source.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
+
+namespace quillmoor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using Files = std::vector<std::string>;
+
+Files sorted(Files files) {
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string read(const ModuleSource& source, const std::string& path) {
+    SharedBytes bytes = source.readBytes(path).get();
+    return bytes ? std::string(bytes->begin(), bytes->end()) : "<null>";
+}
+
+std::string failure(const std::string& path) {
+    try {
+        DirectoryModuleSource source(path);
+        return "";
+    } catch (const ModulePackageException& e) {
+        return e.message;
+    }
+}
+
+TEST(FolderSource, ListsVisibleRegularFilesOnly) {
+    TempDir dir;
+    dir.write("module.json", "{}");
+    dir.write("maps/town.json", "town");
+    dir.write(".git/config", "x");
+    dir.write("maps/.DS_Store", "x");
+    dir.write("Thumbs.db", "x");
+    dir.write("art/.cache/tile.png", "x");
+    fs::create_directories(dir.path() / "empty");
+    fs::create_symlink(dir.path() / "module.json", dir.path() / "link.json");
+    fs::create_directory_symlink(dir.path() / "maps", dir.path() / "linked_maps");
+    ::mkfifo((dir.path() / "pipe").c_str(), 0600);
+
+    DirectoryModuleSource source(dir.str());
+    EXPECT_EQ(sorted(source.files()), (Files{"maps/town.json", "module.json"}));
+    EXPECT_EQ(source.kind(), ModuleSourceKind::folder);
+    EXPECT_EQ(source.location(), dir.str());
+    EXPECT_EQ(source.root(), dir.str() + "/");
+    EXPECT_EQ(read(source, "maps/town.json"), "town");
+}
+
+TEST(FolderSource, ReadsOnlyListedPaths) {
+    TempDir dir;
+    dir.write("module.json", "{}");
+    DirectoryModuleSource source(dir.str());
+    dir.write("later.json", "late");  // made after the listing
+    dir.write(".hidden.json", "x");
+    EXPECT_EQ(read(source, "later.json"), "<null>");
+    EXPECT_EQ(read(source, ".hidden.json"), "<null>");
+    EXPECT_EQ(read(source, "../module.json"), "<null>");
+    EXPECT_FALSE(source.hasFile("later.json"));
+}
+
+TEST(FolderSource, LinkSwappedInAfterListingIsNotFollowed) {
+    TempDir dir, outside;
+    dir.write("module.json", "{}");
+    dir.write("maps/town.json", "town");
+    outside.write("secret.json", "secret");
+    outside.write("maps/town.json", "other");
+    DirectoryModuleSource source(dir.str());
+
+    fs::remove(dir.path() / "module.json");
+    fs::create_symlink(outside.path() / "secret.json", dir.path() / "module.json");
+    EXPECT_EQ(read(source, "module.json"), "<null>");
+
+    fs::remove_all(dir.path() / "maps");
+    fs::create_directory_symlink(outside.path() / "maps", dir.path() / "maps");
+    EXPECT_EQ(read(source, "maps/town.json"), "<null>");
+}
+
+TEST(FolderSource, BackslashNamesReadTheirOwnFile) {
+    TempDir dir;
+    dir.write("module.json", "{}");
+    dir.write("maps\\town.json", "backslash");
+    DirectoryModuleSource source(dir.str());
+    EXPECT_EQ(sorted(source.files()), (Files{"maps/town.json", "module.json"}));
+    EXPECT_EQ(read(source, "maps/town.json"), "backslash");
+}
+
+TEST(FolderSource, ReadTextDropsByteOrderMark) {
+    TempDir dir;
+    dir.write("module.json", "\xEF\xBB\xBF{\"name\": \"x\"}");
+    dir.write("bad.json", "a\xFE");
+    DirectoryModuleSource source(dir.str());
+    auto first = source.readText("module.json");
+    auto second = source.readText("bad.json");  // both in flight at once
+    EXPECT_EQ(second.get(), "a\xEF\xBF\xBD");
+    EXPECT_EQ(first.get(), "{\"name\": \"x\"}");
+    EXPECT_EQ(source.readText("none.json").get(), std::nullopt);
+}
+
+TEST(FolderSource, MissingFolderAndFileInsteadOfFolder) {
+    TempDir dir;
+    dir.write("file.txt", "x");
+    EXPECT_EQ(failure((dir.path() / "nope").string()), "Folder not found: " + (dir.path() / "nope").string());
+    EXPECT_EQ(failure((dir.path() / "file.txt").string()),
+              "Folder not found: " + (dir.path() / "file.txt").string());
+    EXPECT_EQ(failure(""), "Folder not found: ");
+}
+
+TEST(FolderSource, TenThousandFilesOpenAndOneMoreFails) {
+    TempDir dir;
+    for (int i = 0; i < 10000; ++i) dir.write("f" + std::to_string(i / 1000) + "/" + std::to_string(i), "");
+    dir.write("f0/.ignored", "");
+    EXPECT_EQ(DirectoryModuleSource(dir.str()).files().size(), 10000u);
+    dir.write("extra", "");
+    EXPECT_EQ(failure(dir.str()), "Folder has too many files.");
+}
+
+TEST(FolderSource, ReadOutlivesTheSource) {
+    TempDir dir;
+    dir.write("module.json", "{}");
+    Pending<SharedBytes> pending;
+    {
+        DirectoryModuleSource source(dir.str());
+        pending = source.readBytes("module.json");
+    }
+    ASSERT_TRUE(pending.get());
+    EXPECT_EQ(pending.get()->size(), 2u);
+}
+
+TEST(SourceKind, NamesRoundTrip) {
+    for (auto kind : {ModuleSourceKind::bundled, ModuleSourceKind::folder, ModuleSourceKind::file,
+                      ModuleSourceKind::url}) {
+        EXPECT_EQ(moduleSourceKindFromName(moduleSourceKindName(kind)), kind);
+    }
+    EXPECT_EQ(moduleSourceKindName(ModuleSourceKind::url), "url");
+    EXPECT_EQ(moduleSourceKindFromName("zip"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quillmoor
