@@ -51,7 +51,7 @@ std::size_t firstTooDeep(std::string_view text) {
 // large objects through a side index: the ordered object type searches linearly,
 // which would make a hostile object of many keys quadratic to read.
 class DomBuilder {
-public:
+  public:
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
@@ -89,7 +89,8 @@ public:
         constexpr std::size_t kIndexFrom = 16;
         if (!frame.index && elements.size() >= kIndexFrom) {
             frame.index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
-            for (std::size_t i = 0; i < elements.size(); ++i) frame.index->emplace(elements[i].first, i);
+            for (std::size_t i = 0; i < elements.size(); ++i)
+                frame.index->emplace(elements[i].first, i);
         }
         if (frame.index) {
             auto found = frame.index->find(k);
@@ -123,7 +124,7 @@ public:
     const std::string& message() const { return message_; }
     std::size_t byte() const { return byte_; }
 
-private:
+  private:
     struct Frame {
         Json* value;
         std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;

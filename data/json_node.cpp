@@ -72,7 +72,8 @@ std::optional<int64_t> jsonToInt64(const Json& value, bool acceptWholeReals) {
 
 JsonNode::JsonNode(std::shared_ptr<const Json> document, std::string file,
                    ValidationReport& report) {
-    auto root = std::make_shared<Link::Root>(Link::Root{std::move(document), std::move(file), &report});
+    auto root =
+        std::make_shared<Link::Root>(Link::Root{std::move(document), std::move(file), &report});
     value_ = root->document.get();
     auto link = std::make_shared<Link>();
     link->root = std::move(root);
@@ -80,9 +81,13 @@ JsonNode::JsonNode(std::shared_ptr<const Json> document, std::string file,
     link_ = std::move(link);
 }
 
-const std::string& JsonNode::file() const { return link_->root->file; }
+const std::string& JsonNode::file() const {
+    return link_->root->file;
+}
 
-ValidationReport& JsonNode::report() const { return *link_->root->report; }
+ValidationReport& JsonNode::report() const {
+    return *link_->root->report;
+}
 
 std::string JsonNode::path() const {
     std::string out;
@@ -90,7 +95,9 @@ std::string JsonNode::path() const {
     return out;
 }
 
-std::string JsonNode::pathOf(std::string_view key) const { return joinKey(path(), key); }
+std::string JsonNode::pathOf(std::string_view key) const {
+    return joinKey(path(), key);
+}
 
 const Json* JsonNode::lookup(std::string_view key) const {
     const Json* v = value();
@@ -158,10 +165,12 @@ int64_t JsonNode::integer(std::string_view key, IntArgs args) const {
         return args.def.value_or(0);
     }
     if (args.min && *read < *args.min) {
-        errorAt(key, "must be >= " + std::to_string(*args.min) + " (got " + std::to_string(*read) + ")");
+        errorAt(key,
+                "must be >= " + std::to_string(*args.min) + " (got " + std::to_string(*read) + ")");
     }
     if (args.max && *read > *args.max) {
-        errorAt(key, "must be <= " + std::to_string(*args.max) + " (got " + std::to_string(*read) + ")");
+        errorAt(key,
+                "must be <= " + std::to_string(*args.max) + " (got " + std::to_string(*read) + ")");
     }
     return *read;
 }
@@ -181,10 +190,12 @@ std::vector<std::string> JsonNode::strList(std::string_view key, bool required) 
         return {};
     }
     if (v->is_string()) return {v->get<std::string>()};
-    if (v->is_array() && std::all_of(v->begin(), v->end(), [](const Json& e) { return e.is_string(); })) {
+    if (v->is_array() &&
+        std::all_of(v->begin(), v->end(), [](const Json& e) { return e.is_string(); })) {
         std::vector<std::string> out;
         out.reserve(v->size());
-        for (const auto& e : *v) out.push_back(e.get<std::string>());
+        for (const auto& e : *v)
+            out.push_back(e.get<std::string>());
         return out;
     }
     errorAt(key, "expected a list of strings");
@@ -249,7 +260,8 @@ std::vector<JsonNode> JsonNode::items(bool required) const {
     }
     std::vector<JsonNode> out;
     out.reserve(v->size());
-    for (std::size_t i = 0; i < v->size(); ++i) out.push_back(at(i));
+    for (std::size_t i = 0; i < v->size(); ++i)
+        out.push_back(at(i));
     return out;
 }
 
@@ -297,9 +309,13 @@ const Json& JsonNode::map() const {
     return v && v->is_object() ? *v : emptyObject();
 }
 
-void JsonNode::error(std::string_view message) const { report().error(file(), path(), message); }
+void JsonNode::error(std::string_view message) const {
+    report().error(file(), path(), message);
+}
 
-void JsonNode::warn(std::string_view message) const { report().warn(file(), path(), message); }
+void JsonNode::warn(std::string_view message) const {
+    report().warn(file(), path(), message);
+}
 
 template <typename Iterator>
 void JsonNode::allowKeysIn(Iterator first, Iterator last) const {

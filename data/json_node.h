@@ -33,7 +33,7 @@ struct IntArgs {
 };
 
 class JsonNode {
-public:
+  public:
     // The root of a file: the path is empty. The document is shared by every
     // node made from this one; the report must outlive them all.
     JsonNode(std::shared_ptr<const Json> document, std::string file, ValidationReport& report);
@@ -85,7 +85,7 @@ public:
     void allowKeys(std::initializer_list<std::string_view> allowed) const;
     void allowKeys(const std::vector<std::string_view>& allowed) const;
 
-private:
+  private:
     struct Link;
 
     JsonNode(const Json* value, std::shared_ptr<const Link> link)

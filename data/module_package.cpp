@@ -57,7 +57,8 @@ SharedBytes unpack(zip_t* archive, const Kept& entry, zip_uint64_t declared, std
         if (got == 0) break;
         bytes->insert(bytes->end(), buffer, buffer + got);
         if (bytes->size() > limit) {
-            if (bytes->size() > declared) throw ModulePackageException("Cannot read " + entry.path + ".");
+            if (bytes->size() > declared)
+                throw ModulePackageException("Cannot read " + entry.path + ".");
             throw ModulePackageException(kTooLarge);
         }
     }
@@ -70,7 +71,8 @@ SharedBytes unpack(zip_t* archive, const Kept& entry, zip_uint64_t declared, std
 std::optional<std::string> ModulePackage::normalizePath(std::string_view name) {
     std::string text(name);
     std::replace(text.begin(), text.end(), '\\', '/');
-    if (text.empty() || text.front() == '/' || text.find(':') != std::string::npos) return std::nullopt;
+    if (text.empty() || text.front() == '/' || text.find(':') != std::string::npos)
+        return std::nullopt;
     std::string out;
     for (std::string_view part : segments(text)) {
         if (part.empty() || part == ".") continue;

@@ -14,7 +14,7 @@
 namespace quillmoor {
 
 class ModulePackage {
-public:
+  public:
     ModulePackage() = delete;
 
     // A relative path with "/" separators, or null for a name that is empty,

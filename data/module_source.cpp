@@ -38,9 +38,9 @@ std::optional<ModuleSourceKind> moduleSourceKindFromName(std::string_view name) 
     return std::nullopt;
 }
 
-Pending<std::optional<std::string>> ModuleSource::readText(const std::string& path) const {
+Future<std::optional<std::string>> ModuleSource::readText(const std::string& path) const {
     // The read itself starts now; decoding waits until someone asks.
-    Pending<SharedBytes> bytes = readBytes(path);
+    Future<SharedBytes> bytes = readBytes(path);
     return std::async(std::launch::deferred,
                       [bytes]() -> std::optional<std::string> {
                           SharedBytes data = bytes.get();
@@ -62,9 +62,9 @@ MemoryModuleSource::MemoryModuleSource(std::vector<std::pair<std::string, Shared
     }
 }
 
-Pending<SharedBytes> MemoryModuleSource::readBytes(const std::string& path) const {
+Future<SharedBytes> MemoryModuleSource::readBytes(const std::string& path) const {
     auto found = contents_.find(path);
-    return readyPending<SharedBytes>(found == contents_.end() ? nullptr : found->second);
+    return readyFuture<SharedBytes>(found == contents_.end() ? nullptr : found->second);
 }
 
 // ---------------------------------------------------------------- folder
@@ -72,7 +72,7 @@ Pending<SharedBytes> MemoryModuleSource::readBytes(const std::string& path) cons
 namespace {
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -83,7 +83,7 @@ public:
         fd_ = fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -120,7 +120,8 @@ SharedBytes readBelow(int rootFd, const std::vector<std::string>& names) {
     if (file.get() < 0) return nullptr;
     struct stat info {};
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-    if (static_cast<std::uint64_t>(info.st_size) > DirectoryModuleSource::kMaxFileSize) return nullptr;
+    if (static_cast<std::uint64_t>(info.st_size) > DirectoryModuleSource::kMaxFileSize)
+        return nullptr;
     auto bytes = std::make_shared<Bytes>();
     bytes->reserve(static_cast<std::size_t>(info.st_size));
     std::uint8_t buffer[64 * 1024];
@@ -178,7 +179,8 @@ DirectoryModuleSource::DirectoryModuleSource(const std::string& path) : location
 
         fs::path relative = entry.path().lexically_relative(absolute);
         std::vector<std::string> names;
-        for (const auto& part : relative) names.push_back(part.string());
+        for (const auto& part : relative)
+            names.push_back(part.string());
         std::optional<std::string> normal = ModulePackage::normalizePath(relative.string());
         if (!normal || anySegmentHidden(*normal) || ModulePackage::ignored(*normal)) continue;
         // Two names can normalise alike ("a\b" and "a/b"); the first listed wins.
@@ -188,9 +190,9 @@ DirectoryModuleSource::DirectoryModuleSource(const std::string& path) : location
     }
 }
 
-Pending<SharedBytes> DirectoryModuleSource::readBytes(const std::string& path) const {
+Future<SharedBytes> DirectoryModuleSource::readBytes(const std::string& path) const {
     auto found = onDisk_.find(path);
-    if (found == onDisk_.end()) return readyPending<SharedBytes>(nullptr);
+    if (found == onDisk_.end()) return readyFuture<SharedBytes>(nullptr);
     // The task holds what it needs by value: the source may go before the read ends.
     return std::async(std::launch::async,
                       [handle = handle_, names = found->second]() {

@@ -30,11 +30,11 @@ using SharedBytes = std::shared_ptr<const Bytes>;
 
 // A read in flight. get() waits for it.
 template <typename T>
-using Pending = std::shared_future<T>;
+using Future = std::shared_future<T>;
 
 // A read that has already finished.
 template <typename T>
-Pending<T> readyPending(T value) {
+Future<T> readyFuture(T value) {
     std::promise<T> promise;
     promise.set_value(std::move(value));
     return promise.get_future().share();
@@ -48,7 +48,7 @@ std::optional<ModuleSourceKind> moduleSourceKindFromName(std::string_view name);
 
 // A folder or package that cannot be used, with a message for the player.
 class ModulePackageException : public std::exception {
-public:
+  public:
     explicit ModulePackageException(std::string message) : message(std::move(message)) {}
     const char* what() const noexcept override { return message.c_str(); }
 
@@ -56,7 +56,7 @@ public:
 };
 
 class ModuleSource {
-public:
+  public:
     virtual ~ModuleSource() = default;
 
     virtual ModuleSourceKind kind() const = 0;
@@ -68,16 +68,16 @@ public:
     virtual bool hasFile(const std::string& path) const = 0;
     // The bytes of a listed file, or null when the path is not listed or cannot
     // be read.
-    virtual Pending<SharedBytes> readBytes(const std::string& path) const = 0;
+    virtual Future<SharedBytes> readBytes(const std::string& path) const = 0;
 
     // The file as text: malformed UTF-8 becomes U+FFFD and a leading byte-order
     // mark is dropped. Null when readBytes gives null.
-    Pending<std::optional<std::string>> readText(const std::string& path) const;
+    Future<std::optional<std::string>> readText(const std::string& path) const;
 };
 
 // A module decoded from a package into memory.
 class MemoryModuleSource final : public ModuleSource {
-public:
+  public:
     // contents: relative path to bytes, in package order, each path once.
     MemoryModuleSource(std::vector<std::pair<std::string, SharedBytes>> contents,
                        ModuleSourceKind kind, std::string location);
@@ -86,9 +86,9 @@ public:
     const std::string& location() const override { return location_; }
     const std::vector<std::string>& files() const override { return files_; }
     bool hasFile(const std::string& path) const override { return contents_.count(path) != 0; }
-    Pending<SharedBytes> readBytes(const std::string& path) const override;
+    Future<SharedBytes> readBytes(const std::string& path) const override;
 
-private:
+  private:
     ModuleSourceKind kind_;
     std::string location_;
     std::vector<std::string> files_;
@@ -98,7 +98,7 @@ private:
 // A module folder on disk. The folder is listed once, when the source is made;
 // files added later are not seen.
 class DirectoryModuleSource final : public ModuleSource {
-public:
+  public:
     // Throws ModulePackageException when the folder cannot be used.
     explicit DirectoryModuleSource(const std::string& path);
 
@@ -106,7 +106,7 @@ public:
     const std::string& location() const override { return location_; }
     const std::vector<std::string>& files() const override { return files_; }
     bool hasFile(const std::string& path) const override { return onDisk_.count(path) != 0; }
-    Pending<SharedBytes> readBytes(const std::string& path) const override;
+    Future<SharedBytes> readBytes(const std::string& path) const override;
 
     // The folder's absolute path with "/" separators and a "/" at the end.
     const std::string& root() const { return root_; }
@@ -116,7 +116,7 @@ public:
     // A larger single file reads as missing rather than exhausting memory.
     static constexpr std::uint64_t kMaxFileSize = 512ull * 1024 * 1024;
 
-private:
+  private:
     struct RootHandle;
 
     std::string location_;

@@ -13,7 +13,7 @@ namespace quillmoor {
 
 template <typename Value>
 class OrderedMap {
-public:
+  public:
     using Entry = std::pair<std::string, Value>;
 
     // Inserts, or replaces the value of an existing key at that key's place.
@@ -48,7 +48,7 @@ public:
 
     bool operator==(const OrderedMap& other) const { return entries_ == other.entries_; }
 
-private:
+  private:
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::size_t> index_;
 };

@@ -28,7 +28,8 @@ std::string ValidationReport::toString() const {
         if (lines.empty()) return;
         if (!out.empty()) out += '\n';
         out += std::to_string(lines.size()) + what;
-        for (const auto& l : lines) out += "\n  " + l;
+        for (const auto& l : lines)
+            out += "\n  " + l;
     };
     section(errors, " error(s):");
     section(warnings, " warning(s):");

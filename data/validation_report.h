@@ -13,8 +13,7 @@ struct ValidationReport {
     std::vector<std::string> warnings;
 
     // "file: path: message", or "file: message" when the path is empty.
-    static std::string line(std::string_view file, std::string_view path,
-                            std::string_view message);
+    static std::string line(std::string_view file, std::string_view path, std::string_view message);
 
     void error(std::string_view file, std::string_view path, std::string_view message);
     void warn(std::string_view file, std::string_view path, std::string_view message);

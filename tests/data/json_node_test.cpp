@@ -67,15 +67,19 @@ struct ReadCase {
     Lines errors;
 };
 
-std::string show(const IntRange& r) { return std::to_string(r.min) + ".." + std::to_string(r.max); }
+std::string show(const IntRange& r) {
+    return std::to_string(r.min) + ".." + std::to_string(r.max);
+}
 std::string show(const std::vector<std::string>& list) {
     std::string out;
-    for (const auto& s : list) out += "[" + s + "]";
+    for (const auto& s : list)
+        out += "[" + s + "]";
     return out;
 }
 std::string show(const std::vector<int64_t>& list) {
     std::string out;
-    for (auto n : list) out += std::to_string(n) + ",";
+    for (auto n : list)
+        out += std::to_string(n) + ",";
     return out;
 }
 
@@ -85,7 +89,8 @@ void runCases(const std::vector<ReadCase>& cases) {
         Doc doc(text);
         EXPECT_EQ(c.read(doc.root), c.result) << text;
         Lines expected;
-        for (const auto& e : c.errors) expected.push_back("maps/town.json: k: " + e);
+        for (const auto& e : c.errors)
+            expected.push_back("maps/town.json: k: " + e);
         EXPECT_EQ(doc.errors(), expected) << text;
         EXPECT_TRUE(doc.report.warnings.empty()) << text;
     }
@@ -277,7 +282,8 @@ TEST(JsonParse, KeepsKeyOrderAndTellsIntegersFromReals) {
     auto parsed = parseJson(R"({"z": 1, "a": 2.0, "m": 3})");
     ASSERT_TRUE(parsed.value);
     std::vector<std::string> keys;
-    for (auto it = parsed.value->begin(); it != parsed.value->end(); ++it) keys.push_back(it.key());
+    for (auto it = parsed.value->begin(); it != parsed.value->end(); ++it)
+        keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"z", "a", "m"}));
     EXPECT_TRUE((*parsed.value)["z"].is_number_integer());
     EXPECT_TRUE((*parsed.value)["a"].is_number_float());
@@ -289,7 +295,8 @@ TEST(JsonParse, RepeatedKeyKeepsLastValueAtFirstPlace) {
     EXPECT_EQ(parsed.value->dump(), R"({"a":3,"b":2})");
     // Large objects find their repeated keys through an index; same result.
     std::string big = "{";
-    for (int i = 0; i < 40; ++i) big += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    for (int i = 0; i < 40; ++i)
+        big += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
     big += "\"k3\": 99}";
     auto parsedBig = parseJson(big);
     ASSERT_TRUE(parsedBig.value);
@@ -304,7 +311,8 @@ TEST(JsonParse, SyntaxErrorsGiveDescriptionAndOffset) {
         std::string text;
         std::size_t offset;
     };
-    for (const auto& c : std::vector<Case>{{"", 0}, {"{\"a\": }", 6}, {"[1, 2", 5}, {"\"é\" x", 4}}) {
+    for (const auto& c :
+         std::vector<Case>{{"", 0}, {"{\"a\": }", 6}, {"[1, 2", 5}, {"\"é\" x", 4}}) {
         auto parsed = parseJson(c.text);
         EXPECT_FALSE(parsed.value) << c.text;
         EXPECT_FALSE(parsed.error.empty()) << c.text;

@@ -145,7 +145,8 @@ TEST(PackageDecode, Failures) {
     Bytes truncated(valid.begin(), valid.begin() + static_cast<long>(valid.size() / 2));
     Bytes junk{'P', 'K'};
     std::mt19937 random(7);
-    for (int i = 0; i < 200; ++i) junk.push_back(static_cast<std::uint8_t>(random()));
+    for (int i = 0; i < 200; ++i)
+        junk.push_back(static_cast<std::uint8_t>(random()));
     std::vector<Case> cases{
         {"three bytes", {'P', 'K', 3}, "Not a module package (zip)."},
         {"empty", {}, "Not a module package (zip)."},
@@ -160,15 +161,16 @@ TEST(PackageDecode, Failures) {
          "Unsafe path in package: ../evil.json"},
         {"absolute", makeZip({{"module.json", "{}"}, {"/etc/x", "x"}}),
          "Unsafe path in package: /etc/x"},
-        {"drive", makeZip({{"C:/x", "x"}, {"module.json", "{}"}}),
-         "Unsafe path in package: C:/x"},
+        {"drive", makeZip({{"C:/x", "x"}, {"module.json", "{}"}}), "Unsafe path in package: C:/x"},
     };
-    for (const auto& c : cases) EXPECT_EQ(failure(c.bytes), c.message) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(failure(c.bytes), c.message) << c.what;
 }
 
 TEST(PackageDecode, EntryLimitCountsOnlyKeptEntries) {
     std::vector<ZipEntry> entries{{"module.json", "{}"}};
-    for (int i = 1; i < 10000; ++i) entries.push_back({"f/" + std::to_string(i), ""});
+    for (int i = 1; i < 10000; ++i)
+        entries.push_back({"f/" + std::to_string(i), ""});
     entries.push_back({"f/.hidden", ""});  // ignored: not counted
     EXPECT_EQ(decode(makeZip(entries))->files().size(), 10000u);
     entries.push_back({"f/one-more", ""});
@@ -182,7 +184,8 @@ TEST(PackageDecode, DeclaredSizesOverTheLimitFailBeforeUnpacking) {
 }
 
 TEST(PackageDecode, EntryGivingMoreThanDeclaredIsRefused) {
-    Bytes zip = makeZip({{"module.json", "{}"}, {"maps/big.json", std::string(200000, 'a'), false, true}});
+    Bytes zip =
+        makeZip({{"module.json", "{}"}, {"maps/big.json", std::string(200000, 'a'), false, true}});
     testing::forgeDeclaredSize(zip, "maps/big.json", 10);
     EXPECT_EQ(failure(zip), "Cannot read maps/big.json.");
 }

@@ -108,7 +108,8 @@ TEST(FolderSource, ReadTextDropsByteOrderMark) {
 TEST(FolderSource, MissingFolderAndFileInsteadOfFolder) {
     TempDir dir;
     dir.write("file.txt", "x");
-    EXPECT_EQ(failure((dir.path() / "nope").string()), "Folder not found: " + (dir.path() / "nope").string());
+    EXPECT_EQ(failure((dir.path() / "nope").string()),
+              "Folder not found: " + (dir.path() / "nope").string());
     EXPECT_EQ(failure((dir.path() / "file.txt").string()),
               "Folder not found: " + (dir.path() / "file.txt").string());
     EXPECT_EQ(failure(""), "Folder not found: ");
@@ -116,7 +117,8 @@ TEST(FolderSource, MissingFolderAndFileInsteadOfFolder) {
 
 TEST(FolderSource, TenThousandFilesOpenAndOneMoreFails) {
     TempDir dir;
-    for (int i = 0; i < 10000; ++i) dir.write("f" + std::to_string(i / 1000) + "/" + std::to_string(i), "");
+    for (int i = 0; i < 10000; ++i)
+        dir.write("f" + std::to_string(i / 1000) + "/" + std::to_string(i), "");
     dir.write("f0/.ignored", "");
     EXPECT_EQ(DirectoryModuleSource(dir.str()).files().size(), 10000u);
     dir.write("extra", "");
@@ -126,7 +128,7 @@ TEST(FolderSource, TenThousandFilesOpenAndOneMoreFails) {
 TEST(FolderSource, ReadOutlivesTheSource) {
     TempDir dir;
     dir.write("module.json", "{}");
-    Pending<SharedBytes> pending;
+    Future<SharedBytes> pending;
     {
         DirectoryModuleSource source(dir.str());
         pending = source.readBytes("module.json");

@@ -13,12 +13,14 @@ TEST(Utf16Counting, CountsCodeUnits) {
     for (const auto& c : std::vector<Case>{
              {"", 0},
              {"abc", 3},
-             {"caf\xC3\xA9", 4},                 // é: two bytes, one unit
-             {"\xE2\x82\xAC", 1},                // €: three bytes, one unit
-             {"\xF0\x9F\x90\x89", 2},            // a dragon: four bytes, a surrogate pair
-             {"a\xFF" "b", 3},                   // a stray byte is one replacement character
-             {"\xE2\x82", 1},                    // a cut-off sequence is one replacement
-             {"\xED\xA0\x80", 3},                // an encoded surrogate is ill-formed
+             {"caf\xC3\xA9", 4},       // é: two bytes, one unit
+             {"\xE2\x82\xAC", 1},      // €: three bytes, one unit
+             {"\xF0\x9F\x90\x89", 2},  // a dragon: four bytes, a surrogate pair
+             {"a\xFF"
+              "b",
+              3},                  // a stray byte is one replacement character
+             {"\xE2\x82", 1},      // a cut-off sequence is one replacement
+             {"\xED\xA0\x80", 3},  // an encoded surrogate is ill-formed
          }) {
         EXPECT_EQ(utf16Length(c.text), c.units) << c.text;
     }

@@ -21,7 +21,8 @@ Bytes makeZip(const std::vector<ZipEntry>& entries) {
             }
             continue;
         }
-        zip_source_t* data = zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
+        zip_source_t* data =
+            zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
         zip_int64_t index = zip_file_add(archive, entry.name.c_str(), data, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(data);
@@ -47,10 +48,13 @@ Bytes makeZip(const std::vector<ZipEntry>& entries) {
 
 namespace {
 
-std::uint16_t read16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)); }
+std::uint16_t read16(const Bytes& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
 
 void write32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 bool nameAt(const Bytes& b, std::size_t at, std::size_t length, const std::string& name) {
@@ -65,7 +69,8 @@ void forgeDeclaredSize(Bytes& zip, const std::string& name, std::uint32_t size) 
         if (zip[i] != 'P' || zip[i + 1] != 'K') continue;
         if (zip[i + 2] == 3 && zip[i + 3] == 4 && nameAt(zip, i + 30, read16(zip, i + 26), name)) {
             write32(zip, i + 22, size);
-        } else if (zip[i + 2] == 1 && zip[i + 3] == 2 && nameAt(zip, i + 46, read16(zip, i + 28), name)) {
+        } else if (zip[i + 2] == 1 && zip[i + 3] == 2 &&
+                   nameAt(zip, i + 46, read16(zip, i + 28), name)) {
             write32(zip, i + 24, size);
         }
     }

@@ -22,6 +22,8 @@ Bytes makeZip(const std::vector<ZipEntry>& entries);
 // header and the central directory, as a hostile package would.
 void forgeDeclaredSize(Bytes& zip, const std::string& name, std::uint32_t size);
 
-inline std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+inline std::string text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 }  // namespace quillmoor::testing

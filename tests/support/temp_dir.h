@@ -13,9 +13,10 @@
 namespace quillmoor::testing {
 
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillmoor-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quillmoor-XXXXXX").string();
         char* made = ::mkdtemp(pattern.data());
         if (made == nullptr) std::abort();
         path_ = made;
@@ -39,7 +40,7 @@ public:
         return file;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
