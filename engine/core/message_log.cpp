@@ -1,0 +1,189 @@
+#include "engine/core/message_log.h"
+
+#include <algorithm>
+
+#include "data/text.h"
+#include "engine/core/text_case.h"
+
+namespace quillmoor {
+
+MessageLog::MessageLog(int width, Options options)
+    : width_(std::max(width, 1)), rows_(std::max(options.rows, 1)), uppercase_(options.uppercase) {}
+
+void MessageLog::setWidth(int width) {
+    width_ = std::max(width, 1);
+}
+
+void MessageLog::setRows(int rows) {
+    rows_ = std::max(rows, 1);
+}
+
+std::string MessageLog::normalise(std::string_view text) const {
+    return uppercase_ ? toUpperCase(text) : std::string(text);
+}
+
+void MessageLog::push(std::string_view normalisedText) {
+    for (std::string& line : wrap(normalisedText, width_))
+        lines_.push_back(std::move(line));
+}
+
+void MessageLog::trim() {
+    if (lines_.size() > static_cast<std::size_t>(kMaxLines)) {
+        const auto removed = static_cast<int>(lines_.size()) - kMaxLines;
+        lines_.erase(lines_.begin(), lines_.begin() + removed);
+        seen_ = std::max(seen_ - removed, 0);
+    }
+    scrollBack_ = 0;
+}
+
+void MessageLog::add(std::string_view text) {
+    keepOpen_ = false;
+    const std::string normalised = normalise(text);
+    std::string_view rest = normalised;
+    while (true) {
+        const std::size_t feed = rest.find('\n');
+        push(rest.substr(0, feed));
+        if (feed == std::string_view::npos) break;
+        rest.remove_prefix(feed + 1);
+    }
+    trim();
+}
+
+void MessageLog::prompt(std::string_view text) {
+    add(text);
+    keepOpen_ = true;
+}
+
+void MessageLog::commandPrompt() {
+    prompt(kPromptGlyph);
+}
+
+void MessageLog::gap() {
+    if (lines_.empty() || lines_.back().empty()) return;
+    lines_.emplace_back();
+    keepOpen_ = false;
+    trim();
+}
+
+void MessageLog::append(std::string_view text, bool keepOpen) {
+    if (lineOpen()) {
+        std::string joined = std::move(lines_.back());
+        lines_.pop_back();
+        joined += normalise(text);
+        push(joined);
+        trim();
+    } else {
+        add(text);
+    }
+    keepOpen_ = keepOpen;
+}
+
+void MessageLog::replaceOpenLine(const std::function<std::string(const std::string&)>& change) {
+    if (!lineOpen()) return;
+    lines_.back() = normalise(change(lines_.back()));
+    scrollBack_ = 0;
+}
+
+std::optional<std::string> MessageLog::takeOpenLine() {
+    if (!lineOpen()) return std::nullopt;
+    std::string line = std::move(lines_.back());
+    lines_.pop_back();
+    keepOpen_ = false;
+    seen_ = std::min(seen_, lineCount());
+    scrollBack_ = 0;
+    return line;
+}
+
+void MessageLog::clear() {
+    lines_.clear();
+    keepOpen_ = false;
+    hold_ = false;
+    scrollBack_ = 0;
+    seen_ = 0;
+}
+
+void MessageLog::markSeen() {
+    seen_ = lineCount();
+}
+
+int MessageLog::pageStep() const {
+    return std::max(rows_ - 1, 1);
+}
+
+bool MessageLog::unseenPage() const {
+    return paged_ && lineCount() - seen_ > rows_;
+}
+
+bool MessageLog::showsMore() const {
+    return unseenPage() || hold_;
+}
+
+int MessageLog::shownEnd() const {
+    return unseenPage() ? seen_ + pageStep() : lineCount();
+}
+
+void MessageLog::nextPage() {
+    if (!unseenPage()) return;
+    seen_ += pageStep();
+    scrollBack_ = 0;
+}
+
+void MessageLog::scroll(bool up) {
+    const int visible = showsMore() ? pageStep() : rows_;
+    const int largest = std::max(shownEnd() - visible, 0);
+    const int moved = up ? scrollBack_ + pageStep() : scrollBack_ - pageStep();
+    scrollBack_ = std::clamp(moved, 0, largest);
+}
+
+std::vector<std::string> MessageLog::tail(int count) const {
+    if (count < 1) return {};
+    const bool marker = showsMore() && scrollBack_ == 0;
+    const int shown = shownEnd();
+    const int end = shown - std::clamp(scrollBack_, 0, shown);
+    const int bodyCount = marker ? count - 1 : count;
+    const int start = std::max(end - bodyCount, 0);
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(count));
+    out.resize(static_cast<std::size_t>(bodyCount - (end - start)));
+    out.insert(out.end(), lines_.begin() + start, lines_.begin() + end);
+    if (marker) out.push_back(normalise(kMoreMarker));
+    return out;
+}
+
+std::vector<std::string> MessageLog::wrap(std::string_view text, int width) {
+    const auto limit = static_cast<std::size_t>(std::max(width, 1));
+    std::vector<std::string> out;
+    const std::u16string units = toUtf16(text);
+    const std::u16string_view all = units;
+    std::u16string current;
+    std::size_t wordStart = 0;
+    while (true) {
+        const std::size_t blank = all.find(u' ', wordStart);
+        std::u16string_view word =
+            all.substr(wordStart, blank == std::u16string_view::npos ? std::u16string_view::npos
+                                                                     : blank - wordStart);
+        while (word.size() > limit) {
+            if (!current.empty()) {
+                out.push_back(fromUtf16(current));
+                current.clear();
+            }
+            out.push_back(fromUtf16(word.substr(0, limit)));
+            word.remove_prefix(limit);
+        }
+        if (current.empty()) {
+            current = word;
+        } else if (current.size() + 1 + word.size() > limit) {
+            out.push_back(fromUtf16(current));
+            current = word;
+        } else {
+            current += u' ';
+            current += word;
+        }
+        if (blank == std::u16string_view::npos) break;
+        wordStart = blank + 1;
+    }
+    out.push_back(fromUtf16(current));
+    return out;
+}
+
+}  // namespace quillmoor

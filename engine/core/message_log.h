@@ -1,0 +1,123 @@
+#pragma once
+
+// The scrolling message area of the play screen and the engine's only text
+// output during play. Entries are word-wrapped to the area's width in UTF-16
+// code units; the last line can stay open so that a prompt's answer is typed
+// onto it; the newest 200 lines are kept; the view scrolls back a page at a
+// time and, when paged, stops at a "[MORE]" marker until each screenful has
+// been seen.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmoor {
+
+// The log's named construction arguments.
+struct MessageLogOptions {
+    int rows = 12;
+    bool uppercase = false;
+};
+
+class MessageLog {
+  public:
+    static constexpr int kMaxLines = 200;
+    // The prompt glyph on which the next command's label appears (U+00A2).
+    static constexpr std::string_view kPromptGlyph = "\xC2\xA2";
+    static constexpr std::string_view kMoreMarker = "[MORE]";
+
+    using Options = MessageLogOptions;
+
+    // A width or row count below 1 is taken as 1, so wrapping always advances.
+    explicit MessageLog(int width, Options options = {});
+
+    // --- settings the play screen makes from the layout and the player's options
+    int width() const { return width_; }
+    void setWidth(int width);
+    int rows() const { return rows_; }
+    void setRows(int rows);
+    // Texts are turned to capitals as they enter; lines already kept stay.
+    bool uppercase() const { return uppercase_; }
+    void setUppercase(bool on) { uppercase_ = on; }
+    bool paged() const { return paged_; }
+    void setPaged(bool on) { paged_ = on; }
+    // A cutscene waits for a key: the marker shows although nothing is unseen.
+    bool hold() const { return hold_; }
+    void setHold(bool on) { hold_ = on; }
+
+    // --- state
+    // The kept lines, oldest first.
+    const std::vector<std::string>& lines() const { return lines_; }
+    // The last line is open: the next append continues it.
+    bool keepOpen() const { return keepOpen_; }
+    int scrollBack() const { return scrollBack_; }
+    // How many lines, counted from the oldest, the player has been shown.
+    int seen() const { return seen_; }
+
+    // --- writing
+    // Closes any open line and appends the text as new wrapped lines; each line
+    // feed starts a new entry.
+    void add(std::string_view text);
+    // add, then the last line stays open for the answer.
+    void prompt(std::string_view text);
+    // prompt of the prompt glyph.
+    void commandPrompt();
+    // One empty line (closing an open one), unless the log is empty or already
+    // ends with an empty line.
+    void gap();
+    // Continues the open last line (re-wrapping it; line feeds are not split),
+    // or adds the text as a new entry when no line is open. Afterwards the last
+    // line is open exactly when keepOpen is true.
+    void append(std::string_view text, bool keepOpen = false);
+    // When a line is open, replaces it by the function's result (not wrapped)
+    // and returns the view to the end; otherwise nothing.
+    void replaceOpenLine(const std::function<std::string(const std::string&)>& change);
+    // When a line is open, removes and returns it and closes the line;
+    // otherwise none and nothing changes.
+    std::optional<std::string> takeOpenLine();
+    // Removes every line and resets the open line, hold, scroll and seen count.
+    void clear();
+
+    // --- paging and view
+    void markSeen();
+    // Turns the page while the marker is due for unseen lines.
+    void nextPage();
+    // Moves the view a page back (up) or forward.
+    void scroll(bool up);
+    void scrollToEnd() { scrollBack_ = 0; }
+    // Whether the "[MORE]" marker is due.
+    bool showsMore() const;
+    // Exactly count lines to paint (none for a count below 1): the lines ending
+    // at the view's end, padded in front with empty lines, and the marker as
+    // the last one when it is due and the view is at its end.
+    std::vector<std::string> tail(int count) const;
+
+    // The word wrap used for every text page: splits at single blanks, never
+    // gives a line longer than width (taken as at least 1) and cuts longer
+    // words into width-long pieces. The empty text gives one empty line.
+    static std::vector<std::string> wrap(std::string_view text, int width);
+
+  private:
+    bool lineOpen() const { return keepOpen_ && !lines_.empty(); }
+    std::string normalise(std::string_view text) const;
+    void push(std::string_view normalisedText);
+    void trim();
+    int pageStep() const;
+    bool unseenPage() const;
+    int shownEnd() const;
+    int lineCount() const { return static_cast<int>(lines_.size()); }
+
+    int width_;
+    int rows_;
+    bool uppercase_;
+    std::vector<std::string> lines_;
+    bool keepOpen_ = false;
+    int scrollBack_ = 0;
+    bool paged_ = false;
+    int seen_ = 0;
+    bool hold_ = false;
+};
+
+}  // namespace quillmoor
