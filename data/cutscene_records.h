@@ -25,6 +25,7 @@ struct CutsceneStage {
     bool npcs = false;            // on a map, show its present NPCs that no actor plays
 
     static CutsceneStage fromJson(const JsonNode& node);
+    bool operator==(const CutsceneStage&) const = default;
 };
 
 // One of the cast. Exactly one of sprite, npc, monster and party says what it
@@ -43,6 +44,7 @@ struct CutsceneActor {
     bool hidden = false;
 
     static CutsceneActor fromJson(const JsonNode& node);
+    bool operator==(const CutsceneActor&) const = default;
 };
 
 struct CutsceneDef {
@@ -57,6 +59,7 @@ struct CutsceneDef {
     int64_t stepMs = 300;  // milliseconds per cell of a move that gives none
 
     static CutsceneDef fromJson(const JsonNode& node);
+    bool operator==(const CutsceneDef&) const = default;
 };
 
 }  // namespace quillmoor

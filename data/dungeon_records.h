@@ -33,6 +33,7 @@ inline constexpr std::array<std::string_view, 23> kDungeonCellTypes{
 struct RoomMonster {
     GridPoint at;
     std::string monster;
+    bool operator==(const RoomMonster&) const = default;
 };
 
 // A room of a dungeon level and the ground its fight is fought on.
@@ -48,6 +49,7 @@ struct DungeonRoom {
     std::vector<EventDef> events;  // cells of the 11 by 11 ground
 
     static DungeonRoom fromJson(const JsonNode& node);
+    bool operator==(const DungeonRoom&) const = default;
 
     // The party's cells for a party coming in from the given side: that side's
     // list, else the one under "any", else the first list given; empty when
@@ -73,6 +75,7 @@ struct DungeonDef {
     std::vector<std::string> encounters;
 
     static DungeonDef fromJson(const JsonNode& node);
+    bool operator==(const DungeonDef&) const = default;
 };
 
 }  // namespace quillmoor

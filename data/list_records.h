@@ -62,6 +62,7 @@ struct ClassDef {
     int64_t startLevel = 1;
 
     static ClassDef fromJson(const JsonNode& node);
+    bool operator==(const ClassDef&) const = default;
 
     // Whether members of the class may wield (weapon) or wear the item.
     bool canUse(std::string_view itemId, bool weapon) const;
@@ -80,6 +81,7 @@ struct TileDef {
     std::optional<std::string> opensTo;  // what a door becomes when opened or unlocked
 
     static TileDef fromJson(const JsonNode& node);
+    bool operator==(const TileDef&) const = default;
 
     bool walk() const { return flags.has("walk"); }
     bool fly() const { return flags.has("fly"); }
@@ -104,6 +106,7 @@ struct ItemDef {
     Actions use;                        // run when the item is used
 
     static ItemDef fromJson(const JsonNode& node);
+    bool operator==(const ItemDef&) const = default;
 };
 
 // One spell (spells.json).
@@ -120,6 +123,7 @@ struct SpellDef {
     std::optional<MapPoint> to;   // a gate's destination
 
     static SpellDef fromJson(const JsonNode& node);
+    bool operator==(const SpellDef&) const = default;
 };
 
 // One kind of monster (monsters.json).
@@ -140,6 +144,7 @@ struct MonsterDef {
     int64_t minTurn = 0;  // first turn from which it may appear
 
     static MonsterDef fromJson(const JsonNode& node);
+    bool operator==(const MonsterDef&) const = default;
     // A stand-alone monster for a fight with an NPC that names none: the
     // defaults of a monster entry that gives only id and name, with this sprite.
     static MonsterDef fallback(std::string id, std::string name, std::string sprite);
@@ -153,6 +158,7 @@ struct ArenaDef {
     std::vector<GridPoint> monsters;
 
     static ArenaDef fromJson(const JsonNode& node);
+    bool operator==(const ArenaDef&) const = default;
 };
 
 // A module variable's starting value: int64_t for "int" (and any unknown type
@@ -166,6 +172,7 @@ struct VariableDef {
     VariableValue initial = int64_t{0};
 
     static VariableDef fromJson(const JsonNode& node);
+    bool operator==(const VariableDef&) const = default;
 };
 
 // One shop or service (shops.json).
@@ -178,6 +185,7 @@ struct ShopDef {
     IntMap prices;  // a service's prices by price key
 
     static ShopDef fromJson(const JsonNode& node);
+    bool operator==(const ShopDef&) const = default;
 };
 
 }  // namespace quillmoor

@@ -34,6 +34,7 @@ struct Entrance {
     GridPoint at;
     std::string target;                 // map id or dungeon id
     std::optional<GridPoint> targetAt;  // JSON tx, ty; none: the target's own start
+    bool operator==(const Entrance&) const = default;
 };
 
 // The reply said after a yes or a no to a topic's question.
@@ -42,6 +43,7 @@ struct DialogReply {
     Actions actions;
 
     static DialogReply fromJson(const JsonNode& node);
+    bool operator==(const DialogReply&) const = default;
 };
 
 // One conversation topic of an NPC.
@@ -56,6 +58,7 @@ struct Topic {
     std::optional<DialogReply> no;   // JSON ask.no
 
     static Topic fromJson(const JsonNode& node);
+    bool operator==(const Topic&) const = default;
 };
 
 // One of the map's people.
@@ -81,6 +84,7 @@ struct NpcDef {
     int64_t turnAway = 0;  // percent chance of refusing to talk
 
     static NpcDef fromJson(const JsonNode& node);
+    bool operator==(const NpcDef&) const = default;
 };
 
 // A chest, or a vehicle standing on the map when it is first visited.
@@ -94,6 +98,7 @@ struct MapObject {
     std::optional<std::string> condition;  // JSON "if"
 
     static MapObject fromJson(const JsonNode& node);
+    bool operator==(const MapObject&) const = default;
 };
 
 // A scripted event of a map or of a dungeon room.
@@ -109,6 +114,7 @@ struct EventDef {
     std::optional<std::string> item;  // the item that sets off a use_item event
 
     static EventDef fromJson(const JsonNode& node);
+    bool operator==(const EventDef&) const = default;
 };
 
 // A world map or a town.
@@ -131,6 +137,7 @@ struct MapDef {
     bool lineOfSight = false;
 
     static MapDef fromJson(const JsonNode& node);
+    bool operator==(const MapDef&) const = default;
 
     // A map's size is its rows, whatever its width and height keys said.
     int64_t width() const { return grid.width(); }

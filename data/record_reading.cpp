@@ -1,6 +1,7 @@
 #include "data/record_reading.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "data/grid.h"
 
@@ -8,8 +9,12 @@ namespace quillmoor {
 
 FlagSet::FlagSet(const std::vector<std::string>& words) {
     members_.reserve(words.size());
+    // A hashed view of what is kept so far: a module may write any number of
+    // words, and the set must not cost their square to build.
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(words.size());
     for (const std::string& word : words) {
-        if (!has(word)) members_.push_back(word);
+        if (seen.insert(word).second) members_.push_back(word);
     }
 }
 
