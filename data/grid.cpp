@@ -1,14 +1,22 @@
 #include "data/grid.h"
 
+#include <algorithm>
+
 #include "data/text.h"
 
 namespace quillmoor {
 
 void Grid::index() {
     rows16_.clear();
-    rows16_.reserve(rows_.size());
-    for (const auto& row : rows_)
-        rows16_.push_back(toUtf16(row));
+    const bool ascii = std::all_of(rows_.begin(), rows_.end(), [](const std::string& row) {
+        return std::all_of(row.begin(), row.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    });
+    if (!ascii) {
+        rows16_.reserve(rows_.size());
+        for (const auto& row : rows_)
+            rows16_.push_back(toUtf16(row));
+    }
     keyAt_.clear();
     for (std::size_t i = 0; i < legend_.size(); ++i) {
         std::u16string key = toUtf16(legend_[i].first);
@@ -47,15 +55,20 @@ Grid Grid::parse(const JsonNode& node, std::optional<int64_t> width, std::option
     }
 
     std::u16string unknown;
+    std::vector<bool> noted(0x10000);  // so that each cell costs the same, however many
     JsonNode rowsNode = node["rows"];
-    for (std::size_t i = 0; i < grid.rows16_.size(); ++i) {
-        const std::u16string& row = grid.rows16_[i];
-        if (static_cast<int64_t>(row.size()) != actualWidth) {
-            rowsNode.at(i).error("row length " + std::to_string(row.size()) + ", expected " +
+    for (std::size_t y = 0; y < grid.rows_.size(); ++y) {
+        const std::size_t length = grid.rowLength(y);
+        if (static_cast<int64_t>(length) != actualWidth) {
+            rowsNode.at(y).error("row length " + std::to_string(length) + ", expected " +
                                  std::to_string(actualWidth));
         }
-        for (char16_t c : row) {
-            if (!grid.keyAt_.count(c) && unknown.find(c) == std::u16string::npos) unknown += c;
+        for (std::size_t x = 0; x < length; ++x) {
+            char16_t c = grid.cell(x, y);
+            if (!noted[c] && !grid.keyAt_.count(c)) {
+                noted[c] = true;
+                unknown += c;
+            }
         }
     }
     if (!unknown.empty()) {
@@ -69,9 +82,9 @@ Grid Grid::parse(const JsonNode& node, std::optional<int64_t> width, std::option
 
 const std::string* Grid::idAt(int64_t x, int64_t y) const {
     if (y < 0 || y >= height() || x < 0) return nullptr;
-    const std::u16string& row = rows16_[static_cast<std::size_t>(y)];
-    if (x >= static_cast<int64_t>(row.size())) return nullptr;
-    auto found = keyAt_.find(row[static_cast<std::size_t>(x)]);
+    const auto row = static_cast<std::size_t>(y);
+    if (x >= static_cast<int64_t>(rowLength(row))) return nullptr;
+    auto found = keyAt_.find(cell(static_cast<std::size_t>(x), row));
     return found == keyAt_.end() ? nullptr : &legend_[found->second].second;
 }
 

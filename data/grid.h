@@ -33,8 +33,8 @@ class Grid {
     const std::vector<std::string>& rows() const { return rows_; }
 
     // Cells are UTF-16 code units: width is the first row's length in them.
-    int64_t width() const { return rows16_.empty() ? 0 : static_cast<int64_t>(rows16_[0].size()); }
-    int64_t height() const { return static_cast<int64_t>(rows16_.size()); }
+    int64_t width() const { return rows_.empty() ? 0 : static_cast<int64_t>(rowLength(0)); }
+    int64_t height() const { return static_cast<int64_t>(rows_.size()); }
 
     // The id of the cell, or null outside the grid (each row by its own length)
     // and for a character the legend does not have.
@@ -46,11 +46,19 @@ class Grid {
 
   private:
     void index();
+    std::size_t rowLength(std::size_t y) const {
+        return rows16_.empty() ? rows_[y].size() : rows16_[y].size();
+    }
+    char16_t cell(std::size_t x, std::size_t y) const {
+        return rows16_.empty() ? static_cast<char16_t>(rows_[y][x]) : rows16_[y][x];
+    }
 
     Legend legend_;
     std::vector<std::string> rows_;
-    // Derived once for fast lookups: the rows as code units, and where each
-    // one-unit legend key's entry sits.
+    // Derived once for fast lookups: the rows as code units, made only when
+    // some row is not plain ASCII (whose bytes already are its code units), so
+    // that the common large map is held once; and where each one-unit legend
+    // key's entry sits.
     std::vector<std::u16string> rows16_;
     std::unordered_map<char16_t, std::size_t> keyAt_;
 };

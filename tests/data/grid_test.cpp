@@ -80,6 +80,17 @@ TEST(GridParse, Reports) {
     }
 }
 
+TEST(GridParse, RowsBeyondAsciiCountCodeUnits) {
+    Parsed p(
+        R"([{"legend": {"a": "grass", "\u00e9": "ice"}, "rows": ["a\u00e9", "aa", "\u00e9"]}])");
+    EXPECT_EQ(p.report.errors, (Lines{"arenas.json: [0].rows[2]: row length 1, expected 2"}));
+    EXPECT_EQ(p.grid.width(), 2);
+    EXPECT_EQ(id(p.grid, 1, 0), "ice");
+    EXPECT_EQ(id(p.grid, 1, 1), "grass");
+    EXPECT_EQ(id(p.grid, 0, 2), "ice");
+    EXPECT_EQ(id(p.grid, 1, 2), "<none>");
+}
+
 TEST(GridParse, OwnLegendOverridesBase) {
     Grid::Legend base;
     base.put("#", "wall");
