@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "data/text.h"
+#include "data/text_case.h"
 
 namespace quillmoor {
 namespace {
@@ -189,7 +190,7 @@ bool startsWithCapital(std::string_view name) {
     std::u16string units = toUtf16(name);
     std::size_t first = units.size() > 1 && units[0] >= 0xD800 && units[0] <= 0xDBFF ? 2 : 1;
     std::string head = fromUtf16(std::u16string_view(units).substr(0, first));
-    return simpleLowerCase(head) != head;
+    return toLowerCase(head) != head;
 }
 
 std::string_view cutBefore(std::string_view text, std::string_view marker) {
@@ -254,7 +255,7 @@ std::string TileNames::describe(std::string_view tileId) {
         return std::string(found->second);
     }
     if (startsWith(tileId, "letter_") && utf16Length(tileId) == 8) {
-        return "letter " + simpleUpperCase(utf16Slice(tileId, 7, 1));
+        return "letter " + toUpperCase(utf16Slice(tileId, 7, 1));
     }
     if (startsWith(tileId, "floor_") || endsWith(tileId, "_floor")) return {};
     std::string_view id = tileId;
@@ -272,7 +273,7 @@ std::string TileNames::describe(std::string_view tileId) {
 std::string TileNames::withArticle(std::string_view name, bool properNouns) {
     const std::string_view trimmed = trim(name);
     if (trimmed.empty()) return {};
-    const std::string lower = simpleLowerCase(trimmed);
+    const std::string lower = toLowerCase(trimmed);
     if (hasDeterminer(lower)) return std::string(trimmed);
     if (properNouns && startsWithCapital(trimmed)) return std::string(trimmed);
 

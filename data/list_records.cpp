@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "data/text_case.h"
+
 #include "data/builtin_tables.h"
 #include "data/text.h"
 
@@ -88,7 +90,7 @@ SpellDef SpellDef::fromJson(const JsonNode& node) {
     SpellDef s;
     std::string letter = node.str("letter");
     if (utf16Length(letter) != 1) node["letter"].error("must be a single letter");
-    s.letter = simpleUpperCase(letter);
+    s.letter = toUpperCase(letter);
     s.target = node.str("target", "none");
     checkOneOf(node, "target", s.target, kSpellTargets);
     s.effect = node.str("effect");

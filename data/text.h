@@ -31,11 +31,4 @@ std::string utf16Slice(std::string_view utf8, std::size_t start,
 // byte-order mark removed: how every text file of a module is read.
 std::string decodeUtf8Text(std::string_view bytes);
 
-// One-to-one case mapping of the Latin, Greek and Cyrillic letters, for the
-// data layer's own word rules (articles, spell letters). Display text goes
-// through the engine's full Unicode mapping instead. Malformed bytes become
-// U+FFFD, as everywhere else.
-std::string simpleLowerCase(std::string_view utf8);
-std::string simpleUpperCase(std::string_view utf8);
-
 }  // namespace quillmoor

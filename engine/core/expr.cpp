@@ -8,7 +8,7 @@
 
 #include "data/text.h"
 #include "engine/core/rng.h"
-#include "engine/core/text_case.h"
+#include "data/text_case.h"
 
 namespace quillmoor {
 

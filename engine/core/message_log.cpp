@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "data/text.h"
-#include "engine/core/text_case.h"
+#include "data/text_case.h"
 
 namespace quillmoor {
 

@@ -42,31 +42,5 @@ TEST(Utf8TextDecoding, DropsByteOrderMarkAndReplacesMalformedBytes) {
     EXPECT_EQ(decodeUtf8Text(""), "");
 }
 
-TEST(SimpleCaseMapping, MapsLettersOneToOne) {
-    struct Case {
-        const char* text;
-        const char* lower;
-        const char* upper;
-    };
-    for (const Case& c : std::vector<Case>{
-             {"Oak Tree 7_x", "oak tree 7_x", "OAK TREE 7_X"},
-             {"\xC3\x96"
-              "dland \xC3\xA9",
-              "\xC3\xB6"
-              "dland \xC3\xA9",
-              "\xC3\x96"
-              "DLAND \xC3\x89"},
-             {"\xC3\xBF", "\xC3\xBF", "\xC5\xB8"},                          // y with diaeresis
-             {"\xC5\x81\xC5\x82", "\xC5\x82\xC5\x82", "\xC5\x81\xC5\x81"},  // L with stroke
-             {"\xC3\x97\xC3\xB7", "\xC3\x97\xC3\xB7", "\xC3\x97\xC3\xB7"},  // signs stay
-             {"\xCE\xA3\xCF\x82", "\xCF\x83\xCF\x82", "\xCE\xA3\xCE\xA3"},  // sigma
-             {"\xD0\x96\xD0\x81", "\xD0\xB6\xD1\x91", "\xD0\x96\xD0\x81"},  // Cyrillic
-             {"\xF0\x9F\x90\x89", "\xF0\x9F\x90\x89", "\xF0\x9F\x90\x89"},
-         }) {
-        EXPECT_EQ(simpleLowerCase(c.text), c.lower) << c.text;
-        EXPECT_EQ(simpleUpperCase(c.text), c.upper) << c.text;
-    }
-}
-
 }  // namespace
 }  // namespace quillmoor

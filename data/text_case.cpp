@@ -1,4 +1,4 @@
-#include "engine/core/text_case.h"
+#include "data/text_case.h"
 
 #include <unicode/ustring.h>
 #include <unicode/utypes.h>

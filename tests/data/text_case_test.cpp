@@ -1,4 +1,4 @@
-#include "engine/core/text_case.h"
+#include "data/text_case.h"
 
 #include <gtest/gtest.h>
 
