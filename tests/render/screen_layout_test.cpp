@@ -25,7 +25,9 @@ const char* const kMinimal = R"({
     "messages": {"col": 25, "row": 12, "cols": 14, "rows": 11}
 })";
 
-ScreenLayout minimal() { return ScreenLayout(json(kMinimal)); }
+ScreenLayout minimal() {
+    return ScreenLayout(json(kMinimal));
+}
 
 // Calls every getter, as a painter would over a whole frame.
 void readEverything(const ScreenLayout& l) {
@@ -112,7 +114,8 @@ TEST(ScreenLayoutMerge, ObjectsMergeKeyByKeyAndEverythingElseReplaces) {
     EXPECT_EQ(merged.color("dim"), Color::rgb(0, 255, 0));
     // Base keys keep their places; new keys follow.
     std::vector<std::string> keys;
-    for (auto it = merged.json().begin(); it != merged.json().end(); ++it) keys.push_back(it.key());
+    for (auto it = merged.json().begin(); it != merged.json().end(); ++it)
+        keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"map", "boxes", "location", "colors", "extra"}));
     // Neither input changed.
     EXPECT_EQ(layout.json(), baseCopy);
@@ -266,7 +269,7 @@ TEST(ScreenLayoutCheck, RejectsEachKindOfBadOverlay) {
         {json(R"({"messages": null})"), "messages.col"},
         {json(R"({"roster": [25, 1, 14, 9]})"), "roster"},
         {json(R"({"status": {"col": 25.5, "row": 10}})"), "status.col"},
-        {json(R"({"rosterTitle": {"col": 25}})"), "rosterTitle.row"},
+        {json(R"({"rosterTitle": {"row": null}})"), "rosterTitle.row"},
         {json(R"({"location": 5})"), "location"},
         {json(R"({"scrollMark": {"col": "24", "row": 11}})"), "scrollMark.col"},
         {json(R"({"coordX": {"row": 24}})"), "coordX.col"},
@@ -316,9 +319,11 @@ TEST(ScreenLayoutCheck, RejectsEachKindOfBadOverlay) {
         ScreenLayout merged = minimal().overlay(c.overlay);
         std::vector<std::string> problems = merged.check();
         bool found = false;
-        for (const std::string& p : problems) found = found || p.starts_with(c.path + ":");
+        for (const std::string& p : problems)
+            found = found || p.starts_with(c.path + ":");
         std::ostringstream all;
-        for (const std::string& p : problems) all << "\n  " << p;
+        for (const std::string& p : problems)
+            all << "\n  " << p;
         EXPECT_TRUE(found) << c.overlay.dump() << " should be rejected at " << c.path
                            << "; problems:" << all.str();
         EXPECT_NO_THROW(readEverything(merged)) << c.overlay.dump();
