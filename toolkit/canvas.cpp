@@ -78,6 +78,7 @@ Canvas::Canvas(Image& target) : target_(target) {
     stack_.reserve(16);
     stack_.push_back(initial);
     runs_.reserve(static_cast<std::size_t>(target.width()));
+    spans_.resize(static_cast<std::size_t>(target.width()));
 }
 
 void Canvas::save() {
@@ -222,8 +223,9 @@ void Canvas::blit(const Image& image, const Rect& src, const Rect& dst, Shade sh
     // the destination rectangle into the source rectangle.
     const State& s = state();
     double kx = src.width / dst.width, ky = src.height / dst.height;
-    auto sourceX = [&](int x) { return src.x + ((x + 0.5 - s.tx) / s.sx - dst.x) * kx; };
-    auto sourceY = [&](int y) { return src.y + ((y + 0.5 - s.ty) / s.sy - dst.y) * ky; };
+    double rx = 1 / s.sx, ry = 1 / s.sy;
+    auto sourceX = [&](int x) { return src.x + ((x + 0.5 - s.tx) * rx - dst.x) * kx; };
+    auto sourceY = [&](int y) { return src.y + ((y + 0.5 - s.ty) * ry - dst.y) * ky; };
 
     // Columns that take the same source pixel form one run.
     runs_.clear();
@@ -242,31 +244,74 @@ void Canvas::blit(const Image& image, const Rect& src, const Rect& dst, Shade sh
         }
     }
 
-    // An enlarged opaque source row gives the same pixels on each target row it
-    // covers: those rows after the first are copies.
-    int lastSourceRow = -1;
-    const Pixel* lastRow = nullptr;
+    const int n = box.x1 - box.x0;
+    if (whole && runs_.size() == std::size_t(n) && runs_.back().src - runs_.front().src == n - 1) {
+        // One source pixel to one target pixel, left to right: a straight
+        // loop that the compiler turns into vector code.
+        const int first = runs_.front().src;
+        for (int y = box.y0; y < box.y1; ++y) {
+            double f = sourceY(y);
+            if (!(f >= sy0 && f < sy1)) continue;
+            const Pixel* from =
+                image.row(std::clamp(static_cast<int>(f), 0, image.height() - 1)).data() + first;
+            Pixel* d = target_.row(y).data() + box.x0;
+            for (int i = 0; i < n; ++i)
+                d[i] = over(d[i], shade(from[i]));
+        }
+        return;
+    }
+    if (2 * runs_.size() > std::size_t(n)) {
+        // Hardly enlarged: each source pixel covers one or two target pixels,
+        // and compositing every one without a test is cheaper than guessing
+        // which are clear.
+        for (int y = box.y0; y < box.y1; ++y) {
+            double f = sourceY(y);
+            if (!(f >= sy0 && f < sy1)) continue;
+            const Pixel* from =
+                image.row(std::clamp(static_cast<int>(f), 0, image.height() - 1)).data();
+            Pixel* d = target_.row(y).data();
+            for (const Run& run : runs_) {
+                Pixel p = shade(from[run.src]);
+                for (int x = run.begin; x < run.end; ++x)
+                    d[x] = over(d[x], p);
+            }
+        }
+        return;
+    }
+
+    // Enlarged: each source row is worked out once into spans (clear pixels
+    // dropped) and laid on every target row it covers; when it is opaque from
+    // edge to edge, its later target rows are plain copies of the first.
+    int spansRow = -1;
+    std::size_t spanCount = 0;
+    bool opaqueRow = false;
+    const Pixel* copyFrom = nullptr;
     for (int y = box.y0; y < box.y1; ++y) {
         double f = sourceY(y);
-        if (!(f >= sy0 && f < sy1)) {
-            lastSourceRow = -1;
-            continue;
-        }
+        if (!(f >= sy0 && f < sy1)) continue;
         int iy = std::clamp(static_cast<int>(f), 0, image.height() - 1);
         Pixel* d = target_.row(y).data();
-        if (iy == lastSourceRow) {
-            std::memcpy(d + box.x0, lastRow + box.x0, sizeof(Pixel) * size_t(box.x1 - box.x0));
+        if (iy != spansRow) {
+            spansRow = iy;
+            copyFrom = nullptr;
+            opaqueRow = whole;
+            spanCount = 0;
+            const Pixel* from = image.row(iy).data();
+            for (const Run& run : runs_) {
+                Pixel p = shade(from[run.src]);
+                opaqueRow &= p >> 24 == 255;
+                spans_[spanCount] = {run.begin, run.end, p};
+                spanCount += p != 0;
+            }
+        } else if (copyFrom != nullptr) {
+            std::memcpy(d + box.x0, copyFrom + box.x0, sizeof(Pixel) * std::size_t(n));
             continue;
         }
-        const Pixel* from = image.row(iy).data();
-        bool opaque = whole;
-        for (const Run& run : runs_) {
-            Pixel p = shade(from[run.src]);
-            if (p >> 24 != 255) opaque = false;
-            paintSpan(d + run.begin, run.end - run.begin, p);
+        for (std::size_t i = 0; i < spanCount; ++i) {
+            const Span& span = spans_[i];
+            paintSpan(d + span.begin, span.end - span.begin, span.pixel);
         }
-        lastSourceRow = opaque ? iy : -1;
-        lastRow = d;
+        if (opaqueRow) copyFrom = d;
     }
 }
 

@@ -117,6 +117,11 @@ class Canvas {
     struct Run {
         int src = 0, begin = 0, end = 0;
     };
+    // Target columns [begin, end) of one source row that take one pixel.
+    struct Span {
+        int begin = 0, end = 0;
+        Pixel pixel = 0;
+    };
 
     const State& state() const { return stack_.back(); }
     // The clipped pixels that a rectangle in current units covers.
@@ -127,9 +132,10 @@ class Canvas {
 
     Image& target_;
     std::vector<State> stack_;
-    std::vector<Run> runs_;   // scratch of drawImageRect, one per target column at most
-    std::vector<Box> boxes_;  // scratch of fillRectsEvenOdd
-    std::vector<int> edges_;  // scratch of fillRectsEvenOdd
+    std::vector<Run> runs_;    // scratch of drawImageRect, one per target column at most
+    std::vector<Span> spans_;  // scratch of drawImageRect, sized to the target width
+    std::vector<Box> boxes_;   // scratch of fillRectsEvenOdd
+    std::vector<int> edges_;   // scratch of fillRectsEvenOdd
 };
 
 }  // namespace quillmoor::toolkit

@@ -148,6 +148,42 @@ TEST(CanvasImages, TransparentPixelsLeaveTheDestination) {
     EXPECT_EQ(artOf(image), (Art{"BBB", "RRR"}));
 }
 
+TEST(CanvasImages, EveryScaleCompositesTheSameWay) {
+    // One to one, mirrored, slightly and much enlarged take different paths
+    // through the canvas; each must composite every pixel alike.
+    Image source(3, 1);
+    source.setColor(0, 0, Color::rgb(255, 0, 0, 128));
+    source.setColor(2, 0, Color::rgb(0, 255, 0));
+    const Color blue = Color::rgb(0, 0, 255);
+    const Color mixed = Color::rgb(128, 0, 127);  // half red over blue
+    struct Case {
+        double scale;
+        bool mirror;
+    };
+    for (Case c : {Case{1, false}, Case{1, true}, Case{1.5, false}, Case{3, false}, Case{3, true},
+                   Case{4, false}}) {
+        int w = int(3 * c.scale);
+        Image image(w, 2);
+        image.fill(blue);
+        Canvas canvas(image);
+        if (c.mirror) {
+            canvas.translate(w, 0);
+            canvas.scale(-1, 1);
+        }
+        canvas.scale(c.scale, 2);
+        canvas.drawImage(source, 0, 0);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < w; ++x) {
+                int u = c.mirror ? w - 1 - x : x;
+                int sx = int((u + 0.5) / c.scale);
+                Color expected = sx == 0 ? mixed : sx == 1 ? blue : Color::rgb(0, 255, 0);
+                EXPECT_EQ(image.colorAt(x, y), expected)
+                    << "scale " << c.scale << (c.mirror ? " mirrored" : "") << " at " << x;
+            }
+        }
+    }
+}
+
 TEST(CanvasImages, HostileRectanglesDrawNothingAndStayInBounds) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
