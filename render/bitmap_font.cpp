@@ -1,5 +1,7 @@
 #include "render/bitmap_font.h"
 
+#include <algorithm>
+
 #include "data/text.h"
 
 namespace quillmoor {
@@ -8,8 +10,25 @@ using toolkit::Canvas;
 using toolkit::Color;
 using toolkit::Image;
 
+namespace {
+
+// Glyphs lie in the sheet's first 128 columns; anything right of them is never
+// drawn. Cutting it off bounds what each tinted copy of a module's sheet costs.
+Image usedColumns(Image sheet) {
+    constexpr int width = glyph::kPerRow * glyph::kSize;
+    if (sheet.width() <= width) return sheet;
+    Image cut(width, sheet.height());
+    for (int y = 0; y < sheet.height(); ++y) {
+        std::copy_n(sheet.row(y).begin(), width, cut.row(y).begin());
+    }
+    return cut;
+}
+
+}  // namespace
+
 BitmapFont::BitmapFont(Image sheet)
-    : sheet_(std::move(sheet)), glyphCount_(glyph::kPerRow * (sheet_.height() / glyph::kSize)) {}
+    : sheet_(usedColumns(std::move(sheet))),
+      glyphCount_(glyph::kPerRow * (sheet_.height() / glyph::kSize)) {}
 
 const Image& BitmapFont::tintedSheet(Color color) {
     auto found = tinted_.find(color.argb);

@@ -52,6 +52,9 @@ struct GlyphOptions {
 
 class BitmapFont {
   public:
+    // Any sheet serves: columns past the 16th glyph are dropped (they are never
+    // drawn), and glyphs missing from a short or narrow sheet draw what the
+    // sheet has there, or nothing.
     explicit BitmapFont(toolkit::Image sheet);
 
     // 16 * (sheet height div 8).

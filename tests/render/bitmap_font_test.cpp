@@ -177,6 +177,35 @@ TEST(BitmapFontTint, OnlyTheSheetsAlphaCounts) {
     EXPECT_EQ(picture.colorAt(2, 0), Color::transparent());
 }
 
+TEST(BitmapFontSheets, SheetsOfAnySizeAreSafe) {
+    struct Case {
+        int w, h, count;
+    };
+    for (Case c : {Case{0, 0, 0}, Case{5, 3, 0}, Case{40, 200, 400}, Case{128, 7, 0},
+                   Case{1000, 16, 32}, Case{128, 8192, 16384}}) {
+        Image sheet(c.w, c.h);
+        sheet.fill(Color::white());
+        BitmapFont font(sheet);
+        EXPECT_EQ(font.glyphCount(), c.count) << c.w << "x" << c.h;
+        EXPECT_LE(font.sheet().width(), 128);
+        Image picture(24, 24);
+        Canvas canvas(picture);
+        for (int code : {-5, 0, 15, 16, 63, 65, 127, 191, 5000, 65535}) {
+            font.drawGlyph(canvas, code, kRed, 4, 4);
+            font.drawGlyph(canvas, code, kRed, 20, 20, {.flipY = true});
+        }
+        font.drawTextScaled(canvas, "Ab\xF0\x9F\x90\x89", kRed, 3, -2, 1);
+    }
+    // A wide sheet keeps its first 128 columns as they were.
+    Image wide = patternSheet(16);
+    Image wider(300, 16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 128; ++x)
+            wider.setColor(x, y, wide.colorAt(x, y));
+    }
+    EXPECT_EQ(BitmapFont(wider).sheet(), wide);
+}
+
 // --- The packaged sheets ----------------------------------------------------------
 
 Image packagedSheet(const std::string& name) {
