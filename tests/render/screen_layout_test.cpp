@@ -1,0 +1,386 @@
+#include "render/screen_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace quillmoor {
+namespace {
+
+using toolkit::Color;
+
+Json json(std::string_view text) {
+    JsonParseResult parsed = parseJson(text);
+    EXPECT_TRUE(parsed.value) << parsed.error << " in " << text;
+    return parsed.value.value_or(Json());
+}
+
+// The smallest layout fit for use: the four rectangles without defaults.
+const char* const kMinimal = R"({
+    "roster": {"col": 25, "row": 1, "cols": 14, "rows": 9},
+    "rosterTitle": {"col": 25, "row": 0, "cols": 14},
+    "status": {"col": 25, "row": 10, "cols": 14},
+    "messages": {"col": 25, "row": 12, "cols": 14, "rows": 11}
+})";
+
+ScreenLayout minimal() {
+    return ScreenLayout(json(kMinimal));
+}
+
+// Calls every getter, as a painter would over a whole frame.
+void readEverything(const ScreenLayout& l) {
+    (void)l.width(), (void)l.height(), (void)l.originX(), (void)l.originY(), (void)l.mapX();
+    (void)l.mapY(), (void)l.mapTilesWide(), (void)l.mapTilesHigh(), (void)l.cellSize();
+    (void)l.tileArtSize(), (void)l.peerCells(), (void)l.roster(), (void)l.rosterTitle();
+    (void)l.status(), (void)l.messages(), (void)l.location(), (void)l.level();
+    (void)l.scrollMark(), (void)l.coordX(), (void)l.coordY(), (void)l.boxes(), (void)l.hlines();
+    (void)l.titlePanMs(), (void)l.titleNameRow(), (void)l.titleNameScale();
+    (void)l.titleBylineRow(), (void)l.titleMenuRow(), (void)l.titleCreditRow();
+    (void)l.titleScene(), (void)l.creationBox(), (void)l.creationTitle(), (void)l.creationText();
+    (void)l.uppercase(), (void)l.cursorBlinkMs(), (void)l.tileFrameMs(), (void)l.effectStepMs();
+    (void)l.effectFlashMs(), (void)l.dungeonScale(), (void)l.dungeonFade(), (void)l.dungeonDark();
+    (void)l.color("text"), (void)l.controls(), (void)l._o("map"), (void)l._title("name");
+    (void)l._creation("box", {}), (void)l._coordSlot("coordX");
+}
+
+TEST(ScreenLayoutDefaults, EveryGetterHasItsDefault) {
+    ScreenLayout l;
+    EXPECT_EQ(l.width(), 320);
+    EXPECT_EQ(l.height(), 200);
+    EXPECT_EQ(l.originX(), 0);
+    EXPECT_EQ(l.originY(), 0);
+    EXPECT_EQ(l.mapX(), 8);
+    EXPECT_EQ(l.mapY(), 8);
+    EXPECT_EQ(l.mapTilesWide(), 11);
+    EXPECT_EQ(l.mapTilesHigh(), 11);
+    EXPECT_EQ(l.cellSize(), 16);
+    EXPECT_EQ(l.tileArtSize(), 32);
+    EXPECT_EQ(l.peerCells(), 44);
+    EXPECT_EQ(l.location(), (CellRect{1, 23, 22, 1}));
+    EXPECT_EQ(l.level(), (CellRect{11, 0, 1, 1}));
+    EXPECT_EQ(l.scrollMark(), (CellRect{24, 11, 15, 1}));
+    EXPECT_FALSE(l.coordX());
+    EXPECT_FALSE(l.coordY());
+    EXPECT_TRUE(l.boxes().empty());
+    EXPECT_TRUE(l.hlines().empty());
+    EXPECT_EQ(l.titlePanMs(), 1500);
+    EXPECT_EQ(l.titleNameRow(), 0);
+    EXPECT_EQ(l.titleNameScale(), 2);
+    EXPECT_EQ(l.titleBylineRow(), 2);
+    EXPECT_EQ(l.titleMenuRow(), 13);
+    EXPECT_EQ(l.titleCreditRow(), 22);
+    EXPECT_EQ(l.titleScene(), (CellRect{1, 3, 38, 10}));
+    EXPECT_EQ(l.creationBox(), (CellRect{0, 0, 40, 24}));
+    EXPECT_EQ(l.creationTitle(), (CellRect{1, 0, 38, 1}));
+    EXPECT_EQ(l.creationText(), (CellRect{2, 2, 36, 20}));
+    EXPECT_FALSE(l.uppercase());
+    EXPECT_EQ(l.cursorBlinkMs(), 400);
+    EXPECT_EQ(l.tileFrameMs(), 350);
+    EXPECT_EQ(l.effectStepMs(), 60);
+    EXPECT_EQ(l.effectFlashMs(), 180);
+    EXPECT_DOUBLE_EQ(l.dungeonScale(), 0.75);
+    EXPECT_DOUBLE_EQ(l.dungeonFade(), 0.18);
+    EXPECT_DOUBLE_EQ(l.dungeonDark(), 0.35);
+    EXPECT_TRUE(l.controls().is_object() && l.controls().empty());
+    for (const char* name : {"background", "letterbox", "highlight_fg"}) {
+        EXPECT_EQ(l.color(name), Color::black()) << name;
+    }
+    for (const char* name : {"highlight_bg", "frame", "frame_edge", "text", "prompt", "dim",
+                             "status_dead", "active_marker", "title_credit", "unknown"}) {
+        EXPECT_EQ(l.color(name), Color::white()) << name;
+    }
+    // Nothing gives the required rectangles: the empty layout is not fit for use.
+    EXPECT_FALSE(l.check().empty());
+    EXPECT_TRUE(minimal().check().empty()) << minimal().check().front();
+}
+
+TEST(ScreenLayoutMerge, ObjectsMergeKeyByKeyAndEverythingElseReplaces) {
+    Json base = json(R"({"map": {"x": 4, "tilesWide": 11, "cellSize": 16},
+                         "boxes": [{"col": 0, "row": 0, "cols": 40, "rows": 24}],
+                         "location": {"col": 5, "row": 20, "cols": 10},
+                         "colors": {"text": "#FF0000"}})");
+    Json baseCopy = base;
+    ScreenLayout layout(base);
+    ScreenLayout merged = layout.overlay(json(R"({"map": {"tilesWide": 13}, "boxes": [],
+        "location": null, "colors": {"dim": "#00FF00"}, "extra": 1})"));
+    EXPECT_EQ(merged.mapTilesWide(), 13);
+    EXPECT_EQ(merged.mapX(), 4);
+    EXPECT_EQ(merged.cellSize(), 16);
+    EXPECT_TRUE(merged.boxes().empty());
+    EXPECT_EQ(merged.location(), (CellRect{1, 23, 22, 1}));  // null counts as missing
+    EXPECT_EQ(merged.color("text"), Color::rgb(255, 0, 0));
+    EXPECT_EQ(merged.color("dim"), Color::rgb(0, 255, 0));
+    // Base keys keep their places; new keys follow.
+    std::vector<std::string> keys;
+    for (auto it = merged.json().begin(); it != merged.json().end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"map", "boxes", "location", "colors", "extra"}));
+    // Neither input changed.
+    EXPECT_EQ(layout.json(), baseCopy);
+    EXPECT_EQ(layout.mapTilesWide(), 11);
+    EXPECT_EQ(layout.boxes().size(), 1u);
+    // An overlay that is no object is not applied.
+    EXPECT_EQ(layout.overlay(json("[1, 2]")).json(), baseCopy);
+}
+
+TEST(ScreenLayoutParse, BaseTextMustHoldAnObject) {
+    EXPECT_TRUE(ScreenLayout::parse(kMinimal).layout);
+    for (const char* text : {"", "{", "[]", "\"layout\"", "3", "null"}) {
+        LayoutParseResult result = ScreenLayout::parse(text);
+        EXPECT_FALSE(result.layout) << text;
+        EXPECT_FALSE(result.error.empty()) << text;
+    }
+}
+
+TEST(ScreenLayoutRects, DefaultsAndStrictIntegers) {
+    ScreenLayout l(json(R"({"roster": {"col": 3, "row": 4},
+                            "status": {"col": 3.0, "row": 4},
+                            "title": {"scene": {}},
+                            "creation": {"text": {}, "title": {"col": 2, "row": 1, "cols": 9}}})"));
+    EXPECT_EQ(l.roster(), (CellRect{3, 4, 1, 1}));
+    EXPECT_EQ(l.titleScene(), (CellRect{1, 3, 38, 10}));
+    EXPECT_EQ(l.creationTitle(), (CellRect{2, 1, 9, 1}));
+    EXPECT_EQ(CellRect::fromJson(json(R"({"col": 3, "row": 4, "cols": null})")),
+              (CellRect{3, 4, 1, 1}));
+    EXPECT_FALSE(CellRect::fromJson(json(R"({"col": 3.0, "row": 4})")));
+    EXPECT_FALSE(CellRect::fromJson(json(R"({"col": 3e0, "row": 4})")));
+    EXPECT_FALSE(CellRect::fromJson(json(R"({"row": 4})")));
+    EXPECT_FALSE(CellRect::fromJson(json("[3, 4]")));
+    // Oversized and negative values stand as they are.
+    EXPECT_EQ(CellRect::fromJson(json(R"({"col": -3, "row": 400, "cols": -1, "rows": 999})")),
+              (CellRect{-3, 400, -1, 999}));
+    std::vector<std::string> problems = l.check();
+    auto mentions = [&](std::string_view path) {
+        for (const std::string& p : problems) {
+            if (p.starts_with(path)) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(mentions("status.col"));
+    EXPECT_TRUE(mentions("creation.text.col"));  // an empty object is no default there
+    EXPECT_FALSE(mentions("title.scene"));
+}
+
+TEST(ScreenLayoutCoordSlots, OnlyObjectsMakeSlots) {
+    struct Case {
+        const char* value;
+        std::optional<CoordSlot> expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"7", std::nullopt},
+             {"\"x\"", std::nullopt},
+             {"null", std::nullopt},
+             {R"({"col": 30, "row": 24, "align": "right"})", CoordSlot{{30, 24, 1, 1}, true}},
+             {R"({"col": 30, "row": 24, "align": "RIGHT"})", CoordSlot{{30, 24, 1, 1}, false}},
+             {R"({"col": 2, "row": 0, "cols": 4, "align": 1})", CoordSlot{{2, 0, 4, 1}, false}},
+         }) {
+        ScreenLayout l(json(std::string(R"({"coordX": )") + c.value + "}"));
+        EXPECT_EQ(l.coordX(), c.expected) << c.value;
+    }
+}
+
+TEST(ScreenLayoutColors, HashAndSixHexDigitsElseFallback) {
+    struct Case {
+        const char* value;
+        Color expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"\"#80ff00\"", Color::rgb(128, 255, 0)},
+             {"\"#80FF00\"", Color::rgb(128, 255, 0)},
+             {"\"#000000\"", Color::black()},
+             {"\"80FF00\"", Color::white()},
+             {"\"#80FF0\"", Color::white()},
+             {"\"#80FF00FF\"", Color::white()},
+             {"\"#80FG00\"", Color::white()},  // a non-hex digit anywhere
+             {"\"#-80FF0\"", Color::white()},
+             {"\"# 80FF0\"", Color::white()},
+             {"8453888", Color::white()},
+             {"null", Color::white()},
+         }) {
+        ScreenLayout l(json(std::string(R"({"colors": {"text": )") + c.value + "}}"));
+        EXPECT_EQ(l.color("text"), c.expected) << c.value;
+    }
+    ScreenLayout l(json(R"({"colors": {"text": "#123456"}})"));
+    EXPECT_EQ(l.color("background"), Color::black());
+    EXPECT_EQ(l.color("background", Color::rgb(1, 2, 3)), Color::rgb(1, 2, 3));
+    EXPECT_EQ(l.color("text", Color::black()), Color::rgb(0x12, 0x34, 0x56));
+}
+
+TEST(ScreenLayoutValues, NumbersTitlesAndFlags) {
+    ScreenLayout l(json(R"({"dungeon": {"fade": 1, "scale": 0.5},
+                            "title": {"panMs": 900, "name": {"row": 1, "scale": 3},
+                                      "menu": {"row": 15}, "credit": {"row": 21}},
+                            "text": {"uppercase": true, "cursorBlinkMs": 250},
+                            "map": {"tilesWide": 13, "tilesHigh": 9}})"));
+    EXPECT_DOUBLE_EQ(l.dungeonFade(), 1.0);
+    EXPECT_DOUBLE_EQ(l.dungeonScale(), 0.5);
+    EXPECT_EQ(l.titlePanMs(), 900);
+    EXPECT_EQ(l.titleNameRow(), 1);
+    EXPECT_EQ(l.titleNameScale(), 3);
+    EXPECT_EQ(l.titleMenuRow(), 15);
+    EXPECT_EQ(l.titleCreditRow(), 21);
+    EXPECT_EQ(l.titleBylineRow(), 2);
+    EXPECT_TRUE(l.uppercase());
+    EXPECT_EQ(l.cursorBlinkMs(), 250);
+    EXPECT_EQ(l.mapTilesWide(), 13);
+    EXPECT_EQ(l.mapTilesHigh(), 9);  // shorter than wide is fine
+    EXPECT_EQ(l._title("name").value("scale", 0), 3);
+}
+
+// Each overlay below is laid over a layout fit for use; the merge must fail
+// check() with a line about the named key, and no getter may fail on it.
+TEST(ScreenLayoutCheck, RejectsEachKindOfBadOverlay) {
+    struct Case {
+        Json overlay;
+        std::string path;
+    };
+    const double infinity = std::numeric_limits<double>::infinity();
+    std::vector<Case> cases{
+        // Screen sizes: positive and capped.
+        {json(R"({"screen": {"width": 0}})"), "screen.width"},
+        {json(R"({"screen": {"height": -200}})"), "screen.height"},
+        {json(R"({"screen": {"width": 100000}})"), "screen.width"},
+        {json(R"({"screen": 320})"), "screen"},
+        // Wrong types, reals for integers, values past any sane size.
+        {json(R"({"map": {"x": "8"}})"), "map.x"},
+        {json(R"({"map": {"x": 8.0}})"), "map.x"},
+        {json(R"({"screen": {"originY": 99999999999}})"), "screen.originY"},
+        {json(R"({"text": {"uppercase": "yes"}})"), "text.uppercase"},
+        // The map view: positive sizes, never taller than wide.
+        {json(R"({"map": {"cellSize": 0}})"), "map.cellSize"},
+        {json(R"({"map": {"tilesWide": 0}})"), "map.tilesWide"},
+        {json(R"({"map": {"tilesHigh": 0}})"), "map.tilesHigh"},
+        {json(R"({"map": {"tilesHigh": 12}})"), "map.tilesHigh"},
+        {json(R"({"map": {"tileArtSize": -32}})"), "map.tileArtSize"},
+        {json(R"({"map": {"peerCells": 0}})"), "map.peerCells"},
+        // Divisors and timers.
+        {json(R"({"text": {"cursorBlinkMs": 0}})"), "text.cursorBlinkMs"},
+        {json(R"({"animation": {"tileFrameMs": -350}})"), "animation.tileFrameMs"},
+        {json(R"({"animation": {"effectStepMs": 0}})"), "animation.effectStepMs"},
+        {json(R"({"animation": {"effectFlashMs": 0}})"), "animation.effectFlashMs"},
+        {json(R"({"title": {"panMs": 0}})"), "title.panMs"},
+        {json(R"({"title": {"name": {"scale": 0}}})"), "title.name.scale"},
+        {json(R"({"title": {"name": 2}})"), "title.name"},
+        // Rectangles: required ones present, text areas at least one cell.
+        {json(R"({"messages": {"col": 1, "row": 1, "cols": 0, "rows": 3}})"), "messages.cols"},
+        {json(R"({"messages": {"col": 1, "row": 1, "cols": 20, "rows": 0}})"), "messages.rows"},
+        {json(R"({"messages": null})"), "messages.col"},
+        {json(R"({"roster": [25, 1, 14, 9]})"), "roster"},
+        {json(R"({"status": {"col": 25.5, "row": 10}})"), "status.col"},
+        {json(R"({"rosterTitle": {"row": null}})"), "rosterTitle.row"},
+        {json(R"({"location": 5})"), "location"},
+        {json(R"({"scrollMark": {"col": "24", "row": 11}})"), "scrollMark.col"},
+        {json(R"({"coordX": {"row": 24}})"), "coordX.col"},
+        {json(R"({"creation": {"text": {}}})"), "creation.text.col"},
+        {json(R"({"creation": {"text": {"col": 2, "row": 2, "cols": 0}}})"), "creation.text.cols"},
+        {json(R"({"creation": 1})"), "creation"},
+        {json(R"({"title": {"scene": {"col": 1}}})"), "title.scene.row"},
+        // Frame boxes and rules inside the frame's grid of 256 by 256 cells.
+        {json(R"({"boxes": {"col": 0}})"), "boxes"},
+        {json(R"({"boxes": [5]})"), "boxes[0]"},
+        {json(R"({"boxes": [{"col": 250, "row": 0, "cols": 10, "rows": 2}]})"), "boxes[0]"},
+        {json(R"({"boxes": [{"col": -1, "row": 0, "cols": 10, "rows": 2}]})"), "boxes[0].col"},
+        {json(R"({"boxes": [{"col": 0, "row": 0, "cols": 0, "rows": 2}]})"), "boxes[0].cols"},
+        {json(R"({"boxes": [{"col": 0, "row": 0, "cols": 4, "rows": 999999}]})"), "boxes[0]"},
+        {json(R"({"hlines": [{"col": 0, "row": 300, "cols": 4}]})"), "hlines[0]"},
+        {json(R"({"creation": {"box": {"col": 0, "row": 0, "cols": 300, "rows": 4}}})"),
+         "creation.box"},
+        {json(R"({"title": {"scene": {"col": 1, "row": -3, "cols": 38, "rows": 10}}})"),
+         "title.scene.row"},
+        // Dungeon view numbers: finite, the depth scale above 0.
+        {json(R"({"dungeon": {"scale": 0}})"), "dungeon.scale"},
+        {json(R"({"dungeon": {"fade": -0.1}})"), "dungeon.fade"},
+        {json(R"({"dungeon": {"dark": "dim"}})"), "dungeon.dark"},
+        {Json{{"dungeon", {{"scale", infinity}}}}, "dungeon.scale"},
+        // Colours: the object itself must be one.
+        {json(R"({"colors": ["#FFFFFF"]})"), "colors"},
+        // The control pad's settings.
+        {json(R"({"controls": []})"), "controls"},
+        {json(R"({"controls": {"pressedMs": "120"}})"), "controls.pressedMs"},
+        {json(R"({"controls": {"pressedMs": -1}})"), "controls.pressedMs"},
+        {json(R"({"controls": {"keys": "ABC"}})"), "controls.keys"},
+        {json(R"({"controls": {"keys": ["A", 1]}})"), "controls.keys[1]"},
+        {json(R"({"controls": {"digitKeys": [null]}})"), "controls.digitKeys[0]"},
+        {json(R"({"controls": {"colors": 3}})"), "controls.colors"},
+        {json(R"({"controls": {"sides": []}})"), "controls.sides"},
+        {json(R"({"controls": {"sides": {"left": -1}}})"), "controls.sides.left"},
+        {json(R"({"controls": {"sides": {"right": 1.5}}})"), "controls.sides.right"},
+        {json(R"({"controls": {"bottom": {"height": "tall"}}})"), "controls.bottom.height"},
+        {json(R"({"controls": {"sides": {"dpad": {"cell": 0}}}})"), "controls.sides.dpad.cell"},
+        {json(R"({"controls": {"bottom": {"dpad": {"x": "0"}}}})"), "controls.bottom.dpad.x"},
+        {json(R"({"controls": {"bottom": {"keys": []}}})"), "controls.bottom.keys"},
+        {json(R"({"controls": {"bottom": {"keys": {"w": 0}}}})"), "controls.bottom.keys.w"},
+        {json(R"({"controls": {"sides": {"keys": {"cols": "6"}}}})"), "controls.sides.keys.cols"},
+        {json(R"({"controls": {"sides": {"kbd": {"h": 0}}}})"), "controls.sides.kbd.h"},
+    };
+    for (const Case& c : cases) {
+        ScreenLayout merged = minimal().overlay(c.overlay);
+        std::vector<std::string> problems = merged.check();
+        bool found = false;
+        for (const std::string& p : problems)
+            found = found || p.starts_with(c.path + ":");
+        std::ostringstream all;
+        for (const std::string& p : problems)
+            all << "\n  " << p;
+        EXPECT_TRUE(found) << c.overlay.dump() << " should be rejected at " << c.path
+                           << "; problems:" << all.str();
+        EXPECT_NO_THROW(readEverything(merged)) << c.overlay.dump();
+    }
+}
+
+TEST(ScreenLayoutCheck, GettersGiveDefaultsForRejectedValues) {
+    ScreenLayout l = minimal().overlay(json(R"({
+        "map": {"cellSize": 0, "tilesWide": 9, "tilesHigh": 12, "x": "left"},
+        "animation": {"tileFrameMs": 0}, "text": {"cursorBlinkMs": -1},
+        "messages": {"col": 2, "row": 3, "cols": 0, "rows": 5},
+        "boxes": [{"col": 0, "row": 0, "cols": 4, "rows": 4}, {"col": 250, "row": 0, "cols": 9},
+                  "box", {"col": 1, "row": 1, "cols": 2, "rows": 2}],
+        "coordY": {"row": 3}, "dungeon": {"scale": -1}, "screen": [1]})"));
+    EXPECT_EQ(l.cellSize(), 16);
+    EXPECT_EQ(l.mapTilesWide(), 9);
+    EXPECT_EQ(l.mapTilesHigh(), 9);  // never taller than the square view
+    EXPECT_EQ(l.mapX(), 8);
+    EXPECT_EQ(l.tileFrameMs(), 350);
+    EXPECT_EQ(l.cursorBlinkMs(), 400);
+    EXPECT_EQ(l.messages(), (CellRect{2, 3, 1, 5}));
+    EXPECT_EQ(l.boxes(), (std::vector<CellRect>{{0, 0, 4, 4}, {1, 1, 2, 2}}));
+    EXPECT_FALSE(l.coordY());
+    EXPECT_DOUBLE_EQ(l.dungeonScale(), 0.75);
+    EXPECT_EQ(l.width(), 320);
+}
+
+TEST(ScreenLayoutCheck, AcceptsGoodOverlays) {
+    ScreenLayout l = minimal().overlay(json(R"({
+        "screen": {"width": 2048, "height": 1},
+        "map": {"tilesWide": 255, "tilesHigh": 1, "x": -1000000},
+        "dungeon": {"fade": 0, "dark": 0, "scale": 3},
+        "boxes": [{"col": 0, "row": 0, "cols": 256, "rows": 256}],
+        "hlines": [{"col": 255, "row": 255, "cols": 1}],
+        "colors": {"text": "not a colour"},
+        "coordX": 5,
+        "controls": {"keys": [], "sides": {"left": 0, "kbd": {}}, "bottom": {"keys": {"cols": 0}}}
+    })"));
+    std::vector<std::string> problems = l.check();
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST(ScreenLayoutCheck, PackagedBaseLayoutIsFitForUse) {
+    std::ifstream in(std::string(QUILLMOOR_BUNDLE_DIR) + "/assets/ui/layout.json");
+    ASSERT_TRUE(in);
+    std::stringstream text;
+    text << in.rdbuf();
+    LayoutParseResult parsed = ScreenLayout::parse(text.str());
+    ASSERT_TRUE(parsed.layout) << parsed.error;
+    std::vector<std::string> problems = parsed.layout->check();
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    const ScreenLayout& l = *parsed.layout;
+    EXPECT_FALSE(l.boxes().empty());
+    const Json& controls = l.controls();
+    EXPECT_FALSE(controls.value("keys", Json::array()).empty());
+    EXPECT_FALSE(controls.value("digitKeys", Json::array()).empty());
+}
+
+}  // namespace
+}  // namespace quillmoor
