@@ -153,6 +153,24 @@ Json& TestModule::map(const std::string& id, std::vector<std::string> rows, cons
     return maps.back().second;
 }
 
+Json& TestModule::dungeon(const std::string& id, std::vector<std::string> rows) {
+    Json object = Json::object();
+    object["id"] = id;
+    object["name"] = id;
+    object["size"] = rows.size();
+    object["legend"] = json(R"({".": "floor", "#": "wall"})");
+    object["levels"] = Json::array({Json{{"rows", std::move(rows)}}});
+    object["start"] = Json{{"x", 0}, {"y", 0}};
+    for (auto& [known, existing] : dungeons) {
+        if (known == id) {
+            existing = std::move(object);
+            return existing;
+        }
+    }
+    dungeons.emplace_back(id, std::move(object));
+    return dungeons.back().second;
+}
+
 Json& TestModule::mapJson(const std::string& id) {
     for (auto& [known, object] : maps) {
         if (known == id) return object;

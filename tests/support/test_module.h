@@ -63,6 +63,9 @@ class TestModule {
     // Adds (or replaces) a map drawn with the default legend and the rows;
     // keys of `extra` are added to the map's object. Returns the map's object.
     Json& map(const std::string& id, std::vector<std::string> rows, const Json& extra = Json());
+    // Adds (or replaces) a one-level dungeon of square rows with the legend
+    // "." floor, "#" wall, arriving at (0, 0). Returns the dungeon's object.
+    Json& dungeon(const std::string& id, std::vector<std::string> rows);
     // The object of a map added before.
     Json& mapJson(const std::string& id);
     TestModule& start(const std::string& mapId, std::int64_t x, std::int64_t y);
