@@ -37,7 +37,7 @@ Game::Game(std::shared_ptr<const GameModule> moduleArg, std::int64_t seed, Setti
       clock([] { return std::chrono::system_clock::now(); }),
       settings(settingsArg),
       title(options.title),
-      module(std::move(required(moduleArg))),
+      module(required(moduleArg)),
       // Only the seed's low 32 bits count; Rng replaces a zero state itself.
       rng(static_cast<std::uint64_t>(seed) & 0xFFFFFFFFu),
       // With character creation the party waits for the member it makes.

@@ -12,7 +12,7 @@
 
 namespace quillmoor {
 
-// The order is part of the saved form's vocabulary only by name.
+// Saved by member name (see transportName).
 enum class Transport : std::uint8_t { foot, horse, ship, balloon };
 
 // "foot", "horse", "ship" or "balloon": how saves store a transport.

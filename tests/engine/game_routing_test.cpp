@@ -124,6 +124,39 @@ TEST_F(Routing, ReadersComeFirstWhileNoPageIsOpen) {
     EXPECT_EQ(game->readers.size(), 1u);
 }
 
+TEST_F(Routing, AReaderComesBeforeTheMarkerAndTheMarkerBeforeAScene) {
+    start();
+    fillPastAPage();
+    game->cutscene = std::make_unique<CutscenePlayer>();
+    game->cutscene->waitingKey = true;
+    game->read("Note", {"Beware."}, std::nullopt);
+    const int seen = game->log.seen();
+    press(kPassInput);
+    EXPECT_TRUE(game->readers.empty());
+    EXPECT_EQ(game->log.seen(), seen);
+    press(kPassInput);
+    EXPECT_GT(game->log.seen(), seen);
+    EXPECT_TRUE(game->cutscene);
+    press(kPassInput);
+    EXPECT_FALSE(game->cutscene);
+}
+
+TEST_F(Routing, InPlayTheSheetComesBeforeThePeerViewAndThePeerViewBeforeAPrompt) {
+    startThree();
+    std::optional<std::string> answer;
+    game->_askKey([&](const std::string& key) { answer = key; }, nullptr);
+    game->peer = std::make_unique<PeerView>();
+    game->sheet = 1;
+    press(CharInput{"k"});
+    EXPECT_FALSE(game->sheet);
+    EXPECT_TRUE(game->peer);
+    press(CharInput{"k"});
+    EXPECT_FALSE(game->peer);
+    EXPECT_FALSE(answer);
+    press(CharInput{"k"});
+    EXPECT_EQ(answer, "K");
+}
+
 TEST_F(Routing, APendingEndingWaitsUntilTheLastReaderCloses) {
     start();
     game->endGame("victory");

@@ -87,7 +87,7 @@ Json json(std::string_view text) {
     return parsed.value.value_or(Json());
 }
 
-std::shared_ptr<const GameModule> loadModuleFiles(const ModuleFiles& files,
+std::shared_ptr<const GameModule> loadModuleTexts(const ModuleTexts& files,
                                                   ValidationReport& report) {
     const std::map<std::string, std::string> texts(files.begin(), files.end());
     auto module = std::make_shared<GameModule>();
@@ -208,7 +208,7 @@ TestModule& TestModule::object(const std::string& mapId, const Json& object) {
     return *this;
 }
 
-ModuleFiles TestModule::files() const {
+ModuleTexts TestModule::files() const {
     Json header = info;
     header["maps"] = Json::array();
     for (const auto& [id, object] : maps)
@@ -218,7 +218,7 @@ ModuleFiles TestModule::files() const {
         for (const auto& [id, object] : dungeons)
             header["dungeons"].push_back(id);
     }
-    ModuleFiles out{
+    ModuleTexts out{
         {"module.json", header.dump()},       {"rules.json", rules.dump()},
         {"classes.json", classes.dump()},     {"tiles.json", tiles.dump()},
         {"items.json", items.dump()},         {"spells.json", spells.dump()},
@@ -235,13 +235,13 @@ ModuleFiles TestModule::files() const {
 
 std::shared_ptr<const GameModule> TestModule::build() const {
     ValidationReport report;
-    std::shared_ptr<const GameModule> module = loadModuleFiles(files(), report);
+    std::shared_ptr<const GameModule> module = loadModuleTexts(files(), report);
     EXPECT_TRUE(report.errors.empty()) << report.toString();
     return module;
 }
 
 std::shared_ptr<const GameModule> TestModule::build(ValidationReport& report) const {
-    return loadModuleFiles(files(), report);
+    return loadModuleTexts(files(), report);
 }
 
 }  // namespace quillmoor::testing

@@ -29,14 +29,14 @@ namespace quillmoor::testing {
 Json json(std::string_view text);
 
 // Module files: relative path and text, in the order the loader reads them.
-using ModuleFiles = std::vector<std::pair<std::string, std::string>>;
+using ModuleTexts = std::vector<std::pair<std::string, std::string>>;
 
 // Reads module files into a module the way the loader does: module.json
 // first, then rules.json, the list files, and the maps and dungeons listed in
 // module.json, each through its record reader, with every problem in the
 // report. Missing files count as empty. The one place that makes modules of
 // files for tests.
-std::shared_ptr<const GameModule> loadModuleFiles(const ModuleFiles& files,
+std::shared_ptr<const GameModule> loadModuleTexts(const ModuleTexts& files,
                                                   ValidationReport& report);
 
 class TestModule {
@@ -77,7 +77,7 @@ class TestModule {
     // Appends a record to a list file.
     static void add(Json& list, const Json& record) { list.push_back(record); }
 
-    ModuleFiles files() const;
+    ModuleTexts files() const;
     // The module of files(); a test fails when reading reports an error.
     std::shared_ptr<const GameModule> build() const;
     // The module of files(), with what reading reported, for tests of modules
