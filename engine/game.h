@@ -1,0 +1,408 @@
+#pragma once
+
+// Game: the whole state of one running module and the only door through which
+// player input enters the engine. The play screen sends every input to
+// handle, drains the queued events with takeEvents and reads the fields below
+// to paint. One Game exists per started game; a return to the title or another
+// module makes a new one.
+//
+// Every part of the rules (commands, prompts, turns, movement, doors, people,
+// talk, shops, the party, status, fights, dungeons, magic, cutscenes, the
+// title pages, help, saving) is a part of this class, kept in a source file of
+// its own concern (game_<concern>.cpp), and reads and writes these fields
+// directly: the field list is the contract they share.
+//
+// Everything runs on the application's one thread; no operation waits, and an
+// input is fully handled (with the turn it may take) before handle returns.
+// Inputs and commands never throw.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "data/game_module.h"
+#include "data/values.h"
+#include "engine/core/direction.h"
+#include "engine/core/game_event.h"
+#include "engine/core/game_input.h"
+#include "engine/core/linked_map.h"
+#include "engine/core/message_log.h"
+#include "engine/core/rng.h"
+#include "engine/core/settings.h"
+#include "engine/game_help.h"
+#include "engine/game_title.h"
+#include "engine/model/combat.h"
+#include "engine/model/dungeon_state.h"
+#include "engine/model/dungeon_view.h"
+#include "engine/model/map_instance.h"
+#include "engine/model/monster.h"
+#include "engine/model/npc.h"
+#include "engine/model/party.h"
+#include "engine/model/variable_store.h"
+#include "engine/model/vehicle.h"
+#include "engine/pending.h"
+#include "engine/systems/character_creation.h"
+#include "engine/systems/cutscene_player.h"
+#include "engine/systems/module_menu.h"
+#include "engine/systems/reader.h"
+#include "engine/systems/save_store.h"
+
+namespace quillmoor {
+
+class ShopCatalog;  // the open shop's stock and prices, made by the shops' work
+
+// The one construction failure: the module's start map is missing. A module
+// that loaded without errors never meets it.
+class GameStateError : public std::logic_error {
+  public:
+    using std::logic_error::logic_error;
+};
+
+// Named arguments of the constructor.
+struct GameOptions {
+    bool canQuit = false;  // the title menu offers quitting the application
+    // Start on the title page, from which a new party is created; used only
+    // together with title.
+    bool create = false;
+    std::shared_ptr<ModuleMenu> moduleMenu;  // the title's modules page; none: no page
+    std::shared_ptr<SaveStore> saves;        // none: the game cannot be saved
+    bool title = false;                      // the game has a title menu
+};
+
+// Named arguments of Game::_runEvents; by default the party's cell and no item.
+struct RunEventsOptions {
+    std::optional<std::int64_t> atX;
+    std::optional<std::int64_t> atY;
+    std::optional<std::string> item;
+};
+
+// Named arguments of Game::_beginCombat.
+struct BeginCombatOptions {
+    std::optional<std::string> name;
+    Npc* npc = nullptr;
+    Monster* roamer = nullptr;
+    std::optional<std::string> sprite;
+};
+
+// Named arguments of Game::_enterDungeon; by default the dungeon's start, the
+// first open side and level 0.
+struct EnterDungeonOptions {
+    std::optional<GridPoint> at;
+    std::optional<Direction> facing;
+    std::int64_t level = 0;
+};
+
+// A square view of Game.viewSize cells a side, row by row; none: nothing there.
+using ViewGrid = std::vector<std::optional<std::string>>;
+
+class Game {
+  public:
+    // Throws GameStateError when the module's start map is missing.
+    Game(std::shared_ptr<const GameModule> module, std::int64_t seed, Settings& settings,
+         GameOptions options = {});
+
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+    ~Game();
+
+    // ==================================================================
+    // The play screen's entry points (game.cpp)
+
+    // The single entry for a player input: routes it to whatever is active,
+    // then lets a cutscene go on that waited on its window, starts a queued
+    // cutscene and refreshes the chest cells.
+    void handle(const GameInput& input);
+    // The queued events in the order queued; the queue is emptied.
+    std::vector<GameEvent> takeEvents();
+    // The outcome of a module request: none when the module opened, else the
+    // failure text for the title's modules page.
+    void moduleResult(const std::optional<std::string>& message);
+    // The screen's cutscene timer: a scene waiting only on its delay steps on.
+    void cutsceneTick();
+    // The application shell's scene test: queues any id and starts it at once.
+    void startCutscene(const std::string& id);
+
+    // ==================================================================
+    // Services of event actions and the cutscene player (game.cpp)
+
+    // The text with its tokens filled, as one entry of the log.
+    void message(const std::string& text);
+    // Queues a cutscene of the module; an unknown id is ignored.
+    void playCutscene(const std::string& id);
+    // A fight against count of the monster (count below 1: the monster's
+    // group roll); an unknown monster does nothing.
+    void startCombat(const std::string& monsterId, std::int64_t count);
+    // Requests the ending "victory" or "defeat" once; any other id, or a
+    // second request, is ignored.
+    void endGame(const std::string& endingId);
+    // Speech of a scene: with a speaker "<speaker> says:" and the filled text
+    // as speech, else the filled text; then a gap.
+    void sceneSay(const std::string& speaker, const std::string& text);
+    // A scene's text window: a reader of the text's paragraphs (a text or a
+    // list of texts).
+    void sceneWindow(const std::string& title, const Json& text,
+                     const std::optional<std::string>& image);
+
+    // ==================================================================
+    // Output routines of every part (game.cpp)
+
+    // One entry of the log, wrapped.
+    void _say(const std::string& text);
+    // Each line token-filled, in capitals when the module speaks so, one entry
+    // each.
+    void _speak(const std::vector<std::string>& lines);
+    // Queues a sound.
+    void _sfx(const std::string& soundId);
+    // A command that cannot be done: the text, the sound "error", then _done.
+    void _fail(const std::string& text);
+    // Opens a member's Ztats page (-1: the first inventory page); an index
+    // without a member does nothing.
+    void _showSheet(int index);
+    // Play begins: the map's "enter" events, then the command prompt.
+    void _begin();
+
+    // ==================================================================
+    // Prompts (game_prompts.cpp)
+
+    // A direction; its label is appended to the open line before onAnswer.
+    void _askDirection(std::function<void(Direction)> onAnswer);
+    // A member's index; a party of one answers 0 at once without a prompt.
+    void _askPlayer(std::function<void(int)> onAnswer, AskPlayerOptions options = {});
+    // Up to 15 characters, trimmed; the line is closed before onAnswer.
+    void _askText(std::function<void(const std::string&)> onAnswer,
+                  std::function<void()> onCancel = {});
+    // One key, in capitals; Enter answers the empty text.
+    void _askKey(std::function<void(const std::string&)> onAnswer, std::function<void()> onCancel,
+                 bool digits = false);
+    // Up to three digits; the arrows step the number within 0 and max.
+    void _askNumber(std::int64_t max, std::function<void(std::int64_t)> onAnswer,
+                    std::function<void()> onCancel);
+    // One input of the open prompt.
+    void _answer(const GameInput& input);
+    // The end of every command: a gap, then the combat prompt in a fight, else
+    // a queued shop, else the command prompt.
+    void _done();
+
+    // ==================================================================
+    // Movement and map changes (game_movement.cpp)
+
+    // The map's instance, made on first use with the map's own vehicles
+    // parked; none when the module has no such map.
+    std::shared_ptr<MapInstance> _instance(const std::string& mapId);
+    // Puts the party on the map at the cell, as given. A real map change
+    // clears the music override, starts a town afresh, rebuilds its people and
+    // runs its "enter" events once play has begun.
+    void _goTo(const std::string& mapId, std::int64_t x, std::int64_t y);
+    // One step of the party on a map. Filled by the movement work.
+    void _move(Direction direction);
+
+    // ==================================================================
+    // Turns, map events and rules (game_turn.cpp)
+
+    // The world's turn. Filled by the turn loop's work; until then it only
+    // counts the turn.
+    void _endTurn();
+    // The current map's events of a trigger; true when any ran. Filled by the
+    // turn loop's work; until then none runs.
+    bool _runEvents(const std::string& trigger, const RunEventsOptions& options = {});
+    // The rules.json constant, cut toward zero, or the default.
+    std::int64_t _rule(std::string_view name, std::int64_t def) const;
+
+    // ==================================================================
+    // Seams of other parts of the world engine, each in its concern's file
+
+    // A command letter in capitals (game_commands.cpp).
+    void _command(const std::string& letter);
+    // Queues a reader of the title and paragraphs (game_reader.cpp).
+    void read(const std::string& title, const std::vector<std::string>& paragraphs,
+              const std::optional<std::string>& image);
+    // One input of the first reader (game_reader.cpp).
+    void _readerInput(const GameInput& input);
+    // One input of the open Ztats page (game_sheet.cpp).
+    void _sheetInput(const GameInput& input);
+    // Rebuilds chestCells (game_chests.cpp).
+    void _refreshChests();
+    // Recomputes who of the map's people is present (game_npcs.cpp).
+    void _updatePresence();
+    // Opens a shop of the module (game_shops.cpp).
+    void _openShop(const std::string& shopId);
+    // An author's text with its tokens filled for the party (game_text.cpp).
+    std::string _fillName(const std::string& text);
+
+    // ==================================================================
+    // Fights (game_fight.cpp)
+
+    bool _beginCombat(const MonsterDef& def, std::int64_t count,
+                      const BeginCombatOptions& options = {});
+    void _startFight(Monster& monster);
+    void _fightNpc(Npc& npc);
+    void _combatPrompt(Combat& combat);
+    void _combatMove(Direction direction);
+    void _combatAttack(Direction direction);
+    void _memberDone();
+    void _leaveSpoils(const Monster& monster);
+    ViewGrid _arenaTiles(const Combat& combat) const;
+    ViewGrid _arenaSprites(const Combat& combat) const;
+
+    // Roaming monsters and the cannon (game_monsters.cpp)
+    void _moveMonsters();
+    void _spawnMonster();
+    void _fireCannon(Direction direction);
+
+    // Dungeons (game_dungeons.cpp)
+    void _enterDungeon(const std::string& dungeonId, const EnterDungeonOptions& options = {});
+    void _dungeonMove(Direction direction);
+    void _dungeonChest();
+    void _dungeonSearch();
+    void _dungeonKlimb();
+    void _dungeonDescend();
+    void _dungeonTurn(DungeonState& state);
+    DungeonView _view(const DungeonState& state) const;
+
+    // Magic and light (game_magic.cpp)
+    void _cast();
+    void _mix();
+    void _ignite();
+    void _peerGem();
+
+    // Cutscenes (game_scenes.cpp)
+    void _sceneInput(const GameInput& input);
+    void _resumeScene();
+    void _startQueuedScene();
+    void _advanceScene();
+    ViewGrid _sceneTiles(const CutscenePlayer& player) const;
+    ViewGrid _sceneSprites(const CutscenePlayer& player) const;
+    std::string _sceneLocation(const CutscenePlayer& player) const;
+
+    // Title menu and endings (game_title.cpp)
+    void _menuInput(const GameInput& input);
+    void _endingInput(const GameInput& input);
+    void _settingsChanged();
+    void _moduleResult(const std::optional<std::string>& message);
+    const EndingSpec* _endingSpec() const;
+    std::vector<std::string> _endingLines(int cols, int rows);
+    std::string _endingTitle() const;
+    std::optional<std::vector<std::string>> _menuLines(int cols, int rows);
+    TitleView _titleView() const;
+    const MapDef* _titleMap() const;
+
+    // Help pages (game_help.cpp)
+    Help& _openHelp(bool keysOnly, bool about = false);
+    void _helpInput(const GameInput& input);
+    std::vector<HelpPage> _helpPages();
+    HelpPage _helpPage();
+
+    // Saving (game_saves.cpp)
+    void _quitSave();
+    bool _anySave() const;
+    std::vector<std::string> _slotPanel(const std::vector<std::optional<SaveSummary>>& summaries,
+                                        int width) const;
+
+    // ==================================================================
+    // Set from the constructor's arguments
+
+    std::shared_ptr<SaveStore> saves;        // none: the game cannot be saved
+    std::shared_ptr<ModuleMenu> moduleMenu;  // the title's modules page
+    bool canQuit = false;
+    std::function<std::chrono::system_clock::time_point()> clock;  // the game's time source
+    Settings& settings;  // the screen's own object: a change here is seen there
+    bool title = false;  // the game runs with a title menu
+    std::shared_ptr<const GameModule> module;
+
+    // ==================================================================
+    // Front-end pages (the title, help, ending, save and creation parts)
+
+    std::optional<MenuPage> menuPage;  // none while playing
+    std::optional<Help> help;
+    int pageCols = 36;  // the full-screen page last laid out
+    int pageRows = 20;
+    std::optional<std::string> ending;         // the ending being shown
+    std::optional<std::string> pendingEnding;  // requested; the next input shows it
+    int endingPage = 0;
+    int endingPages = 1;
+    bool endingDone = false;  // the last page was passed and a TitleEvent queued
+    std::optional<std::string> titleNote;
+    std::optional<std::string> modulesNote;
+    bool modulesBusy = false;  // a module is being opened; the modules page ignores input
+    std::string urlText;
+    int moduleCursor = 0;
+    int moduleScroll = 0;
+    int moduleRows = 1;
+    int moduleListRow = -1;  // page line of the first module row; -1: none
+    bool confirmClear = false;
+    std::optional<std::string> savedVersion;  // module version of the save last restored
+    std::optional<std::vector<std::optional<SaveSummary>>> slots;  // while a slot is chosen
+    std::unique_ptr<CharacterCreation> creation;
+
+    // ==================================================================
+    // World state: everything here goes into a save game (key in brackets)
+
+    Rng rng;                           // [rng] the game's only generator
+    Party party;                       // [party]
+    VariableStore vars;                // [vars] module variables
+    LinkedSet<std::string> firedOnce;  // [firedOnce] once-keys of events and talk topics
+    LinkedSet<std::string> visited;    // [visited] maps and dungeons entered
+    LinkedMap<std::string, std::shared_ptr<MapInstance>> maps;  // [maps] every map met
+    std::shared_ptr<MapInstance> mapInstance;                   // [map] the current map (its id)
+    std::int64_t x = 0;                                         // [x] the party's cell
+    std::int64_t y = 0;                                         // [y]
+    std::vector<ReturnPoint> returnStack;  // [returnStack] at most 8, oldest first
+    std::vector<Vehicle> vehicles;         // [vehicles] parked on all maps
+    std::int64_t turn = 0;                 // [turn]
+    Direction wind = Direction::north;     // [wind] where the wind comes from
+    std::int64_t foodMoves = 0;            // [foodMoves] turns since the last meal
+    std::optional<DungeonState> dungeon;   // [dungeon] none on maps
+    LinkedMap<std::string, std::shared_ptr<DungeonInstance>> dungeons;  // [dungeons]
+    LinkedSet<std::string> removedNpcs;  // [removedNpcs] people removed for good
+
+    // ==================================================================
+    // Play state that is not saved
+
+    MessageLog log;                         // the screen sets its width, rows, paging and capitals
+    std::vector<Npc> npcs;                  // the current map's people, rebuilt on every map change
+    bool begun = false;                     // play has begun: map changes run "enter" events
+    int eventDepth = 0;                     // nesting of event runs
+    std::optional<GridPoint> lastPartyPos;  // the party's cell after the people last moved
+    std::optional<Pending> pending;         // the open prompt
+    std::string typed;                      // typed so far into a text or number prompt
+    std::optional<int> sheet;               // open Ztats page: members, then inventory pages
+    std::optional<std::string> panelKind;   // item kind listed while one is chosen
+    std::shared_ptr<ShopCatalog> shop;      // the open shop
+    const NpcDef* shopkeeper = nullptr;     // whose shop is open
+    std::optional<std::string> queuedShop;  // opened by the next _done
+    std::deque<Reader> readers;             // texts waiting to be read, the first shown
+    std::unique_ptr<CutscenePlayer> cutscene;
+    std::deque<std::string> sceneQueue;        // cutscene ids waiting to play
+    std::optional<std::string> sceneOpenLine;  // the log's open line, kept while a scene plays
+    std::unique_ptr<Combat> combat;
+    bool gameOver = false;           // the party has fallen for good: all input is swallowed
+    std::unique_ptr<PeerView> peer;  // shown by Peer until the next input
+    bool showMixtures = false;
+    std::vector<GameEvent> events;      // waiting for takeEvents
+    std::set<std::int64_t> chestCells;  // cells of the current map showing a closed chest
+    std::optional<std::string> music;   // override of the music action; cleared on a map change
+
+    // ==================================================================
+    // Sizes the play screen sets from its layout before the first input
+
+    int viewSize = 11;   // tiles per side of the map view
+    int peerCells = 44;  // size of the Peer overview in cells
+
+  private:
+    void _handle(const GameInput& input);
+    // The "[MORE]" marker stops input: the log pages and more of its lines
+    // wait unseen than fit its rows. A held log (a scene waiting for a key)
+    // does not count: the scene must get the key.
+    bool _unseenPage() const;
+    void _speakFilled(const std::vector<std::string>& filledLines);
+    void _endScene();
+};
+
+}  // namespace quillmoor

@@ -1,0 +1,14 @@
+// The Ztats pages of members and of the party's inventory.
+
+#include "engine/game.h"
+
+namespace quillmoor {
+
+// Filled by the party commands' work (turning pages, choosing members).
+// Until then any input closes the sheet and ends the command.
+void Game::_sheetInput(const GameInput& /*input*/) {
+    sheet.reset();
+    _done();
+}
+
+}  // namespace quillmoor
