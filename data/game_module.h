@@ -29,6 +29,8 @@ struct GameModule {
     OrderedMap<DungeonDef> dungeons;
     OrderedMap<ShopDef> shops;
     OrderedMap<CutsceneDef> cutscenes;
+
+    bool operator==(const GameModule&) const = default;
 };
 
 }  // namespace quillmoor

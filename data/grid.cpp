@@ -1,6 +1,8 @@
 #include "data/grid.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "data/text.h"
 
@@ -55,7 +57,12 @@ Grid Grid::parse(const JsonNode& node, std::optional<int64_t> width, std::option
     }
 
     std::u16string unknown;
-    std::vector<bool> noted(0x10000);  // so that each cell costs the same, however many
+    // Each character is looked up in the legend once, however many cells
+    // hold it: plain ASCII in a small table, the rest in a large one made
+    // only when needed.
+    enum : std::uint8_t { kUnseen, kKnown, kNoted };
+    std::array<std::uint8_t, 128> ascii{};
+    std::vector<std::uint8_t> wide;
     JsonNode rowsNode = node["rows"];
     for (std::size_t y = 0; y < grid.rows_.size(); ++y) {
         const std::size_t length = grid.rowLength(y);
@@ -65,8 +72,18 @@ Grid Grid::parse(const JsonNode& node, std::optional<int64_t> width, std::option
         }
         for (std::size_t x = 0; x < length; ++x) {
             char16_t c = grid.cell(x, y);
-            if (!noted[c] && !grid.keyAt_.count(c)) {
-                noted[c] = true;
+            std::uint8_t* state;
+            if (c < ascii.size()) {
+                state = &ascii[c];
+            } else {
+                if (wide.empty()) wide.resize(0x10000, kUnseen);
+                state = &wide[c];
+            }
+            if (*state != kUnseen) continue;
+            if (grid.keyAt_.count(c)) {
+                *state = kKnown;
+            } else {
+                *state = kNoted;
                 unknown += c;
             }
         }

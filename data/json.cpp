@@ -67,7 +67,7 @@ class DomBuilder {
 
     bool start_object(std::size_t) {
         frames_.push_back({place(Json::object()), nullptr});
-        return true;
+        return withinDepth();
     }
     bool end_object() {
         frames_.pop_back();
@@ -75,7 +75,7 @@ class DomBuilder {
     }
     bool start_array(std::size_t) {
         frames_.push_back({place(Json::array()), nullptr});
-        return true;
+        return withinDepth();
     }
     bool end_array() {
         frames_.pop_back();
@@ -121,10 +121,18 @@ class DomBuilder {
     }
 
     bool failed() const { return failed_; }
+    bool tooDeep() const { return tooDeep_; }
     const std::string& message() const { return message_; }
     std::size_t byte() const { return byte_; }
 
   private:
+    // Stops the parse as soon as the nesting passes the cap.
+    bool withinDepth() {
+        if (frames_.size() <= static_cast<std::size_t>(kMaxJsonDepth)) return true;
+        tooDeep_ = true;
+        return false;
+    }
+
     struct Frame {
         Json* value;
         std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;
@@ -157,6 +165,7 @@ class DomBuilder {
     std::vector<Frame> frames_;
     Json* slot_ = nullptr;
     bool failed_ = false;
+    bool tooDeep_ = false;
     std::string message_;
     std::size_t byte_ = 0;
 };
@@ -175,24 +184,30 @@ std::string describe(const std::string& what) {
 
 JsonParseResult parseJson(std::string_view text) {
     JsonParseResult result;
-    std::size_t deep = firstTooDeep(text);
-    if (deep != std::string_view::npos) {
+    // Too deep a nesting anywhere in the text is the fault reported, even
+    // after an earlier syntax error. Parsing stops at the cap, so the text is
+    // scanned for the place only when the parse did not succeed.
+    auto tooDeep = [&]() {
+        std::size_t deep = firstTooDeep(text);
+        if (deep == std::string_view::npos) return false;
         result.error = "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels";
         result.offset = utf16Length(text.substr(0, deep));
-        return result;
-    }
+        return true;
+    };
     Json value;
     DomBuilder builder(value);
     bool ok = false;
     try {
         ok = Json::sax_parse(text, &builder, nlohmann::detail::input_format_t::json, true, false);
     } catch (const std::exception& e) {
+        if (tooDeep()) return result;
         // The parser reports faults through the handler; anything thrown past
         // it is still only a bad document.
         result.error = describe(e.what());
         return result;
     }
-    if (!ok || builder.failed()) {
+    if (!ok || builder.failed() || builder.tooDeep()) {
+        if (tooDeep()) return result;
         result.error = describe(builder.message());
         std::size_t at = builder.byte() > 0 ? builder.byte() - 1 : 0;
         result.offset = utf16Length(text.substr(0, std::min(at, text.size())));

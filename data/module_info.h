@@ -29,17 +29,20 @@ struct StartMember {
     std::string name;
     std::string classId;  // JSON key "class"
     std::string sex;      // "male", "female" or "other", stored as written
+    bool operator==(const StartMember&) const = default;
 };
 
 struct CreationQuestionOption {
     std::string text;
     std::optional<std::string> classId;  // JSON key "class": the class this answer votes for
     OrderedMap<int64_t> stats;           // stat id to bonus
+    bool operator==(const CreationQuestionOption&) const = default;
 };
 
 struct CreationQuestion {
     std::string text;
     std::vector<CreationQuestionOption> options;
+    bool operator==(const CreationQuestion&) const = default;
 };
 
 // How characters are created.
@@ -53,6 +56,7 @@ struct CreationSpec {
 
     // A null node gives every default without a message.
     static CreationSpec fromJson(const JsonNode& node);
+    bool operator==(const CreationSpec&) const = default;
 };
 
 // What the title menu shows behind it.
@@ -62,6 +66,7 @@ struct TitleScreenSpec {
     std::optional<std::string> byline;
 
     static TitleScreenSpec fromJson(const JsonNode& node);
+    bool operator==(const TitleScreenSpec&) const = default;
 };
 
 // One entry of endings ("victory", "defeat").
@@ -72,6 +77,7 @@ struct EndingSpec {
     std::optional<std::string> cutscene;
 
     static EndingSpec fromJson(const JsonNode& node);
+    bool operator==(const EndingSpec&) const = default;
 };
 
 struct ModuleInfo {
@@ -104,6 +110,7 @@ struct ModuleInfo {
     // Never fails: every flaw becomes a report line and the field keeps its
     // fallback, or the value as read when only its range or spelling is wrong.
     static ModuleInfo fromJson(const JsonNode& root);
+    bool operator==(const ModuleInfo&) const = default;
 };
 
 }  // namespace quillmoor

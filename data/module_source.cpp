@@ -6,8 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "data/module_package.h"
 #include "data/text.h"
@@ -122,23 +127,87 @@ SharedBytes readBelow(int rootFd, const std::vector<std::string>& names) {
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
     if (static_cast<std::uint64_t>(info.st_size) > DirectoryModuleSource::kMaxFileSize)
         return nullptr;
-    auto bytes = std::make_shared<Bytes>();
-    bytes->reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t buffer[64 * 1024];
+    // Read straight into a buffer of the size the file has now, growing it
+    // only if the file grows while it is read.
+    auto bytes = std::make_shared<Bytes>(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t filled = 0;
     for (;;) {
-        ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (filled == bytes->size()) {
+            if (bytes->size() > DirectoryModuleSource::kMaxFileSize) return nullptr;
+            bytes->resize(std::min<std::uint64_t>(bytes->size() * 2,
+                                                  DirectoryModuleSource::kMaxFileSize + 1));
+        }
+        ssize_t got = ::read(file.get(), bytes->data() + filled, bytes->size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
             return nullptr;
         }
         if (got == 0) break;
-        if (bytes->size() + static_cast<std::size_t>(got) > DirectoryModuleSource::kMaxFileSize) {
-            return nullptr;
-        }
-        bytes->insert(bytes->end(), buffer, buffer + got);
+        filled += static_cast<std::size_t>(got);
     }
+    if (filled > DirectoryModuleSource::kMaxFileSize) return nullptr;
+    bytes->resize(filled);
     return bytes;
 }
+
+// A few threads shared by every folder source. Reads overlap without a thread
+// per file: a module may start thousands of reads at once, and a thread each
+// would exhaust the process long before the disk.
+class ReadPool {
+  public:
+    static ReadPool& instance() {
+        // Never destroyed: a worker may still be inside a read at exit.
+        static ReadPool* pool = new ReadPool();
+        return *pool;
+    }
+
+    Future<SharedBytes> submit(std::function<SharedBytes()> read) {
+        std::packaged_task<SharedBytes()> task(std::move(read));
+        Future<SharedBytes> result = task.get_future().share();
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(task));
+        if (idle_ == 0 && workers_ < kWorkers) {
+            // A worker that cannot be started leaves the read to those running;
+            // with none at all, the read runs here.
+            try {
+                std::thread([this] { work(); }).detach();
+                ++workers_;
+            } catch (const std::system_error&) {
+                if (workers_ == 0) {
+                    std::packaged_task<SharedBytes()> here = std::move(queue_.back());
+                    queue_.pop_back();
+                    here();
+                    return result;
+                }
+            }
+        }
+        wake_.notify_one();
+        return result;
+    }
+
+  private:
+    static constexpr int kWorkers = 4;
+
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            wake_.wait(lock, [this] { return !queue_.empty(); });
+            --idle_;
+            std::packaged_task<SharedBytes()> task = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<SharedBytes()>> queue_;
+    int workers_ = 0;
+    int idle_ = 0;
+};
 
 }  // namespace
 
@@ -194,11 +263,8 @@ Future<SharedBytes> DirectoryModuleSource::readBytes(const std::string& path) co
     auto found = onDisk_.find(path);
     if (found == onDisk_.end()) return readyFuture<SharedBytes>(nullptr);
     // The task holds what it needs by value: the source may go before the read ends.
-    return std::async(std::launch::async,
-                      [handle = handle_, names = found->second]() {
-                          return readBelow(handle->fd.get(), names);
-                      })
-        .share();
+    return ReadPool::instance().submit(
+        [handle = handle_, names = found->second]() { return readBelow(handle->fd.get(), names); });
 }
 
 }  // namespace quillmoor

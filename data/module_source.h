@@ -24,6 +24,8 @@
 
 namespace quillmoor {
 
+class ModuleLoader;  // data/module_loader.h
+
 using Bytes = std::vector<std::uint8_t>;
 // File contents shared without copying; null stands for "no such file".
 using SharedBytes = std::shared_ptr<const Bytes>;
@@ -73,6 +75,10 @@ class ModuleSource {
     // The file as text: malformed UTF-8 becomes U+FFFD and a leading byte-order
     // mark is dropped. Null when readBytes gives null.
     Future<std::optional<std::string>> readText(const std::string& path) const;
+
+    // A new loader that reads through this source's readText (include
+    // data/module_loader.h to use it). The source must outlive the loader.
+    ModuleLoader loader() const;
 };
 
 // A module decoded from a package into memory.

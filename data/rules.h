@@ -21,12 +21,14 @@ struct StatDef {
     std::string id;
     std::string name;
     int64_t cap = 50;  // the highest value the statistic can reach
+    bool operator==(const StatDef&) const = default;
 };
 
 // One moon. Its name is checked when read but not kept.
 struct MoonDef {
     int64_t phases = 8;  // 1 to 8
     int64_t turnsPerPhase = 10;
+    bool operator==(const MoonDef&) const = default;
 };
 
 // What happens when the whole party dies.
@@ -35,6 +37,7 @@ struct DeathRule {
     std::optional<std::string> map;  // where a resurrected party wakes
     std::optional<GridPoint> at;     // the cell there
     int64_t goldPenaltyPct = 0;      // share of gold lost, 0 to 100
+    bool operator==(const DeathRule&) const = default;
 };
 
 // A constant's value exactly as the module wrote it: an integer or a real.
@@ -172,6 +175,7 @@ struct Rules {
     // Never fails: every flaw becomes a report line and the rule keeps its
     // default, or the value as read when only its range is wrong.
     static Rules fromJson(const JsonNode& root);
+    bool operator==(const Rules&) const = default;
 
     // The number stored under the name, or the default.
     RuleNumber k(std::string_view name, int64_t def) const;

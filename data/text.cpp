@@ -135,17 +135,16 @@ std::string utf16Slice(std::string_view utf8, std::size_t start, std::size_t cou
 }
 
 std::string decodeUtf8Text(std::string_view bytes) {
+    // The byte-order mark is U+FEFF as the very first code point.
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    // Nearly every file is well formed: take it whole rather than code point
+    // by code point.
+    bool wellFormed = true;
+    decodeUtf8(bytes, [&](char32_t cp) { wellFormed = wellFormed && cp != kReplacement; });
+    if (wellFormed) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
-    bool first = true;
-    decodeUtf8(bytes, [&](char32_t cp) {
-        if (first && cp == 0xFEFF) {
-            first = false;
-            return;
-        }
-        first = false;
-        appendUtf8(out, cp);
-    });
+    decodeUtf8(bytes, [&](char32_t cp) { appendUtf8(out, cp); });
     return out;
 }
 

@@ -74,6 +74,10 @@ TEST(GridParse, Reports) {
               "arenas.json: [0].rows: height is 0, expected 11"}},
             {R"([{"legend": {"a": "x"}, "rows": "aa"}])", 2, 1, {}},
             {R"([{"legend": {"\u00e9": "x"}, "rows": ["\u00e9\u00e9"]}])", 2, 1, {}},
+            {R"([{"legend": {"a": "x", "\u00e9": "y"}, "rows": ["a\u00e9\u20acz", "\u00e7z\u20aca"]}])",
+             {},
+             {},
+             {"arenas.json: [0].rows: characters not in legend: \"\u20ac\" \"z\" \"\u00e7\""}},
         }) {
         Parsed p(c.text, c.width, c.height);
         EXPECT_EQ(p.report.errors, c.errors) << c.text;

@@ -331,6 +331,17 @@ TEST(JsonParse, DeepNestingIsASyntaxErrorNotAStackOverflow) {
     EXPECT_FALSE(parsed.value);
     EXPECT_EQ(parsed.offset, static_cast<std::size_t>(kMaxJsonDepth));
 
+    // Too deep a nesting is the fault reported wherever it stands, also after
+    // a syntax error and also when the text is cut off.
+    std::string afterError = "[1,, " + std::string(300, '[');
+    parsed = parseJson(afterError);
+    EXPECT_EQ(parsed.error, "nesting deeper than 256 levels");
+    EXPECT_EQ(parsed.offset, 5u + kMaxJsonDepth - 1);
+    std::string closed = "{\"a\": " + std::string(300, '[') + std::string(300, ']') + "}";
+    parsed = parseJson(closed);
+    EXPECT_EQ(parsed.error, "nesting deeper than 256 levels");
+    EXPECT_EQ(parsed.offset, 6u + kMaxJsonDepth - 1);
+
     // Brackets inside strings do not count.
     std::string inString = "[\"" + std::string(1000, '[') + "\"]";
     EXPECT_TRUE(parseJson(inString).value);

@@ -137,6 +137,24 @@ TEST(FolderSource, ReadOutlivesTheSource) {
     EXPECT_EQ(pending.get()->size(), 2u);
 }
 
+TEST(FolderSource, ManyReadsInFlightAtOnce) {
+    TempDir dir;
+    for (int i = 0; i < 300; ++i)
+        dir.write("maps/m" + std::to_string(i) + ".json", std::string(i * 37, 'x'));
+    dir.write("empty.json", "");
+    DirectoryModuleSource source(dir.str());
+    std::vector<Future<SharedBytes>> reads;
+    for (int i = 0; i < 300; ++i)
+        reads.push_back(source.readBytes("maps/m" + std::to_string(i) + ".json"));
+    for (int i = 299; i >= 0; --i) {
+        ASSERT_TRUE(reads[i].get()) << i;
+        EXPECT_EQ(reads[i].get()->size(), static_cast<std::size_t>(i * 37)) << i;
+    }
+    SharedBytes empty = source.readBytes("empty.json").get();
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+}
+
 TEST(SourceKind, NamesRoundTrip) {
     for (auto kind : {ModuleSourceKind::bundled, ModuleSourceKind::folder, ModuleSourceKind::file,
                       ModuleSourceKind::url}) {

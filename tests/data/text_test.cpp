@@ -40,6 +40,10 @@ TEST(Utf8TextDecoding, DropsByteOrderMarkAndReplacesMalformedBytes) {
     EXPECT_EQ(decodeUtf8Text("{}\xEF\xBB\xBF"), "{}\xEF\xBB\xBF");  // only a leading mark
     EXPECT_EQ(decodeUtf8Text("a\xC3(b"), "a\xEF\xBF\xBD(b");
     EXPECT_EQ(decodeUtf8Text(""), "");
+    EXPECT_EQ(decodeUtf8Text("\xEF\xBB\xBF\xEF\xBB\xBF"), "\xEF\xBB\xBF");  // one mark only
+    EXPECT_EQ(decodeUtf8Text("\xEF\xBB\xBF\xFF"), "\xEF\xBF\xBD");
+    EXPECT_EQ(decodeUtf8Text("\xEF\xBB"), "\xEF\xBF\xBD");  // a cut-off mark is malformed
+    EXPECT_EQ(decodeUtf8Text("\xEF\xBF\xBD!"), "\xEF\xBF\xBD!");
 }
 
 }  // namespace

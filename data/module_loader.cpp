@@ -1,0 +1,237 @@
+#include "data/module_loader.h"
+
+#include <array>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "data/engine_version.h"
+#include "data/json.h"
+#include "data/json_node.h"
+#include "data/module_validator.h"
+
+namespace quillmoor {
+
+ModuleLoader ModuleSource::loader() const {
+    return ModuleLoader([this](const std::string& path) { return readText(path); });
+}
+
+namespace {
+
+using PendingText = Future<std::optional<std::string>>;
+
+constexpr const char* kModuleFile = "module.json";
+constexpr const char* kRulesFile = "rules.json";
+
+// A list file: the path, the key under which an object form holds the list,
+// and whether its absence is an error.
+struct ListFile {
+    const char* path;
+    const char* key;
+    bool required;
+};
+
+// In the order they are consumed; the report's lines follow it.
+constexpr ListFile kClasses{"classes.json", "classes", true};
+constexpr ListFile kTiles{"tiles.json", "tiles", true};
+constexpr ListFile kItems{"items.json", "items", true};
+constexpr ListFile kSpells{"spells.json", "spells", false};
+constexpr ListFile kMonsters{"monsters.json", "monsters", true};
+constexpr ListFile kArenas{"arenas.json", "arenas", true};
+constexpr ListFile kVariables{"variables.json", "variables", false};
+constexpr ListFile kShops{"shops.json", "shops", false};
+constexpr ListFile kCutscenes{"cutscenes.json", "cutscenes", false};
+constexpr std::array<ListFile, 9> kListFiles{kClasses, kTiles,     kItems, kSpells,   kMonsters,
+                                             kArenas,  kVariables, kShops, kCutscenes};
+
+std::string mapPath(const std::string& id) {
+    return "maps/" + id + ".json";
+}
+
+std::string dungeonPath(const std::string& id) {
+    return "dungeons/" + id + ".json";
+}
+
+// One call of load(): its report and its cache of pending reads.
+class Load {
+  public:
+    explicit Load(const ModuleLoader::ReadText& readText) : readText_(readText) {}
+
+    ModuleLoadResult run();
+
+  private:
+    // Starts the read of a path unless it is already under way.
+    void fetch(const std::string& path);
+    // The root of a file, or none when it is missing or is not JSON (both
+    // reported, the missing one only when required). The file's text is
+    // dropped before this returns; the document lives as long as its nodes.
+    std::optional<JsonNode> file(const std::string& path, bool required = true);
+    // The elements of a list file: a bare list, or the list under the key.
+    std::vector<JsonNode> listFile(const ListFile& list);
+    template <typename Record>
+    void byId(const ListFile& list, OrderedMap<Record>& out);
+    template <typename Record>
+    void places(const std::vector<std::string>& ids, std::string (*pathOf)(const std::string&),
+                OrderedMap<Record>& out);
+    void checkEngineVersion(const ModuleInfo& info);
+
+    const ModuleLoader::ReadText& readText_;
+    ValidationReport report_;
+    std::unordered_map<std::string, PendingText> pending_;
+};
+
+void Load::fetch(const std::string& path) {
+    if (pending_.count(path)) return;
+    PendingText read;
+    try {
+        read = readText_(path);
+    } catch (...) {
+        // A read that cannot even start counts as a missing file.
+    }
+    if (!read.valid()) read = readyFuture<std::optional<std::string>>(std::nullopt);
+    pending_.emplace(path, std::move(read));
+}
+
+std::optional<JsonNode> Load::file(const std::string& path, bool required) {
+    fetch(path);
+    // Every path is consumed once, so the read leaves the cache here and its
+    // text goes as soon as it is parsed.
+    auto found = pending_.find(path);
+    PendingText read = std::move(found->second);
+    pending_.erase(found);
+
+    const std::optional<std::string>* text = nullptr;
+    try {
+        text = &read.get();
+    } catch (...) {
+        // Whatever went wrong with the read, the module just lacks the file.
+    }
+    if (text == nullptr || !text->has_value()) {
+        if (required) report_.error(path, "", "file not found");
+        return std::nullopt;
+    }
+
+    JsonParseResult parsed = parseJson(**text);
+    read = PendingText();
+    if (!parsed.value) {
+        report_.error(
+            path, "",
+            "invalid JSON: " + parsed.error + " (offset " + std::to_string(parsed.offset) + ")");
+        return std::nullopt;
+    }
+    return JsonNode(std::make_shared<const Json>(std::move(*parsed.value)), path, report_);
+}
+
+std::vector<JsonNode> Load::listFile(const ListFile& list) {
+    std::optional<JsonNode> root = file(list.path, list.required);
+    if (!root) return {};
+    const Json* value = root->value();
+    if (value && value->is_array()) return root->items();
+    // A null under the key is an empty list; anything else but a list there is
+    // reported by items() at the key.
+    if (value && value->is_object() && root->has(list.key)) return (*root)[list.key].items();
+    root->error(std::string("expected a list or an object with \"") + list.key + "\"");
+    return {};
+}
+
+template <typename Record>
+void Load::byId(const ListFile& list, OrderedMap<Record>& out) {
+    for (const JsonNode& node : listFile(list)) {
+        Record record = Record::fromJson(node);
+        // A record without an id cannot be referred to; its reader has said so.
+        if (record.id.empty()) continue;
+        std::string id = record.id;
+        if (!out.put(id, std::move(record))) node.error("duplicate id \"" + id + "\"");
+    }
+}
+
+template <typename Record>
+void Load::places(const std::vector<std::string>& ids, std::string (*pathOf)(const std::string&),
+                  OrderedMap<Record>& out) {
+    // An id listed twice names the same file: it is read, decoded and reported
+    // once, and its record already stands at the first place.
+    std::unordered_set<std::string> done;
+    for (const std::string& id : ids) {
+        if (!done.insert(id).second) continue;
+        const std::string path = pathOf(id);
+        std::optional<JsonNode> root = file(path);
+        if (!root) continue;
+        Record record = Record::fromJson(*root);
+        if (record.id != id) {
+            report_.error(path, "id",
+                          "id \"" + record.id + "\" does not match file name \"" + id + "\"");
+        }
+        out.put(id, std::move(record));
+    }
+}
+
+void Load::checkEngineVersion(const ModuleInfo& info) {
+    if (!info.minEngineVersion) return;
+    const std::string& version = *info.minEngineVersion;
+    if (!EngineVersion::isValid(version)) {
+        report_.error(kModuleFile, "minEngineVersion",
+                      "expected dotted numbers like \"" + std::string(EngineVersion::current) +
+                          "\", got \"" + version + "\"");
+    } else if (!EngineVersion::supports(version)) {
+        // First of all errors: it is the one a player must see.
+        report_.errors.insert(
+            report_.errors.begin(),
+            ValidationReport::line(kModuleFile, "minEngineVersion", tooNewMessage(version)));
+    }
+}
+
+ModuleLoadResult Load::run() {
+    auto module = std::make_shared<GameModule>();
+    {
+        std::optional<JsonNode> header = file(kModuleFile);
+        if (!header) return {nullptr, std::move(report_)};
+        module->info = ModuleInfo::fromJson(*header);
+    }
+    const ModuleInfo& info = module->info;
+
+    // Every read starts before the first is awaited, so slow sources overlap
+    // them; the files are still consumed one at a time in a fixed order.
+    fetch(kRulesFile);
+    for (const ListFile& list : kListFiles)
+        fetch(list.path);
+    for (const std::string& id : info.maps)
+        fetch(mapPath(id));
+    for (const std::string& id : info.dungeons)
+        fetch(dungeonPath(id));
+
+    checkEngineVersion(info);
+
+    {
+        std::optional<JsonNode> rules = file(kRulesFile);
+        if (!rules)
+            rules.emplace(std::make_shared<const Json>(Json::object()), kRulesFile, report_);
+        module->rules = Rules::fromJson(*rules);
+    }
+
+    byId(kClasses, module->classes);
+    byId(kTiles, module->tiles);
+    byId(kItems, module->items);
+    byId(kSpells, module->spells);
+    byId(kMonsters, module->monsters);
+    byId(kArenas, module->arenas);
+    byId(kVariables, module->variables);
+    byId(kShops, module->shops);
+    byId(kCutscenes, module->cutscenes);
+
+    places(info.maps, &mapPath, module->maps);
+    places(info.dungeons, &dungeonPath, module->dungeons);
+
+    ModuleValidator::validate(*module, report_);
+    return {std::move(module), std::move(report_)};
+}
+
+}  // namespace
+
+ModuleLoadResult ModuleLoader::load() const {
+    Load load(readText_);
+    return load.run();
+}
+
+}  // namespace quillmoor

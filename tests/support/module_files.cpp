@@ -1,0 +1,38 @@
+#include "tests/support/module_files.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "data/module_source.h"
+
+namespace quillmoor::testing {
+
+ModuleLoadResult loadModuleFiles(const ModuleFiles& files) {
+    std::vector<std::pair<std::string, SharedBytes>> contents;
+    contents.reserve(files.size());
+    for (const auto& [path, text] : files)
+        contents.emplace_back(path, std::make_shared<const Bytes>(text.begin(), text.end()));
+    MemoryModuleSource source(std::move(contents), ModuleSourceKind::file, "test.zip");
+    return source.loader().load();
+}
+
+std::string fixtureModulePath(const std::string& name) {
+    return std::string(QUILLMOOR_FIXTURES_DIR) + "/modules/" + name;
+}
+
+ModuleLoadResult loadFixtureModule(const std::string& name) {
+    DirectoryModuleSource source(fixtureModulePath(name));
+    return source.loader().load();
+}
+
+ModuleFiles fixtureModuleFiles(const std::string& name) {
+    DirectoryModuleSource source(fixtureModulePath(name));
+    ModuleFiles files;
+    for (const std::string& path : source.files()) {
+        if (auto text = source.readText(path).get()) files.emplace(path, std::move(*text));
+    }
+    return files;
+}
+
+}  // namespace quillmoor::testing
