@@ -5,6 +5,7 @@
 #include <map>
 
 #include "data/json_node.h"
+#include "tests/support/module_files.h"
 
 namespace quillmoor::testing {
 namespace {
@@ -33,52 +34,6 @@ Json defaultLegend() {
     return json(R"({".": "grass", "#": "wall", "~": "water", ",": "swamp", "^": "peak"})");
 }
 
-// The list of a list file's records, read the way the loader reads them: a
-// bare list, or a list under the file's own key. Records with ids go in by
-// id, a later one replacing an earlier one in place.
-template <typename Record>
-OrderedMap<Record> readList(const std::map<std::string, std::string>& texts, const std::string& key,
-                            ValidationReport& report) {
-    OrderedMap<Record> out;
-    const std::string path = key + ".json";
-    auto found = texts.find(path);
-    if (found == texts.end()) return out;
-    JsonParseResult parsed = parseJson(found->second);
-    if (!parsed.value) {
-        report.error(path, "", "invalid JSON: " + parsed.error);
-        return out;
-    }
-    JsonNode root(std::make_shared<const Json>(std::move(*parsed.value)), path, report);
-    std::vector<JsonNode> items;
-    if (root.value() && root.value()->is_array()) {
-        items = root.items();
-    } else {
-        items = root[key].items();
-    }
-    for (const JsonNode& item : items) {
-        Record record = Record::fromJson(item);
-        if (record.id.empty()) continue;
-        std::string id = record.id;
-        out.put(std::move(id), std::move(record));
-    }
-    return out;
-}
-
-std::optional<JsonNode> readFile(const std::map<std::string, std::string>& texts,
-                                 const std::string& path, ValidationReport& report) {
-    auto found = texts.find(path);
-    if (found == texts.end()) {
-        report.error(path, "", "file not found");
-        return std::nullopt;
-    }
-    JsonParseResult parsed = parseJson(found->second);
-    if (!parsed.value) {
-        report.error(path, "", "invalid JSON: " + parsed.error);
-        return std::nullopt;
-    }
-    return JsonNode(std::make_shared<const Json>(std::move(*parsed.value)), path, report);
-}
-
 }  // namespace
 
 Json json(std::string_view text) {
@@ -89,34 +44,9 @@ Json json(std::string_view text) {
 
 std::shared_ptr<const GameModule> loadModuleTexts(const ModuleTexts& files,
                                                   ValidationReport& report) {
-    const std::map<std::string, std::string> texts(files.begin(), files.end());
-    auto module = std::make_shared<GameModule>();
-
-    std::optional<JsonNode> info = readFile(texts, "module.json", report);
-    if (!info) return nullptr;
-    module->info = ModuleInfo::fromJson(*info);
-
-    if (std::optional<JsonNode> rules = readFile(texts, "rules.json", report)) {
-        module->rules = Rules::fromJson(*rules);
-    }
-    module->classes = readList<ClassDef>(texts, "classes", report);
-    module->tiles = readList<TileDef>(texts, "tiles", report);
-    module->items = readList<ItemDef>(texts, "items", report);
-    module->spells = readList<SpellDef>(texts, "spells", report);
-    module->monsters = readList<MonsterDef>(texts, "monsters", report);
-    module->arenas = readList<ArenaDef>(texts, "arenas", report);
-    module->variables = readList<VariableDef>(texts, "variables", report);
-    module->shops = readList<ShopDef>(texts, "shops", report);
-    module->cutscenes = readList<CutsceneDef>(texts, "cutscenes", report);
-    for (const std::string& id : module->info.maps) {
-        if (std::optional<JsonNode> node = readFile(texts, "maps/" + id + ".json", report))
-            module->maps.put(id, MapDef::fromJson(*node));
-    }
-    for (const std::string& id : module->info.dungeons) {
-        if (std::optional<JsonNode> node = readFile(texts, "dungeons/" + id + ".json", report))
-            module->dungeons.put(id, DungeonDef::fromJson(*node));
-    }
-    return module;
+    ModuleLoadResult result = loadModuleFiles(ModuleFiles(files.begin(), files.end()));
+    report = std::move(result.report);
+    return result.module;
 }
 
 TestModule::TestModule() : info(defaultInfo()), rules(defaultRules()) {
