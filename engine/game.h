@@ -30,6 +30,7 @@
 #include "data/game_module.h"
 #include "data/values.h"
 #include "engine/core/direction.h"
+#include "engine/core/expr.h"
 #include "engine/core/game_event.h"
 #include "engine/core/game_input.h"
 #include "engine/core/linked_map.h"
@@ -102,7 +103,7 @@ struct EnterDungeonOptions {
 // A square view of Game.viewSize cells a side, row by row; none: nothing there.
 using ViewGrid = std::vector<std::optional<std::string>>;
 
-class Game {
+class Game : public ExprContext {
   public:
     // Throws GameStateError when the module's start map is missing.
     Game(std::shared_ptr<const GameModule> module, std::int64_t seed, Settings& settings,
@@ -304,6 +305,78 @@ class Game {
     bool _anySave() const;
     std::vector<std::string> _slotPanel(const std::vector<std::optional<SaveSummary>>& summaries,
                                         int width) const;
+
+    // ==================================================================
+    // Variables, items and the condition vocabulary (game_variables.cpp,
+    // game_vocabulary.cpp)
+
+    // "gold" and "food": the party's purse or provisions, the integer reading
+    // of the value within 0 and 9999; any other name: the module variable,
+    // converted to its type (an undeclared one is left alone).
+    void setVariable(const std::string& name, const Value& value);
+    // setVariable of the name to n plus its current value.
+    void addTo(const std::string& name, std::int64_t n);
+    // Adds count of the item to the party's pack. A count below 1 gives
+    // nothing: the pack never holds an entry below 1, which it would show and
+    // save as an item the party does not have. Chests, shops and actions all
+    // give through here.
+    void giveItem(const std::string& itemId, std::int64_t count);
+    // Takes count of the item; the entry goes when fewer than 1 remain. A
+    // count below 1 takes (and so gives) nothing.
+    void takeItem(const std::string& itemId, std::int64_t count);
+
+    // The identifiers of conditions: gold, food, party_size, turn, level, and
+    // map, x and y (of the dungeon while the party is in one), else the
+    // module variable of that name (null when none is declared).
+    Value variable(const std::string& name) override;
+    Value var(const std::string& id) override;
+    bool wasVisited(const std::string& placeId) override;
+    std::int64_t countItem(const std::string& itemId) override;
+    bool inParty(const std::string& npcId) override;
+    std::optional<std::string> classOf(std::int64_t member) override;
+    std::optional<std::int64_t> stat(std::int64_t member, const std::string& name) override;
+    std::optional<std::string> status(std::int64_t member) override;
+    // One phase, 0 to 7, per moon of the rules; none inside a dungeon.
+    std::vector<std::int64_t> moonPhases() override;
+    Rng& generator() override { return rng; }
+
+    // ==================================================================
+    // Routines of other parts that event actions call
+    // (game_action_routines.cpp; each is taken over by its part's own work)
+
+    // Moves the party onto a map (ending any fight; a world map empties the
+    // return stack) or into a dungeon at the cell; an unknown id does nothing.
+    void teleport(const std::string& mapId, std::int64_t x, std::int64_t y);
+    // Parks a new vehicle of the kind near the cell of the map.
+    void placeVehicle(const std::string& kind, const std::string& mapId, std::int64_t x,
+                      std::int64_t y, const std::optional<std::string>& facing);
+    // A tile changed for good on the map (none: the current map), or on the
+    // arena of a fight in a dungeon room.
+    void setTile(const std::optional<std::string>& mapId, std::int64_t x, std::int64_t y,
+                 const std::string& tileId);
+    // Takes every person of that id off the current map; for good with forever.
+    void removeNpc(const std::string& npcId, bool forever);
+    // Queues a shop of the module, opened by the next _done.
+    void openShop(const std::string& shopId);
+    // The NPC joins the party at the level given (an integer, "leader", or
+    // null for its class's own).
+    void _join(const std::string& npcId, const Value& level);
+    // The member who joined as that NPC leaves.
+    void _leave(const std::string& npcId);
+    // Every living member rises as far as its experience allows.
+    void _levelUp();
+    // An integer heals every living member by that much, anything else fully.
+    void heal(const Value& amount);
+    // Members named by the value (an integer n: member n; anything else: all)
+    // wake and lose their poison.
+    void _cure(const Value& target);
+    // Experience for member who (counted from 1), or for every living member.
+    void gainXp(std::int64_t amount, std::optional<std::int64_t> who);
+    void _gainXp(std::int64_t amount, std::optional<std::int64_t> index);
+    // A member joined as that NPC.
+    bool _inParty(const std::string& npcId) const;
+    // hp, maxhp, mp, level, xp, else the member's stat of that id.
+    std::int64_t _memberValue(const PartyMember& member, const std::string& key) const;
 
     // ==================================================================
     // Set from the constructor's arguments

@@ -1,5 +1,6 @@
 // Long texts shown in a full-screen reader.
 
+#include "engine/core/overloaded.h"
 #include "engine/game.h"
 
 namespace quillmoor {
@@ -7,17 +8,58 @@ namespace quillmoor {
 void Game::read(const std::string& titleText, const std::vector<std::string>& paragraphs,
                 const std::optional<std::string>& image) {
     if (paragraphs.empty() && !image) return;
-    Reader reader{.title = _fillName(titleText), .image = image};
+    std::vector<std::string> filled;
+    filled.reserve(paragraphs.size());
     for (const std::string& paragraph : paragraphs)
-        reader.paragraphs.push_back(_fillName(paragraph));
-    readers.push_back(std::move(reader));
+        filled.push_back(_fillName(paragraph));
+    readers.emplace_back(_fillName(titleText), std::move(filled), image);
 }
 
-// Filled by the reader's work (scrolling and paging). Until then any input
-// but an idle pass closes the reader shown.
 void Game::_readerInput(const GameInput& input) {
-    if (const auto* pass = std::get_if<PassInput>(&input); pass != nullptr && pass->idle) return;
-    if (!readers.empty()) readers.pop_front();
+    if (readers.empty()) return;
+    Reader& reader = readers.front();
+    enum class Step { none, lineUp, lineDown, pageBack, close, pageOn };
+    const Step step =
+        std::visit(Overloaded{
+                       [](const PassInput& in) { return in.idle ? Step::none : Step::pageOn; },
+                       [](const DirectionInput& in) {
+                           switch (in.direction) {
+                               case Direction::north:
+                                   return Step::lineUp;
+                               case Direction::south:
+                                   return Step::lineDown;
+                               case Direction::west:
+                                   return Step::pageBack;
+                               case Direction::east:
+                                   break;
+                           }
+                           return Step::pageOn;
+                       },
+                       [](const BackspaceInput&) { return Step::pageBack; },
+                       [](const ScrollInput& in) { return in.up ? Step::pageBack : Step::pageOn; },
+                       [](const CancelInput&) { return Step::close; },
+                       [](const auto&) { return Step::pageOn; },
+                   },
+                   input);
+    switch (step) {
+        case Step::none:
+            break;
+        case Step::lineUp:
+            reader.scroll(-1);
+            break;
+        case Step::lineDown:
+            reader.scroll(1);
+            break;
+        case Step::pageBack:
+            reader.previousPage();
+            break;
+        case Step::close:
+            readers.pop_front();
+            break;
+        case Step::pageOn:
+            if (!reader.nextPage()) readers.pop_front();
+            break;
+    }
 }
 
 }  // namespace quillmoor

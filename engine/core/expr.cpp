@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "data/text.h"
-#include "engine/core/rng.h"
 #include "data/text_case.h"
+#include "engine/core/rng.h"
 
 namespace quillmoor {
 
@@ -658,7 +658,7 @@ class Evaluator {
             case Function::var:
                 return context_.var(id());
             case Function::visited:
-                return context_.visited(id());
+                return context_.wasVisited(id());
             case Function::hasItem:
                 return context_.countItem(id()) > 0;
             case Function::countItem:
@@ -680,7 +680,7 @@ class Evaluator {
             }
             case Function::rand: {
                 const std::int64_t m = std::clamp<std::int64_t>(Expr::asInt(first), 1, 1073741824);
-                return context_.rng().nextInt(m);
+                return context_.generator().nextInt(m);
             }
             case Function::unknown:
                 break;

@@ -42,7 +42,7 @@ class ExprContext {
     // with a built-in identifier; null when it is not declared.
     virtual Value var(const std::string& id) = 0;
     // visited(id): the id is a map or dungeon the party has entered this game.
-    virtual bool visited(const std::string& placeId) = 0;
+    virtual bool wasVisited(const std::string& placeId) = 0;
     // count_item(id): how many of the item the party holds (has_item is a
     // count of one or more).
     virtual std::int64_t countItem(const std::string& itemId) = 0;
@@ -66,7 +66,7 @@ class ExprContext {
     virtual std::vector<std::int64_t> moonPhases() = 0;
 
     // The game's generator, from which rand draws.
-    virtual Rng& rng() = 0;
+    virtual Rng& generator() = 0;
 };
 
 // The one error of the language, raised only while parsing.

@@ -40,7 +40,7 @@ class FakeGame : public ExprContext {
         {"mage", "P", {{"hp", 12}}},
     };
     std::vector<std::int64_t> moons = {3, 6};
-    Rng generator{1};
+    Rng random{1};
     std::vector<std::string> asked;
 
     Value variable(const std::string& name) override {
@@ -53,7 +53,7 @@ class FakeGame : public ExprContext {
         auto it = moduleVariables.find(id);
         return it == moduleVariables.end() ? Value{} : it->second;
     }
-    bool visited(const std::string& placeId) override {
+    bool wasVisited(const std::string& placeId) override {
         asked.push_back("visited " + placeId);
         return places.count(placeId) != 0;
     }
@@ -91,7 +91,7 @@ class FakeGame : public ExprContext {
         asked.push_back("moons");
         return moons;
     }
-    Rng& rng() override { return generator; }
+    Rng& generator() override { return random; }
 };
 
 Value evalText(std::string_view text, FakeGame& game) {
@@ -377,7 +377,7 @@ TEST(ExprEval, AndOrGiveBooleansAndSkipTheDecidedSide) {
         Rng expected(1);
         for (int i = 0; i < c.draws; ++i)
             expected.next();
-        EXPECT_EQ(game.generator.state(), expected.state()) << c.text;
+        EXPECT_EQ(game.random.state(), expected.state()) << c.text;
     }
     FakeGame game;
     evalText("false && gold > 0", game);
@@ -529,7 +529,7 @@ TEST(ExprFunctions, RandDrawsOnlyForARangeAboveOne) {
         Rng expected(1);
         for (int i = 0; i < c.draws; ++i)
             expected.next();
-        EXPECT_EQ(game.generator.state(), expected.state()) << c.text;
+        EXPECT_EQ(game.random.state(), expected.state()) << c.text;
     }
 }
 

@@ -84,7 +84,7 @@ TEST_F(Services, SceneSayWritesTheSpeakerThenTheSpeechThenAGap) {
     start();
     game->sceneSay("Bob", "Welcome, {name}!");
     game->sceneSay("", "The wind howls.");
-    EXPECT_EQ(logText(), kPrompt + "|Bob says:|Welcome, {name}!||The wind howls.|");
+    EXPECT_EQ(logText(), kPrompt + "|Bob says:|Welcome, Wanderer!||The wind howls.|");
 }
 
 TEST_F(Services, SpeechIsInCapitalsWhenTheModuleSaysSo) {
