@@ -201,25 +201,106 @@ class Game : public ExprContext {
     // clears the music override, starts a town afresh, rebuilds its people and
     // runs its "enter" events once play has begun.
     void _goTo(const std::string& mapId, std::int64_t x, std::int64_t y);
-    // One step of the party on a map. Filled by the movement work.
+    // One step of the party on a map (a ship facing elsewhere only turns):
+    // edges, tiles for the transport, people and monsters in the way, slow
+    // ground; a step or a slow roll ends the turn, a refusal does not.
     void _move(Direction direction);
 
     // ==================================================================
     // Turns, map events and rules (game_turn.cpp)
 
-    // The world's turn. Filled by the turn loop's work; until then it only
-    // counts the turn.
+    // The world's turn: the counter, food, status, the defeat test, then the
+    // dungeon's turn or the map's people, monsters and doors, then the wind,
+    // a balloon's drift and the map's "turn" events. The order of the steps is
+    // the order of the random draws.
     void _endTurn();
-    // The current map's events of a trigger; true when any ran. Filled by the
-    // turn loop's work; until then none runs.
+    // The current map's events of a trigger at the cell (the party's by
+    // default), in file order; true when any ran. Refused (false) four runs
+    // deep and inside a dungeon; stops once an event's actions take the party
+    // off this map.
     bool _runEvents(const std::string& trigger, const RunEventsOptions& options = {});
     // The rules.json constant, cut toward zero, or the default.
     std::int64_t _rule(std::string_view name, std::int64_t def) const;
 
     // ==================================================================
+    // Movement, vehicles and map changes (game_movement.cpp)
+
+    // The module's tile definition of an id; none for none or an id the
+    // module does not define.
+    const TileDef* tileDef(const std::optional<std::string>& tileId) const;
+    // The top of the return stack (where leaving over an edge leads), or none.
+    const ReturnPoint* returnTo() const;
+    // To a map of the module (a world map empties the return stack), or into
+    // a dungeon at the cell; any other id does nothing. Ends a fight; no turn.
+    void teleport(const std::string& mapId, std::int64_t x, std::int64_t y);
+    // E: through the last entrance on the party's cell, on foot or horse.
+    void _enter();
+    // Remembers the current map and cell; the oldest of more than 8 goes.
+    void _pushReturn();
+    // The text padded on the left to stand in the middle of the log's width.
+    std::string _center(const std::string& text) const;
+    // Over the edge: to the map's exit, else the top of the return stack;
+    // false when neither leads to a map of the module.
+    bool _leaveMap();
+    // Whether the transport may stand on the tile (walk, sail or fly).
+    static bool _canEnter(const TileDef* tile, Transport transport);
+    // The slow-progress roll of a step in that direction onto the tile.
+    bool _isSlow(const TileDef* tile, Direction direction);
+    // "Blocked!" without a turn.
+    void _blocked();
+    // B and X.
+    void _board();
+    void _exitVehicle();
+    // The first vehicle parked on the current map at exactly the cell.
+    Vehicle* _vehicleAt(std::int64_t atX, std::int64_t atY);
+    Vehicle* _vehicleHere();
+    // Parks a new horse, ship or balloon on the first free cell of the rings
+    // around the cell (radius 0 to 4); nothing when none is free.
+    void placeVehicle(const std::string& kindName, const std::string& mapId, std::int64_t atX,
+                      std::int64_t atY, const std::optional<std::string>& facingName);
+    // K and D on a map: the balloon up or down, else klimb or descend events.
+    void _klimb();
+    void _descend();
+    bool _stairs(const std::string& trigger);
+    // The balloon aloft moves one cell with the wind.
+    void _drift();
+    // F: the ship's broadside.
+    void _fire();
+
+    // ==================================================================
+    // Members of other parts that the commands and the turn loop call
+    // (game_seams.cpp; each is filled by its own part's work)
+
+    // The first present person, or roaming monster, on the cell (normalised
+    // on the current map); none off the map.
+    Npc* npcAt(std::int64_t atX, std::int64_t atY);
+    Monster* monsterAt(std::int64_t atX, std::int64_t atY);
+    // People step; the party attacked a peaceful person.
+    void _moveNpcs();
+    void _raiseAlarm(Npc& npc);
+    // Doors, chests, looking and searching.
+    void _open(Direction direction);
+    void _jimmy(Direction direction);
+    void _tickDoors();
+    void _getChest();
+    void _look(Direction direction);
+    void _search();
+    // Talk, using items, the party's commands.
+    void _talk(Direction direction);
+    void _use();
+    void _newOrder();
+    void _equip(int member, bool weapon);
+    // Status rules of the turn.
+    void _statusTick();
+    void _checkDefeat();
+    void _starve();
+
+    // ==================================================================
     // Seams of other parts of the world engine, each in its concern's file
 
-    // A command letter in capitals (game_commands.cpp).
+    // A command letter in capitals (game_commands.cpp): its label from the
+    // module's words on the command line, the refusals of fights and
+    // dungeons, then the command.
     void _command(const std::string& letter);
     // Queues a reader of the title and paragraphs (game_reader.cpp).
     void read(const std::string& title, const std::vector<std::string>& paragraphs,
@@ -344,12 +425,6 @@ class Game : public ExprContext {
     // Routines of other parts that event actions call
     // (game_action_routines.cpp; each is taken over by its part's own work)
 
-    // Moves the party onto a map (ending any fight; a world map empties the
-    // return stack) or into a dungeon at the cell; an unknown id does nothing.
-    void teleport(const std::string& mapId, std::int64_t x, std::int64_t y);
-    // Parks a new vehicle of the kind near the cell of the map.
-    void placeVehicle(const std::string& kind, const std::string& mapId, std::int64_t x,
-                      std::int64_t y, const std::optional<std::string>& facing);
     // A tile changed for good on the map (none: the current map), or on the
     // arena of a fight in a dungeon room.
     void setTile(const std::optional<std::string>& mapId, std::int64_t x, std::int64_t y,

@@ -17,27 +17,6 @@ constexpr std::int64_t kArenaSize = 11;
 }  // namespace
 
 // ----------------------------------------------------------------------
-// Movement
-
-void Game::teleport(const std::string& mapId, std::int64_t toX, std::int64_t toY) {
-    if (const MapDef* def = module->maps.find(mapId)) {
-        combat.reset();
-        _goTo(mapId, toX, toY);
-        if (def->kind == "world") returnStack.clear();
-    } else if (module->dungeons.contains(mapId)) {
-        combat.reset();
-        _enterDungeon(mapId, {.at = GridPoint{toX, toY}});
-    }
-}
-
-// Filled by the movement work (the free cell in rings around the target, on
-// tiles the vehicle may stand on). Until then no vehicle is parked, as when
-// no cell is free.
-void Game::placeVehicle(const std::string& /*kind*/, const std::string& /*mapId*/,
-                        std::int64_t /*x*/, std::int64_t /*y*/,
-                        const std::optional<std::string>& /*facing*/) {}
-
-// ----------------------------------------------------------------------
 // Chests and tiles
 
 void Game::setTile(const std::optional<std::string>& mapId, std::int64_t cellX, std::int64_t cellY,

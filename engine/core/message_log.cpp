@@ -49,6 +49,18 @@ void MessageLog::add(std::string_view text) {
     trim();
 }
 
+void MessageLog::addLine(std::string_view text) {
+    std::string normalised = normalise(text);
+    if (normalised.find('\n') != std::string::npos ||
+        utf16Length(normalised) > static_cast<std::size_t>(width_)) {
+        add(text);
+        return;
+    }
+    keepOpen_ = false;
+    lines_.push_back(std::move(normalised));
+    trim();
+}
+
 void MessageLog::prompt(std::string_view text) {
     add(text);
     keepOpen_ = true;

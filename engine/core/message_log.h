@@ -60,6 +60,11 @@ class MessageLog {
     // Closes any open line and appends the text as new wrapped lines; each line
     // feed starts a new entry.
     void add(std::string_view text);
+    // Closes any open line and adds the text as one line as it stands, for a
+    // text already laid out within the width (the word wrap would drop the
+    // blanks that centre it). A text wider than the width, or with a line
+    // feed, is added as by add.
+    void addLine(std::string_view text);
     // add, then the last line stays open for the answer.
     void prompt(std::string_view text);
     // prompt of the prompt glyph.

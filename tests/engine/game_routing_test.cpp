@@ -334,10 +334,11 @@ TEST_F(Routing, LettersGoToTheCommandsInCapitalsAndOtherKeysDoNothing) {
         press(CharInput{key});
         EXPECT_EQ(logText(), kPrompt) << key;
     }
-    press(CharInput{"a"});
-    EXPECT_EQ(logText(), kPrompt + "||" + kPrompt);
+    press(CharInput{"h"});
+    EXPECT_EQ(logText(), kPrompt + "Hole up|Not yet!||" + kPrompt);
     press(CommandInput{"b"});
-    EXPECT_EQ(lines().size(), 5u);
+    EXPECT_EQ(lines().size(), 7u);
+    EXPECT_EQ(lines()[3], kPrompt + "Board");
 }
 
 TEST_F(Routing, AQuestionMarkOpensTheKeyGuide) {
