@@ -27,16 +27,11 @@ void checkOneOf(const JsonNode& node, std::string_view key, const std::string& v
     node[key].error(message);
 }
 
-bool present(const JsonNode& node, std::string_view key) {
-    return node[key].value() != nullptr;
-}
-
 Terms readTerms(const JsonNode& node) {
     OrderedMap<std::string> overrides;
     for (const auto& [key, child] : node.entries()) {
         const Json* value = child.value();
-        if (!value) continue;  // null reads as no override
-        if (value->is_string()) {
+        if (value && value->is_string()) {
             overrides.put(key, value->get<std::string>());
         } else {
             child.error("term must be a string");
@@ -81,7 +76,7 @@ TitleScreenSpec TitleScreenSpec::fromJson(const JsonNode& node) {
     spec.map = node.optStr("map");
     // Either coordinate asks for a cell, so the other one is then reported
     // when missing.
-    if (present(node, "x") || present(node, "y")) spec.at = _xy(node);
+    if (node.has("x") || node.has("y")) spec.at = _xy(node);
     spec.byline = node.optStr("byline");
     return spec;
 }
@@ -138,17 +133,17 @@ ModuleInfo ModuleInfo::fromJson(const JsonNode& root) {
     info.idlePassSeconds = root.integer("idlePassSeconds", {.def = 4, .min = 0});
 
     for (const auto& [cue, child] : root["music"].entries()) {
+        // A cue of any other kind, null included, plays nothing.
         const Json* value = child.value();
-        if (!value) continue;  // null reads as no music for the cue
-        info.music.put(cue, value->is_string() ? value->get<std::string>() : std::string());
+        info.music.put(cue, value && value->is_string() ? value->get<std::string>() : std::string());
     }
 
-    if (present(root, "titleScreen")) {
+    // The key alone asks for a title screen, even with a null value.
+    if (root.has("titleScreen")) {
         info.titleScreen = TitleScreenSpec::fromJson(root["titleScreen"]);
     }
 
     for (const auto& [key, child] : root["endings"].entries()) {
-        if (child.isNull()) continue;  // null reads as no such ending
         info.endings.put(key, EndingSpec::fromJson(child));
     }
 

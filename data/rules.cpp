@@ -85,14 +85,13 @@ Rules Rules::fromJson(const JsonNode& root) {
 
     rules.death.map = death.optStr("map");
     // The place hangs on x alone: a lone y is ignored, a lone x reports the
-    // missing y. A null x counts as no x at all.
-    if (death["x"].value()) rules.death.at = _xy(death);
+    // missing y (a null x is there, and then reported as missing).
+    if (death.has("x")) rules.death.at = _xy(death);
     rules.death.goldPenaltyPct = death.integer("goldPenaltyPct", {.def = 0, .min = 0, .max = 100});
 
     for (const auto& [name, value] : root["constants"].entries()) {
         const Json* v = value.value();
-        if (!v) continue;  // null reads as unset, so the caller's default holds
-        if (v->is_number()) {
+        if (v && v->is_number()) {
             rules.constants.put(name, readConstant(*v));
         } else {
             value.error("expected a number");

@@ -275,21 +275,36 @@ TEST(ModuleInfoRead, OddValuesAndNulls) {
                     "creation": {"questions": [{"text": "Q", "options": [{"text": "o", "class": 3}]}]},
                     "titleScreen": {"x": 4},
                     "endings": {"victory": null, "defeat": {"title": "Lost"}})"));
-    ASSERT_EQ(r.info.music.size(), 2u);
+    ASSERT_EQ(r.info.music.size(), 3u);
     EXPECT_EQ(*r.info.music.find("title"), "");  // kept, without a message
     EXPECT_EQ(*r.info.music.find("town"), "tune");
+    EXPECT_EQ(*r.info.music.find("combat"), "");  // null too
     EXPECT_EQ(r.info.terms.overrides().size(), 1u);
     EXPECT_EQ(r.info.terms("cmd.A"), "Attack-");
     EXPECT_EQ(r.info.terms("cmd.B"), "Board");
     EXPECT_EQ(r.info.terms("cmd.C"), "Conjure");
     EXPECT_EQ(r.info.creation.questions[0].options[0].classId, std::nullopt);
     EXPECT_EQ(r.info.titleScreen->at, (GridPoint{4, 0}));
-    ASSERT_EQ(r.info.endings.size(), 1u);
-    EXPECT_EQ(r.info.endings[0].first, "defeat");
+    // An ending given as null is an ending with every default.
+    ASSERT_EQ(r.info.endings.size(), 2u);
+    EXPECT_EQ(r.info.endings[0].first, "victory");
+    EXPECT_EQ(r.info.endings[0].second, EndingSpec{});
+    EXPECT_EQ(r.info.endings[1].first, "defeat");
+    EXPECT_EQ(r.report.errors,
+              (std::vector<std::string>{
+                  "module.json: creation.questions[0].options[0].class: expected a string",
+                  "module.json: titleScreen.y: missing integer",
+                  "module.json: terms.cmd.A: term must be a string",
+                  "module.json: terms.cmd.B: term must be a string",
+              }));
 
-    // A title screen given as null is no title screen; one given as an object
-    // without a cell has none.
-    EXPECT_EQ(Read(header(R"("titleScreen": null)")).info.titleScreen, std::nullopt);
+    // The key alone asks for a title screen: given as null, it has every
+    // default; given as an object without a cell, it has none.
+    Read nullTitle(header(R"("titleScreen": null)"));
+    ASSERT_TRUE(nullTitle.info.titleScreen.has_value());
+    EXPECT_EQ(nullTitle.info.titleScreen->at, std::nullopt);
+    EXPECT_TRUE(nullTitle.report.errors.empty());
+    EXPECT_EQ(Read(header("")).info.titleScreen, std::nullopt);
     Read bare(header(R"("titleScreen": {"map": "w"})"));
     ASSERT_TRUE(bare.info.titleScreen.has_value());
     EXPECT_EQ(bare.info.titleScreen->at, std::nullopt);

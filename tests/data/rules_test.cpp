@@ -120,14 +120,15 @@ TEST(RulesRead, Reports) {
              {R"({"stats": [], "death": {"mode": "game_over"}})", {}},
              {R"({"stats": [], "death": {"x": 3}})", {"rules.json: death.y: missing integer"}},
              {R"({"stats": [], "death": {"y": 3}})", {}},
-             {R"({"stats": [], "death": {"x": null, "y": 3}})", {}},
+             {R"({"stats": [], "death": {"x": null, "y": 3}})", {"rules.json: death.x: missing integer"}},
              {R"({"stats": [], "death": {"x": -1, "y": 2}})",
               {"rules.json: death.x: must be >= 0 (got -1)"}},
              {R"({"stats": [], "death": {"goldPenaltyPct": 150}})",
               {"rules.json: death.goldPenaltyPct: must be <= 100 (got 150)"}},
              {R"({"stats": [], "constants": {"speed": "5", "_note": "tuning", "off": null}})",
               {"rules.json: constants.speed: expected a number",
-               "rules.json: constants._note: expected a number"}},
+               "rules.json: constants._note: expected a number",
+               "rules.json: constants.off: expected a number"}},
              {R"({"stats": [], "constants": []})", {"rules.json: constants: expected an object"}},
              {R"({"stats": [], "peerNeedsItem": "yes"})",
               {"rules.json: peerNeedsItem: expected true/false"}},
@@ -180,7 +181,8 @@ TEST(RulesRead, OutOfRangeValuesAreKeptAsRead) {
 TEST(RulesRead, DeathPlaceHangsOnX) {
     EXPECT_EQ(Read(R"({"death": {"x": 3}})").rules.death.at, (GridPoint{3, 0}));
     EXPECT_EQ(Read(R"({"death": {"y": 3}})").rules.death.at, std::nullopt);
-    EXPECT_EQ(Read(R"({"death": {"x": null, "y": 3}})").rules.death.at, std::nullopt);
+    // The key is there, so the place is read, and the null x reported.
+    EXPECT_EQ(Read(R"({"death": {"x": null, "y": 3}})").rules.death.at, (GridPoint{0, 3}));
 }
 
 TEST(RulesConstants, ReadingByName) {
@@ -207,7 +209,7 @@ TEST(RulesConstants, ReadingByName) {
              {"bigInt", static_cast<double>(kMax), kMax},
              {"top", static_cast<double>(kMax), kMax},
              {"text", 0, 0},     // the bad value is stored as 0: the caller's default is not used
-             {"unset", 9, 9},    // null reads as not set
+             {"unset", 0, 0},    // null is reported and read as 0
              {"missing", 9, 9},  // not set: the caller's default
              {"WHOLE", 9, 9},    // names are case-sensitive
          }) {
