@@ -34,6 +34,37 @@ TEST(CutsceneRecord, Defaults) {
     EXPECT_EQ(c.stepMs, 300);
 }
 
+TEST(CutsceneRecord, ReadsEveryKey) {
+    auto read = readScene(R"({"id": "dawn", "title": "Brinehollow", "music": "sunrise",
+        "skippable": false, "stepMs": 120,
+        "stage": {"map": "town1", "x": 4, "y": 6, "npcs": true},
+        "actors": [{"id": "m", "x": 1, "y": 1, "npc": "mara"},
+                   {"id": "r", "x": 2, "y": 1, "monster": "rat", "hidden": true}],
+        "steps": [{"say": "Morning."}], "then": [{"do": "set", "var": "dawn"}]})");
+    EXPECT_EQ(read.report.errors, Lines{});
+    EXPECT_EQ(read.report.warnings, Lines{});
+    const CutsceneDef& c = read.record;
+    EXPECT_EQ(c.id, "dawn");
+    EXPECT_EQ(c.title, "Brinehollow");
+    EXPECT_EQ(c.music, "sunrise");
+    EXPECT_FALSE(c.skippable);
+    EXPECT_EQ(c.stepMs, 120);
+    EXPECT_EQ(c.stage.map, "town1");
+    EXPECT_EQ(c.stage.at, (GridPoint{4, 6}));
+    EXPECT_TRUE(c.stage.npcs);
+    ASSERT_EQ(c.actors.size(), 2u);
+    EXPECT_EQ(c.actors[0].id, "m");
+    EXPECT_EQ(c.actors[0].npc, "mara");
+    EXPECT_EQ(c.actors[0].monster, std::nullopt);
+    EXPECT_EQ(c.actors[1].at, (GridPoint{2, 1}));
+    EXPECT_EQ(c.actors[1].monster, "rat");
+    EXPECT_TRUE(c.actors[1].hidden);
+    ASSERT_EQ(c.steps.size(), 1u);
+    EXPECT_EQ(c.steps[0].dump(), R"({"say":"Morning."})");
+    ASSERT_EQ(c.then.size(), 1u);
+    EXPECT_EQ(c.then[0].dump(), R"({"do":"set","var":"dawn"})");
+}
+
 TEST(CutsceneStageRecord, ExactlyOneOfArenaAndMap) {
     struct Case {
         const char* stage;

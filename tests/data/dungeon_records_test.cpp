@@ -50,6 +50,24 @@ TEST(DungeonRecord, Defaults) {
     EXPECT_EQ(d.start, (GridPoint{1, 1}));
 }
 
+TEST(DungeonRecord, ReadsEveryKey) {
+    auto read = readDungeon(R"("id": "deep", "name": "The Deep", "music": "drip", "size": 2,
+        "legend": {".": "floor"}, "levels": [{"rows": ["..", ".."]}], "start": {"x": 1, "y": 0},
+        "encounterPct": 15, "encounters": ["rat", "bat"], "arena": "cave", "textures": "brick")");
+    EXPECT_EQ(read.report.errors, Lines{});
+    EXPECT_EQ(read.report.warnings, Lines{});
+    const DungeonDef& d = read.record;
+    EXPECT_EQ(d.id, "deep");
+    EXPECT_EQ(d.name, "The Deep");
+    EXPECT_EQ(d.music, "drip");
+    EXPECT_EQ(d.size, 2);
+    EXPECT_EQ(d.start, (GridPoint{1, 0}));
+    EXPECT_EQ(d.encounterPct, 15);
+    EXPECT_EQ(d.encounters, (Lines{"rat", "bat"}));
+    EXPECT_EQ(d.arena, "cave");
+    EXPECT_EQ(d.textures, "brick");
+}
+
 TEST(DungeonRecord, SizeOutOfRangeIsKeptAndExpected) {
     auto read = readDungeon(R"("size": 40, "id": "deep", "name": "Deep", "legend": {".": "floor"},
                                "start": {"x": 1, "y": 1}, "levels": [)" +

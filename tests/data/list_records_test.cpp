@@ -43,6 +43,7 @@ TEST(ClassRecord, ReadsEveryKey) {
     EXPECT_EQ(c.mpStat, "wis");
     EXPECT_EQ(c.mpMult, 1.5);
     EXPECT_EQ(c.weapons, Lines{"*"});
+    EXPECT_EQ(c.armour, Lines{"cloth"});
     EXPECT_EQ(c.startWeapon, "staff");
     EXPECT_EQ(c.startArmour, "cloth");
     EXPECT_EQ(c.startLevel, 2);
@@ -104,6 +105,25 @@ TEST(TileRecord, NamesDefaultToTheId) {
     EXPECT_FALSE(t.walk());
     EXPECT_EQ(t.special, std::nullopt);
     EXPECT_EQ(t.lookName(), "shallows");  // the name says no more than the id
+}
+
+TEST(TileRecord, ReadsEveryKey) {
+    auto read = readListItem<TileDef>(
+        R"({"id": "door_oak", "name": "oak door", "image": "door_2", "flags": ["walk", "opaque"],
+            "slow": 20, "arena": "hall", "special": "locked_door", "damage": "fire",
+            "opensTo": "door_open"})",
+        "tiles.json");
+    EXPECT_EQ(read.report.errors, Lines{});
+    const TileDef& t = read.record;
+    EXPECT_EQ(t.id, "door_oak");
+    EXPECT_EQ(t.name, "oak door");
+    EXPECT_EQ(t.image, "door_2");
+    EXPECT_EQ(t.flags.members(), (Lines{"walk", "opaque"}));
+    EXPECT_EQ(t.slow, 20);
+    EXPECT_EQ(t.arena, "hall");
+    EXPECT_EQ(t.special, "locked_door");
+    EXPECT_EQ(t.damage, "fire");
+    EXPECT_EQ(t.opensTo, "door_open");
 }
 
 TEST(TileRecord, LookName) {
@@ -178,6 +198,29 @@ TEST(ItemRecord, Defaults) {
     EXPECT_TRUE(i.use.empty());
 }
 
+TEST(ItemRecord, ReadsEveryKey) {
+    auto read = readListItem<ItemDef>(
+        R"({"id": "bow", "name": "Long Bow", "kind": "weapon", "price": 40, "damage": 6,
+            "range": 5, "consumed": true, "alwaysHits": true, "defense": 2, "effect": "light",
+            "short": "Bow", "use": [{"do": "say", "text": "Twang."}]})",
+        "items.json");
+    EXPECT_EQ(read.report.errors, Lines{});
+    const ItemDef& i = read.record;
+    EXPECT_EQ(i.id, "bow");
+    EXPECT_EQ(i.name, "Long Bow");
+    EXPECT_EQ(i.kind, "weapon");
+    EXPECT_EQ(i.price, 40);
+    EXPECT_EQ(i.damage, 6);
+    EXPECT_EQ(i.range, 5);
+    EXPECT_TRUE(i.consumed);
+    EXPECT_TRUE(i.alwaysHits);
+    EXPECT_EQ(i.defense, 2);
+    EXPECT_EQ(i.effect, "light");
+    EXPECT_EQ(i.shortName, "Bow");
+    ASSERT_EQ(i.use.size(), 1u);
+    EXPECT_EQ(i.use[0].dump(), R"({"do":"say","text":"Twang."})");
+}
+
 TEST(ItemRecord, KeepsActionObjectsAsWritten) {
     auto read = readListItem<ItemDef>(
         R"({"id": "p", "name": "Potion", "kind": "consumable", "short": "Pot",
@@ -233,6 +276,9 @@ TEST(SpellRecord, ReadsEveryKey) {
         "spells.json");
     EXPECT_EQ(read.report.errors, Lines{});
     const SpellDef& s = read.record;
+    EXPECT_EQ(s.id, "gate");
+    EXPECT_EQ(s.name, "Gate");
+    EXPECT_EQ(s.effect, "gate");
     EXPECT_EQ(s.letter, "G");
     EXPECT_EQ(s.mp, 5);
     EXPECT_EQ(s.reagents, (Lines{"ash", "moss"}));
@@ -343,6 +389,31 @@ TEST(MonsterRecord, DefaultsMatchTheFallback) {
     EXPECT_EQ(fallback.rangedEffect, std::nullopt);
 }
 
+TEST(MonsterRecord, ReadsEveryKey) {
+    auto read = readListItem<MonsterDef>(
+        R"({"id": "troll", "name": "Troll", "sprite": "big_troll", "hp": 30, "xp": 12,
+            "damage": [2, 6], "hit": 70, "defense": 3, "flags": ["regenerates", "boss"],
+            "terrains": ["hills", "forest"], "group": [1, 3], "gold": [5, 20],
+            "rangedEffect": "rock", "minTurn": 500})",
+        "monsters.json");
+    EXPECT_EQ(read.report.errors, Lines{});
+    const MonsterDef& m = read.record;
+    EXPECT_EQ(m.id, "troll");
+    EXPECT_EQ(m.name, "Troll");
+    EXPECT_EQ(m.sprite, "big_troll");
+    EXPECT_EQ(m.hp, (IntRange{30, 30}));
+    EXPECT_EQ(m.xp, 12);
+    EXPECT_EQ(m.damage, (IntRange{2, 6}));
+    EXPECT_EQ(m.hit, 70);
+    EXPECT_EQ(m.defense, 3);
+    EXPECT_EQ(m.flags.members(), (Lines{"regenerates", "boss"}));
+    EXPECT_EQ(m.terrains, (Lines{"hills", "forest"}));
+    EXPECT_EQ(m.group, (IntRange{1, 3}));
+    EXPECT_EQ(m.gold, (IntRange{5, 20}));
+    EXPECT_EQ(m.rangedEffect, "rock");
+    EXPECT_EQ(m.minTurn, 500);
+}
+
 TEST(MonsterRecord, RangesAndLimitsKeepWhatWasWritten) {
     auto read = readListItem<MonsterDef>(
         R"({"minTurn": -3, "gold": 7, "group": [1.0, 2], "hit": 150, "damage": "1d6", "xp": -1,
@@ -420,6 +491,14 @@ TEST(ArenaRecord, ReportsInReadOrder) {
     EXPECT_EQ(read.record.monsters, (std::vector<GridPoint>{{-1, 3}, {0, 1}, {0, 0}}));
 }
 
+TEST(ArenaRecord, FoeCellsAreRequiredLikeThePartyCells) {
+    auto read = readListItem<ArenaDef>(R"({"id": "field", "legend": {".": "grass"}, "rows": )" +
+                                           rowsOf(11) + R"(, "party": [{"x": 1, "y": 2}]})",
+                                       "arenas.json");
+    EXPECT_EQ(read.report.errors, Lines{"arenas.json: [0].monsters: missing list"});
+    EXPECT_TRUE(read.record.monsters.empty());
+}
+
 // --- variables
 
 TEST(VariableRecord, InitialValueFollowsTheType) {
@@ -493,6 +572,23 @@ TEST(ShopRecord, ReadsStockInDocumentOrder) {
     EXPECT_EQ(s.stock[0], (IntMap::Entry{"sword", 0}));
     EXPECT_EQ(s.stock[1], (IntMap::Entry{"axe", 5}));
     EXPECT_TRUE(s.prices.empty());
+}
+
+TEST(ShopRecord, ReadsAService) {
+    auto read = readListItem<ShopDef>(
+        R"({"id": "inn", "kind": "inn", "name": "The Drowsy Eel", "greeting": "Welcome!",
+            "prices": {"room": 8, "meal": 2}})",
+        "shops.json");
+    EXPECT_EQ(read.report.errors, Lines{});
+    const ShopDef& s = read.record;
+    EXPECT_EQ(s.id, "inn");
+    EXPECT_EQ(s.kind, "inn");
+    EXPECT_EQ(s.name, "The Drowsy Eel");
+    EXPECT_EQ(s.greeting, "Welcome!");
+    EXPECT_TRUE(s.stock.empty());
+    ASSERT_EQ(s.prices.size(), 2u);
+    EXPECT_EQ(s.prices[0], (IntMap::Entry{"room", 8}));
+    EXPECT_EQ(s.prices[1], (IntMap::Entry{"meal", 2}));
 }
 
 TEST(ShopRecord, ReportsInReadOrder) {

@@ -119,6 +119,31 @@ TEST(MapRecord, NamesAndStart) {
     }
 }
 
+TEST(MapRecord, ReadsEveryKey) {
+    // Values given against the world defaults, so a key read from the wrong
+    // place shows.
+    auto read = readMap(R"("kind": "world", "id": "vale", "name": "Vale",
+        "displayName": "The Vale", "wrap": false, "music": "vale_theme",
+        "start": {"x": 1, "y": 0}, "exit": {"map": "world", "x": 7, "y": 8},
+        "encounterPct": 10, "encounters": ["orc", "bat"], "lit": false, "lineOfSight": false, )" +
+                        grassGrid(3, 2));
+    EXPECT_EQ(read.report.errors, Lines{});
+    EXPECT_EQ(read.report.warnings, Lines{});
+    const MapDef& m = read.record;
+    EXPECT_EQ(m.kind, "world");
+    EXPECT_EQ(m.id, "vale");
+    EXPECT_EQ(m.name, "Vale");
+    EXPECT_EQ(m.displayName, "The Vale");
+    EXPECT_FALSE(m.wrap);
+    EXPECT_EQ(m.music, "vale_theme");
+    EXPECT_EQ(m.start, (GridPoint{1, 0}));
+    EXPECT_EQ(m.exit, (MapPoint{{7, 8}, "world"}));
+    EXPECT_EQ(m.encounterPct, 10);
+    EXPECT_EQ(m.encounters, (Lines{"orc", "bat"}));
+    EXPECT_FALSE(m.lineOfSight);
+    EXPECT_EQ(*m.grid.idAt(2, 1), "grass");
+}
+
 TEST(MapRecord, SizeKeysOnlyStateTheExpectedSize) {
     struct Case {
         std::string keys;
@@ -205,6 +230,39 @@ TEST(NpcRecord, Defaults) {
     EXPECT_EQ(n.turnAway, 0);
 }
 
+TEST(NpcRecord, ReadsEveryKey) {
+    auto read = readMap(R"("id": "a", )" + grassGrid(2, 2) + R"(, "npcs": [{"id": "mara",
+        "name": "Mara", "pronoun": "she", "sprite": "npc_smith", "x": 1, "y": 1,
+        "movement": "wander", "look": "A smith.", "greeting": "Hail!", "job": "I forge.",
+        "health": "Sore arms.", "topics": [{"words": "iron", "text": "Hard to find."}],
+        "unknown": "Eh?", "bye": "FARE WELL.", "shop": "forge", "joinClass": "fighter",
+        "monster": "brute", "if": "turn > 2", "guard": true, "turnAway": 25}])");
+    EXPECT_EQ(read.report.errors, Lines{});
+    EXPECT_EQ(read.report.warnings, Lines{});
+    ASSERT_EQ(read.record.npcs.size(), 1u);
+    const NpcDef& n = read.record.npcs[0];
+    EXPECT_EQ(n.id, "mara");
+    EXPECT_EQ(n.name, "Mara");
+    EXPECT_EQ(n.pronoun, "she");
+    EXPECT_EQ(n.sprite, "npc_smith");
+    EXPECT_EQ(n.at, (GridPoint{1, 1}));
+    EXPECT_EQ(n.movement, "wander");
+    EXPECT_EQ(n.look, "A smith.");
+    EXPECT_EQ(n.greeting, "Hail!");
+    EXPECT_EQ(n.job, "I forge.");
+    EXPECT_EQ(n.health, "Sore arms.");
+    ASSERT_EQ(n.topics.size(), 1u);
+    EXPECT_EQ(n.topics[0].text, "Hard to find.");
+    EXPECT_EQ(n.unknown, "Eh?");
+    EXPECT_EQ(n.bye, "FARE WELL.");
+    EXPECT_EQ(n.shop, "forge");
+    EXPECT_EQ(n.joinClass, "fighter");
+    EXPECT_EQ(n.monster, "brute");
+    EXPECT_EQ(n.condition, "turn > 2");
+    EXPECT_TRUE(n.guard);
+    EXPECT_EQ(n.turnAway, 25);
+}
+
 TEST(TopicRecord, Replies) {
     auto read = readMap(R"("id": "a", )" + grassGrid(2, 2) + R"(, "npcs": [{"id": "bob",
         "name": "Bob", "x": 0, "y": 0, "topics": [
@@ -286,6 +344,27 @@ TEST(EventRecord, AreaAndItem) {
     }
 }
 
+TEST(EventRecord, ReadsEveryKey) {
+    auto read = readMap(R"("id": "a", )" + grassGrid(2, 2) + R"(, "events": [
+        {"id": "gate", "trigger": "use_item", "x": 1, "y": 0, "w": 2, "h": 4,
+         "if": "!opened", "actions": [{"do": "set", "var": "opened"}], "once": true,
+         "item": "brass_key"}])");
+    EXPECT_EQ(read.report.errors, Lines{});
+    EXPECT_EQ(read.report.warnings, Lines{});
+    ASSERT_EQ(read.record.events.size(), 1u);
+    const EventDef& e = read.record.events[0];
+    EXPECT_EQ(e.id, "gate");
+    EXPECT_EQ(e.trigger, "use_item");
+    EXPECT_EQ(e.at, (GridPoint{1, 0}));
+    EXPECT_EQ(e.w, 2);
+    EXPECT_EQ(e.h, 4);
+    EXPECT_EQ(e.condition, "!opened");
+    ASSERT_EQ(e.actions.size(), 1u);
+    EXPECT_EQ(e.actions[0].dump(), R"({"do":"set","var":"opened"})");
+    EXPECT_TRUE(e.once);
+    EXPECT_EQ(e.item, "brass_key");
+}
+
 TEST(MapObjectRecord, ChestAndTrap) {
     auto read = readMap(R"("id": "a", )" + grassGrid(2, 2) + R"(, "objects": [
         {"id": "c1", "type": "chest", "x": 1, "y": 1, "gold": [5, 10],
@@ -297,6 +376,9 @@ TEST(MapObjectRecord, ChestAndTrap) {
     const std::vector<MapObject>& o = read.record.objects;
     ASSERT_EQ(o.size(), 3u);
     EXPECT_EQ(o[0].id, "c1");
+    EXPECT_EQ(o[0].type, "chest");
+    EXPECT_EQ(o[0].at, (GridPoint{1, 1}));
+    EXPECT_EQ(o[0].trap, "acid");
     EXPECT_EQ(o[0].gold, (IntRange{5, 10}));
     EXPECT_EQ(o[0].items[1], (IntMap::Entry{"key", 1}));
     EXPECT_EQ(o[0].condition, "turn > 3");
