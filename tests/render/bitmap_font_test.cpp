@@ -6,6 +6,7 @@
 #include <iterator>
 #include <random>
 
+#include "data/builtin_tables.h"
 #include "tests/support/golden.h"
 #include "toolkit/png.h"
 
@@ -208,18 +209,19 @@ TEST(BitmapFontSheets, SheetsOfAnySizeAreSafe) {
 
 // --- The packaged sheets ----------------------------------------------------------
 
-Image packagedSheet(const std::string& name) {
-    std::ifstream in(std::string(QUILLMOOR_BUNDLE_DIR) + "/assets/fonts/" + name, std::ios::binary);
+// A packaged asset by its name, such as assets/fonts/font_8x8.png.
+Image packagedSheet(const std::string& asset) {
+    std::ifstream in(std::string(QUILLMOOR_BUNDLE_DIR) + "/" + asset, std::ios::binary);
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     toolkit::PngDecodeResult decoded = toolkit::decodePng(bytes);
-    EXPECT_TRUE(decoded.image) << name << ": " << decoded.error;
+    EXPECT_TRUE(decoded.image) << asset << ": " << decoded.error;
     return decoded.image.value_or(Image());
 }
 
 TEST(BuiltInFontSheets, EverySheetHoldsEveryGlyphTheScreenDraws) {
-    for (const char* name :
-         {"font_8x8.png", "font_fantasy.png", "font_scifi.png", "font_wasteland.png",
-          "font_spy.png", "font_frontier.png", "font_cyber.png"}) {
+    // Every font a module can choose by id, under the asset name it is loaded by.
+    for (const BuiltinFont& font : BuiltinFonts::all()) {
+        std::string name = font.asset();
         Image sheet = packagedSheet(name);
         EXPECT_EQ(sheet.width(), 128) << name;
         EXPECT_GE(sheet.height(), 96) << name;
@@ -250,7 +252,7 @@ TEST(BuiltInFontSheets, EverySheetHoldsEveryGlyphTheScreenDraws) {
 // Text in two colours over a patterned ground with the classic sheet: the tint,
 // the skipped space and a translucent colour all show.
 TEST(GoldenFont, TintedText) {
-    BitmapFont font(packagedSheet("font_8x8.png"));
+    BitmapFont font(packagedSheet("assets/fonts/font_8x8.png"));
     Image image(136, 28);
     Canvas canvas(image);
     canvas.clear(Color::rgb(20, 24, 60));
@@ -265,7 +267,7 @@ TEST(GoldenFont, TintedText) {
 // A label set into a frame's bottom line: caps and arrow drawn upright and
 // mirrored top to bottom, at a fractional position and scaled by 3.
 TEST(GoldenFont, MirroredGlyph) {
-    BitmapFont font(packagedSheet("font_8x8.png"));
+    BitmapFont font(packagedSheet("assets/fonts/font_8x8.png"));
     Image image(120, 30);
     Canvas canvas(image);
     canvas.clear(Color::black());

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 
 namespace quillmoor {
@@ -366,12 +368,16 @@ TEST(ScreenLayoutCheck, AcceptsGoodOverlays) {
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
-TEST(ScreenLayoutCheck, PackagedBaseLayoutIsFitForUse) {
+LayoutParseResult packagedLayout() {
     std::ifstream in(std::string(QUILLMOOR_BUNDLE_DIR) + "/assets/ui/layout.json");
-    ASSERT_TRUE(in);
+    EXPECT_TRUE(in);
     std::stringstream text;
     text << in.rdbuf();
-    LayoutParseResult parsed = ScreenLayout::parse(text.str());
+    return ScreenLayout::parse(text.str());
+}
+
+TEST(ScreenLayoutCheck, PackagedBaseLayoutIsFitForUse) {
+    LayoutParseResult parsed = packagedLayout();
     ASSERT_TRUE(parsed.layout) << parsed.error;
     std::vector<std::string> problems = parsed.layout->check();
     EXPECT_TRUE(problems.empty()) << problems.front();
@@ -380,6 +386,115 @@ TEST(ScreenLayoutCheck, PackagedBaseLayoutIsFitForUse) {
     const Json& controls = l.controls();
     EXPECT_FALSE(controls.value("keys", Json::array()).empty());
     EXPECT_FALSE(controls.value("digitKeys", Json::array()).empty());
+}
+
+// A rectangle in logical pixels, right and bottom edges excluded.
+struct Area {
+    std::string name;
+    int x, y, w, h;
+    bool overlaps(const Area& o) const {
+        return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+    }
+    bool within(const Area& o) const {
+        return x >= o.x && y >= o.y && x + w <= o.x + o.w && y + h <= o.y + o.h;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Area& a) {
+    return out << a.name << " (" << a.x << ", " << a.y << ", " << a.w << " by " << a.h << ")";
+}
+
+// The base layout is content, and nothing else checks its geometry: the map
+// view, the roster, the status line and the message area must each have the
+// screen to themselves, clear of the frame's lines, with the labels set into
+// those lines; and each placement of the control pad must keep its direction
+// pad and key grid apart, inside its own strip or columns.
+TEST(ScreenLayoutBase, PanelsAndPadButtonsSitApart) {
+    LayoutParseResult parsed = packagedLayout();
+    ASSERT_TRUE(parsed.layout) << parsed.error;
+    const ScreenLayout& l = *parsed.layout;
+    const int ox = l.originX(), oy = l.originY(), W = l.width(), H = l.height();
+    const Area screen{"screen", 0, 0, W, H};
+    auto cells = [&](std::string name, const CellRect& r) {
+        return Area{std::move(name), ox + 8 * r.col, oy + 8 * r.row, 8 * r.cols, 8 * r.rows};
+    };
+
+    std::vector<Area> panels{
+        {"map", ox + l.mapX(), oy + l.mapY(), l.cellSize() * l.mapTilesWide(),
+         l.cellSize() * l.mapTilesHigh()},
+        cells("roster", l.roster()),
+        cells("status", l.status()),
+        cells("messages", l.messages()),
+    };
+    std::vector<Area> labels{cells("rosterTitle", l.rosterTitle()), cells("location", l.location()),
+                             cells("level", l.level()), cells("scrollMark", l.scrollMark())};
+    for (auto slot : {l.coordX(), l.coordY()}) {
+        ASSERT_TRUE(slot);
+        labels.push_back(cells("coordinate", slot->rect));
+    }
+    // The cells of the frame's boxes and rules.
+    std::set<std::pair<int, int>> frame;
+    auto line = [&](int col, int row, int cols) {
+        for (int c = col; c < col + cols; ++c)
+            frame.insert({c, row});
+    };
+    for (const CellRect& b : l.boxes()) {
+        line(b.col, b.row, b.cols);
+        line(b.col, b.row + b.rows - 1, b.cols);
+        for (int r = b.row; r < b.row + b.rows; ++r) {
+            frame.insert({b.col, r});
+            frame.insert({b.col + b.cols - 1, r});
+        }
+    }
+    for (const CellRect& h : l.hlines())
+        line(h.col, h.row, h.cols);
+
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        EXPECT_TRUE(panels[i].within(screen)) << panels[i];
+        for (std::size_t j = i + 1; j < panels.size(); ++j)
+            EXPECT_FALSE(panels[i].overlaps(panels[j])) << panels[i] << " and " << panels[j];
+        for (auto [col, row] : frame) {
+            Area cell{"frame cell", ox + 8 * col, oy + 8 * row, 8, 8};
+            EXPECT_FALSE(panels[i].overlaps(cell)) << panels[i] << " and " << cell;
+        }
+    }
+    for (const Area& label : labels) {
+        EXPECT_TRUE(label.within(screen)) << label;
+        for (int x = label.x; x < label.x + label.w; x += 8) {
+            EXPECT_TRUE(frame.contains({(x - ox) / 8, (label.y - oy) / 8}))
+                << label << " leaves the frame's lines at x " << x;
+        }
+    }
+
+    // The control pad, both placements, with the longer of the two key lists.
+    const Json& controls = l.controls();
+    std::size_t keyCount = std::max(controls.value("keys", Json::array()).size(),
+                                    controls.value("digitKeys", Json::array()).size());
+    ASSERT_GT(keyCount, 0u);
+    auto object = [](const Json& parent, const char* key) {
+        return parent.contains(key) ? parent[key] : Json::object();
+    };
+    for (const char* placement : {"sides", "bottom"}) {
+        SCOPED_TRACE(placement);
+        const Json p = object(controls, placement);
+        const Json dpad = object(p, "dpad");
+        const Json keys = object(p, "keys");
+        bool sides = std::string(placement) == "sides";
+        int left = p.value("left", 112), right = p.value("right", 108);
+        int strip = p.value("height", 120);
+        Area pad = sides ? Area{"left column", 0, 0, left, H} : Area{"strip", 0, H, W, strip};
+        Area keyArea = sides ? Area{"right column", left + W, 0, right, H} : pad;
+        int c = dpad.value("cell", 36);
+        Area arrows{"direction pad", dpad.value("x", 0), dpad.value("y", 0) + (sides ? 0 : H),
+                    3 * c, 3 * c};
+        int cols = std::max(1, keys.value("cols", 6));
+        int rows = int((keyCount + std::size_t(cols) - 1) / std::size_t(cols));
+        Area grid{"key grid", keyArea.x + keys.value("x", 0), keyArea.y + keys.value("y", 0),
+                  keys.value("w", 35) * std::min(cols, int(keyCount)), keys.value("h", 24) * rows};
+        EXPECT_TRUE(arrows.within(pad)) << arrows << " outside " << pad;
+        EXPECT_TRUE(grid.within(keyArea)) << grid << " outside " << keyArea;
+        EXPECT_FALSE(arrows.overlaps(grid)) << arrows << " and " << grid;
+    }
 }
 
 }  // namespace
