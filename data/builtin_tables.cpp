@@ -155,18 +155,6 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool isWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -201,7 +189,7 @@ std::string_view cutBefore(std::string_view text, std::string_view marker) {
 std::string_view lastWord(std::string_view head) {
     std::size_t end = head.size();
     std::size_t start = end;
-    while (start > 0 && !isBlank(head[start - 1]) && head[start - 1] != '-')
+    while (start > 0 && !isAsciiBlank(head[start - 1]) && head[start - 1] != '-')
         --start;
     return head.substr(start, end - start);
 }
@@ -267,11 +255,11 @@ std::string TileNames::describe(std::string_view tileId) {
     }
     std::string words(id);
     std::replace(words.begin(), words.end(), '_', ' ');
-    return std::string(trim(words));
+    return std::string(trimAsciiBlanks(words));
 }
 
 std::string TileNames::withArticle(std::string_view name, bool properNouns) {
-    const std::string_view trimmed = trim(name);
+    const std::string_view trimmed = trimAsciiBlanks(name);
     if (trimmed.empty()) return {};
     const std::string lower = toLowerCase(trimmed);
     if (hasDeterminer(lower)) return std::string(trimmed);
@@ -281,7 +269,7 @@ std::string TileNames::withArticle(std::string_view name, bool properNouns) {
     head = cutBefore(head, " (");
     head = cutBefore(head, " of ");
     head = cutBefore(head, " and ");
-    const std::string_view last = lastWord(trim(head));
+    const std::string_view last = lastWord(trimAsciiBlanks(head));
 
     if (isMassNoun(last)) {
         static constexpr std::string_view kCounted[] = {"standing stone", "balanced rock",

@@ -10,10 +10,8 @@ namespace quillmoor {
 
 void Grid::index() {
     rows16_.clear();
-    const bool ascii = std::all_of(rows_.begin(), rows_.end(), [](const std::string& row) {
-        return std::all_of(row.begin(), row.end(),
-                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    });
+    const bool ascii = std::all_of(rows_.begin(), rows_.end(),
+                                   [](const std::string& row) { return isAscii(row); });
     if (!ascii) {
         rows16_.reserve(rows_.size());
         for (const auto& row : rows_)

@@ -1,5 +1,7 @@
 #include "data/text.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 
 namespace quillmoor {
@@ -146,6 +148,32 @@ std::string decodeUtf8Text(std::string_view bytes) {
     out.reserve(bytes.size());
     decodeUtf8(bytes, [&](char32_t cp) { appendUtf8(out, cp); });
     return out;
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string_view trimAsciiBlanks(std::string_view text) {
+    while (!text.empty() && isAsciiBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isAsciiBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::int64_t> parseDecimalInt64(std::string_view text) {
+    // from_chars takes a minus sign but not a plus; "+-1" must stay refused.
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return std::nullopt;
+    }
+    if (text.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 }  // namespace quillmoor

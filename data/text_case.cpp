@@ -3,18 +3,12 @@
 #include <unicode/ustring.h>
 #include <unicode/utypes.h>
 
-#include <algorithm>
 #include <climits>
 
 #include "data/text.h"
 
 namespace quillmoor {
 namespace {
-
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 using IcuMapping = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
 

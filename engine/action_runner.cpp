@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "data/json_node.h"
+#include "data/text.h"
 #include "engine/game.h"
 #include "engine/model/variable_store.h"
 #include "engine/systems/reader.h"
@@ -27,13 +28,6 @@ using Cache = std::unordered_map<std::string, Expr, TextHash, std::equal_to<>>;
 Cache& cache() {
     static Cache parsedTexts;
     return parsedTexts;
-}
-
-bool isBlank(std::string_view text) {
-    for (char c : text) {
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return false;
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------- arguments
@@ -218,8 +212,10 @@ const std::unordered_map<std::string_view, Verb>& verbs() {
     return table;
 }
 
-void runObjects(const Json& list, Game& game) {
-    for (const Json& action : list) {
+// A list of actions: a vector of a record or a JSON array of a branch.
+template <typename List>
+void runEach(const List& actions, Game& game) {
+    for (const Json& action : actions) {
         if (action.is_object()) ActionRunner::_one(action, game);
     }
 }
@@ -227,9 +223,7 @@ void runObjects(const Json& list, Game& game) {
 }  // namespace
 
 void ActionRunner::run(const std::vector<Json>& actions, Game& game) {
-    for (const Json& action : actions) {
-        if (action.is_object()) _one(action, game);
-    }
+    runEach(actions, game);
 }
 
 void ActionRunner::_one(const Json& action, Game& game) {
@@ -244,7 +238,7 @@ void ActionRunner::_one(const Json& action, Game& game) {
             return;
         }
         const Json* branch = keyOf(action, holds ? "then" : "else");
-        if (branch != nullptr && branch->is_array()) runObjects(*branch, game);
+        if (branch != nullptr && branch->is_array()) runEach(*branch, game);
         return;
     }
     for (const auto& [key, value] : action.items()) {
@@ -260,7 +254,7 @@ bool ActionRunner::test(const std::optional<std::string>& condition, ExprContext
 }
 
 bool ActionRunner::test(std::string_view condition, ExprContext& context) {
-    if (isBlank(condition)) return true;
+    if (trimAsciiBlanks(condition).empty()) return true;
     const std::optional<Expr> expr = parsed(condition);
     return expr && expr->test(context);
 }

@@ -269,7 +269,8 @@ class Game : public ExprContext {
 
     // ==================================================================
     // Members of other parts that the commands and the turn loop call
-    // (game_seams.cpp; each is filled by its own part's work)
+    // (game_seams.cpp; the two cell lookups are complete, each other member
+    // is filled by its own part's work)
 
     // The first present person, or roaming monster, on the cell (normalised
     // on the current map); none off the map.
@@ -296,7 +297,9 @@ class Game : public ExprContext {
     void _starve();
 
     // ==================================================================
-    // Seams of other parts of the world engine, each in its concern's file
+    // Members of several parts of the world engine, each in its concern's file:
+    // the command keys, the reader and text filling are complete; the sheet,
+    // chests, presence and shops wait for their parts' work
 
     // A command letter in capitals (game_commands.cpp): its label from the
     // module's words on the command line, the refusals of fights and

@@ -14,6 +14,15 @@ namespace {
 constexpr std::size_t kReturnStackMax = 8;
 constexpr std::int64_t kParkingRadius = 4;
 
+// The first vehicle parked on that map at exactly the cell.
+Vehicle* parkedAt(std::vector<Vehicle>& vehicles, const std::string& mapId, std::int64_t atX,
+                  std::int64_t atY) {
+    for (Vehicle& vehicle : vehicles) {
+        if (vehicle.x == atX && vehicle.y == atY && vehicle.map == mapId) return &vehicle;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------------
@@ -265,11 +274,7 @@ void Game::_move(Direction direction) {
 // Vehicles
 
 Vehicle* Game::_vehicleAt(std::int64_t atX, std::int64_t atY) {
-    const std::string& mapId = mapInstance->def->id;
-    for (Vehicle& vehicle : vehicles) {
-        if (vehicle.x == atX && vehicle.y == atY && vehicle.map == mapId) return &vehicle;
-    }
-    return nullptr;
+    return parkedAt(vehicles, mapInstance->def->id, atX, atY);
 }
 
 Vehicle* Game::_vehicleHere() {
@@ -328,12 +333,6 @@ void Game::placeVehicle(const std::string& kindName, const std::string& mapId, s
     const Direction facing =
         facingName ? directionFromName(*facingName).value_or(Direction::west) : Direction::west;
 
-    auto parkedAt = [&](std::int64_t cellX, std::int64_t cellY) {
-        for (const Vehicle& vehicle : vehicles) {
-            if (vehicle.x == cellX && vehicle.y == cellY && vehicle.map == mapId) return true;
-        }
-        return false;
-    };
     // The cell itself first, then rings ever farther out, each read row by
     // row; no wrapping, even on a map that wraps.
     for (std::int64_t r = 0; r <= kParkingRadius; ++r) {
@@ -346,7 +345,7 @@ void Game::placeVehicle(const std::string& kindName, const std::string& mapId, s
                     cellY >= instance->height()) {
                     continue;
                 }
-                if (parkedAt(cellX, cellY)) continue;
+                if (parkedAt(vehicles, mapId, cellX, cellY) != nullptr) continue;
                 if (!_canEnter(tileDef(instance->tileAt(cellX, cellY)), *kind)) continue;
                 vehicles.push_back(
                     Vehicle{.kind = *kind, .map = mapId, .x = cellX, .y = cellY, .facing = facing});

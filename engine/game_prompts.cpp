@@ -1,7 +1,6 @@
 // Prompts: the questions commands ask before they act, and the end of every
 // command.
 
-#include <charconv>
 #include <string_view>
 #include <utility>
 
@@ -16,19 +15,6 @@ namespace {
 
 constexpr std::size_t kTextMax = 15;
 constexpr std::size_t kNumberDigits = 3;
-
-// A decimal integer with an optional sign; none when the text is not one.
-std::optional<std::int64_t> decimal(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return std::nullopt;
-    }
-    if (text.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 bool allDigits(std::string_view text) {
     if (text.empty()) return false;
@@ -48,13 +34,6 @@ std::string withoutLastCharacter(const std::string& text) {
     return text.substr(0, end);
 }
 
-std::string trimBlanks(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 // The text a character or pad-letter input carries; none for other inputs.
 const std::string* keyText(const GameInput& input) {
     if (const auto* c = std::get_if<CharInput>(&input)) return &c->text;
@@ -63,7 +42,7 @@ const std::string* keyText(const GameInput& input) {
 }
 
 std::int64_t numberValue(const std::string& typed) {
-    return decimal(typed).value_or(0);
+    return parseDecimalInt64(typed).value_or(0);
 }
 
 }  // namespace
@@ -181,7 +160,7 @@ void Game::_answer(const GameInput& input) {
             if (const auto* select = std::get_if<SelectInput>(&input)) {
                 candidate = select->index;
             } else if (text != nullptr) {
-                candidate = saturatingSub(decimal(*text).value_or(0), 1);
+                candidate = saturatingSub(parseDecimalInt64(*text).value_or(0), 1);
             }
             if (candidate >= 0 && candidate < static_cast<std::int64_t>(party.members.size()))
                 settle(candidate);
@@ -211,9 +190,9 @@ void Game::_answer(const GameInput& input) {
                 const std::string cut = utf16Slice(paste->text, 0, room);
                 typed += cut;
                 log.append(cut, true);
-                settle(trimBlanks(typed));
+                settle(std::string(trimAsciiBlanks(typed)));
             } else if (std::holds_alternative<ConfirmInput>(input)) {
-                settle(trimBlanks(typed));
+                settle(std::string(trimAsciiBlanks(typed)));
             }
             return;
         }

@@ -105,8 +105,7 @@ bool Game::_runEvents(const std::string& trigger, const RunEventsOptions& option
         if (!ActionRunner::test(event.condition, *this)) continue;
 
         if (event.once) firedOnce.insert(key);
-        for (const Json& action : event.actions)
-            ActionRunner::_one(action, *this);
+        ActionRunner::run(event.actions, *this);
         ran = true;
         if (mapInstance != map || dungeon) break;
     }

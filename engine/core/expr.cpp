@@ -462,18 +462,11 @@ bool isString(const Value& v) {
     return std::holds_alternative<std::string>(v);
 }
 
-bool isAsciiWhite(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // The integer a text spells: surrounding white space, one sign and the hex
 // prefix 0x; none for anything else, including numbers beyond 64 bits.
 std::optional<std::int64_t> spelledInteger(std::string_view text) {
     std::string trimmedStorage;
-    while (!text.empty() && isAsciiWhite(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isAsciiWhite(text.back()))
-        text.remove_suffix(1);
+    text = trimAsciiBlanks(text);
     const auto nonAscii = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
     if (!text.empty() && (nonAscii(text.front()) || nonAscii(text.back()))) {
         // Other Unicode white space (a no-break space, say) trims too.
@@ -523,11 +516,7 @@ std::optional<std::int64_t> spelledInteger(std::string_view text) {
 // Ordering by UTF-16 code units, which differs from UTF-8 byte order for
 // characters beyond the basic plane against those from U+E000 up.
 int compareTexts(std::string_view a, std::string_view b) {
-    const auto ascii = [](std::string_view s) {
-        return std::all_of(s.begin(), s.end(),
-                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    };
-    if (ascii(a) && ascii(b)) return a.compare(b);
+    if (isAscii(a) && isAscii(b)) return a.compare(b);
     return toUtf16(a).compare(toUtf16(b));
 }
 

@@ -1,35 +1,21 @@
 #include "engine/model/map_instance.h"
 
-#include <charconv>
 #include <string_view>
 #include <utility>
 
 #include "data/int_math.h"
+#include "data/text.h"
 #include "engine/model/save_json.h"
 
 namespace quillmoor {
 namespace {
 
-// A decimal integer with an optional sign and nothing else; none when it is
-// not one or does not fit.
-std::optional<std::int64_t> parseInteger(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return std::nullopt;
-    }
-    if (text.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // The cell of an "x,y" key: exactly two parts, both integers.
 std::optional<GridPoint> parseCellKey(std::string_view key) {
     const std::size_t comma = key.find(',');
     if (comma == std::string_view::npos) return std::nullopt;
-    std::optional<std::int64_t> x = parseInteger(key.substr(0, comma));
-    std::optional<std::int64_t> y = parseInteger(key.substr(comma + 1));
+    std::optional<std::int64_t> x = parseDecimalInt64(key.substr(0, comma));
+    std::optional<std::int64_t> y = parseDecimalInt64(key.substr(comma + 1));
     if (!x || !y) return std::nullopt;
     return GridPoint{*x, *y};
 }

@@ -4,22 +4,11 @@
 #include <string_view>
 #include <utility>
 
+#include "data/text.h"
 #include "engine/core/message_log.h"
 
 namespace quillmoor {
 namespace {
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 std::string withoutCarriageReturns(std::string_view text) {
     std::string out;
@@ -32,7 +21,7 @@ std::string withoutCarriageReturns(std::string_view text) {
 }
 
 std::string_view withoutTrailingSpace(std::string_view text) {
-    while (!text.empty() && isSpace(text.back()))
+    while (!text.empty() && isAsciiBlank(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -59,7 +48,7 @@ std::vector<std::string> Reader::paragraphsOf(const Json& value) {
     std::size_t start = 0;
     std::size_t at = 0;
     auto keep = [&](std::size_t end) {
-        std::string_view piece = trimmed(all.substr(start, end - start));
+        std::string_view piece = trimAsciiBlanks(all.substr(start, end - start));
         if (!piece.empty()) out.emplace_back(piece);
     };
     while ((at = all.find('\n', at)) != std::string_view::npos) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 namespace quillmoor {
 namespace {
 
@@ -44,6 +47,57 @@ TEST(Utf8TextDecoding, DropsByteOrderMarkAndReplacesMalformedBytes) {
     EXPECT_EQ(decodeUtf8Text("\xEF\xBB\xBF\xFF"), "\xEF\xBF\xBD");
     EXPECT_EQ(decodeUtf8Text("\xEF\xBB"), "\xEF\xBF\xBD");  // a cut-off mark is malformed
     EXPECT_EQ(decodeUtf8Text("\xEF\xBF\xBD!"), "\xEF\xBF\xBD!");
+}
+
+TEST(DecimalIntegers, OnlyASignAndDigitsThatFit) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> value;
+    } cases[] = {
+        {"0", 0},
+        {"42", 42},
+        {"-7", -7},
+        {"+7", 7},
+        {"007", 7},
+        {"-0", 0},
+        {"9223372036854775807", kMax},
+        {"-9223372036854775808", kMin},
+        {"9223372036854775808", std::nullopt},  // one past the largest
+        {"-9223372036854775809", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"+-1", std::nullopt},
+        {"-+1", std::nullopt},
+        {"--1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1.0", std::nullopt},
+        {"1e3", std::nullopt},
+        {"0x10", std::nullopt},
+        {"12a", std::nullopt},
+        {"\xEF\xBC\x91", std::nullopt},  // a full-width digit one
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseDecimalInt64(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(AsciiBlanks, TrimTheSixWhiteSpaceCharactersAtBothEndsOnly) {
+    EXPECT_EQ(trimAsciiBlanks(" \t\n\v\f\ra b\r\f\v\n\t "), "a b");
+    EXPECT_EQ(trimAsciiBlanks(" \t \n"), "");
+    EXPECT_EQ(trimAsciiBlanks(""), "");
+    EXPECT_EQ(trimAsciiBlanks("x"), "x");
+    // A no-break space is not ASCII white space.
+    EXPECT_EQ(trimAsciiBlanks("\xC2\xA0x "), "\xC2\xA0x");
+}
+
+TEST(AsciiText, EveryByteBelow128) {
+    EXPECT_TRUE(isAscii(""));
+    EXPECT_TRUE(isAscii("Ember ford~\x7F"));
+    EXPECT_FALSE(isAscii("caf\xC3\xA9"));
+    EXPECT_FALSE(isAscii("\xFF"));
 }
 
 }  // namespace

@@ -219,6 +219,51 @@ TEST_F(GameConstruction, ARealMapChangeClearsTheMusicAndStartsTownsAfresh) {
     EXPECT_EQ(game->mapInstance->tileAt(2, 1), "wall");
 }
 
+TEST_F(GameConstruction, EnterEventsRunOnlyOncePlayHasBegun) {
+    // A coin tossed on arrival: its draw follows the wind's when play begins
+    // at once, and does not happen while the game waits for a new party.
+    TestModule m = twoMaps();
+    const Json toss = json(R"([{"trigger": "enter", "actions": [
+        {"if": "rand(2) == 0", "then": [{"message": "Heads."}], "else": [{"message": "Tails."}]}
+    ]}])");
+    m.mapJson("town")["events"] = toss;
+    m.mapJson("world")["events"] = toss;
+    for (std::int64_t seed : {1, 2, 3, 4}) {
+        SCOPED_TRACE(seed);
+        Rng mirror(static_cast<std::uint64_t>(seed));
+        mirror.nextInt(4);
+        const char* first = mirror.nextInt(2) == 0 ? "Heads." : "Tails.";
+        start(m, seed);
+        EXPECT_EQ(logText(), std::string(first) + "|" + kPrompt);
+        EXPECT_EQ(game->rng.state(), mirror.state());
+    }
+
+    start(m, 1, {.create = true, .title = true});
+    Rng mirror(1);
+    mirror.nextInt(4);
+    EXPECT_EQ(game->rng.state(), mirror.state());
+    // Map changes before play begins run nothing either.
+    game->_goTo("world", 1, 1);
+    game->_goTo("town", 2, 2);
+    EXPECT_TRUE(lines().empty());
+    EXPECT_EQ(game->rng.state(), mirror.state());
+
+    game->_begin();
+    EXPECT_TRUE(game->begun);
+    const char* tossed = mirror.nextInt(2) == 0 ? "Heads." : "Tails.";
+    EXPECT_EQ(logText(), std::string(tossed) + "|" + kPrompt);
+    EXPECT_EQ(game->rng.state(), mirror.state());
+
+    // Once play has begun every real map change tosses again; staying on the
+    // map does not.
+    game->_goTo("town", 1, 1);
+    EXPECT_EQ(game->rng.state(), mirror.state());
+    game->_goTo("world", 1, 1);
+    tossed = mirror.nextInt(2) == 0 ? "Heads." : "Tails.";
+    EXPECT_EQ(lastLine(), tossed);
+    EXPECT_EQ(game->rng.state(), mirror.state());
+}
+
 TEST_F(GameConstruction, GoingToAMapLeavesAnyDungeon) {
     TestModule m = twoMaps();
     m.dungeon("crypt", {"..", ".."});

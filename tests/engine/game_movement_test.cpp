@@ -657,6 +657,55 @@ TEST_F(MapChanges, EntersRunEnterEventsOfTheNewMap) {
     EXPECT_TRUE(game->firedOnce.contains("town#0"));
 }
 
+TEST_F(MapChanges, AStepEventActsBeforeTheTurnAndItsEffectIsSeen) {
+    TestModule m;
+    m.mapJson("town")["events"] = json(R"([
+        {"trigger": "step", "x": 3, "y": 2, "once": true,
+         "actions": [{"message": "A coin!"}, {"add": "gold", "value": 5},
+                     {"set_tile": {"x": 4, "y": 2, "tile": "wall"}}]},
+        {"trigger": "turn", "if": "gold > 100", "actions": [{"message": "Rich."}]}
+    ])");
+    start(m);
+    freshLog();
+    press(DirectionInput{Direction::east});
+    EXPECT_EQ(logText(), kPrompt + "East|A coin!|Rich.||" + kPrompt);
+    EXPECT_EQ(sounds(), std::vector<std::string>{"step"});
+    EXPECT_EQ(game->party.gold, 105);
+    EXPECT_EQ(game->turn, 1);
+    // The new wall stands in the way at once.
+    freshLog();
+    press(DirectionInput{Direction::east});
+    EXPECT_EQ(logText(), kPrompt + "East|Blocked!||" + kPrompt);
+    EXPECT_EQ(game->x, 3);
+}
+
+TEST_F(MapChanges, AStepEventThatTeleportsEndsTheStepOnTheNewMap) {
+    TestModule m = worldWithTown();
+    m.map("cave", {"...", "..."});
+    m.mapJson("town")["events"] = json(R"([
+        {"trigger": "step", "x": 1, "y": 2,
+         "actions": [{"teleport": {"map": "cave", "x": 2, "y": 1}}]},
+        {"trigger": "step", "x": 1, "y": 2, "id": "late", "once": true, "actions": []},
+        {"trigger": "turn", "id": "town", "once": true, "actions": []}
+    ])");
+    m.mapJson("cave")["events"] = json(R"([
+        {"trigger": "enter", "actions": [{"message": "Dark here."}]},
+        {"trigger": "turn", "id": "cave", "once": true, "actions": []}
+    ])");
+    start(m);
+    press(CharInput{"e"});
+    freshLog();
+    press(DirectionInput{Direction::east});
+    EXPECT_EQ(logText(), kPrompt + "East|Dark here.||" + kPrompt);
+    EXPECT_EQ(game->mapInstance->def->id, "cave");
+    EXPECT_EQ(GridPoint(game->x, game->y), GridPoint(2, 1));
+    // The turn ends on the new map; the town's later events are not looked at.
+    EXPECT_EQ(game->turn, 1);
+    EXPECT_EQ(std::vector<std::string>(game->firedOnce.begin(), game->firedOnce.end()),
+              std::vector<std::string>{"cave#@cave"});
+    EXPECT_EQ(game->returnStack, (std::vector<ReturnPoint>{{"world", 1, 1}}));
+}
+
 TEST_F(MapChanges, TeleportsGoToMapsOrDungeonsAndNothingElse) {
     TestModule m = worldWithTown();
     m.dungeon("crypt", {"..", ".."});

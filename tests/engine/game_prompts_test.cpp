@@ -142,6 +142,10 @@ TEST_F(Prompts, ATextPromptTrimsItsAnswerAndMayAnswerNothing) {
     EXPECT_EQ(game->typed, "");
     press(kConfirmInput);
     EXPECT_EQ(answer, "");
+    // A paste loses any white space at its ends.
+    game->_askText([&](const std::string& text) { answer = text; });
+    press(TextInput{"\t bo\f\v"});
+    EXPECT_EQ(answer, "bo");
 }
 
 TEST_F(Prompts, APasteFillsTheRoomLeftAndAnswersAtOnce) {

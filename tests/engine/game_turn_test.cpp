@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -291,6 +292,158 @@ TEST_F(TurnLoop, AStepEventAndTheTurnEventRunAtTheNewCell) {
     start(m);
     press(DirectionInput{Direction::east});
     EXPECT_EQ(fired(), (std::vector<std::string>{"town#@s", "town#@t"}));
+}
+
+// ----------------------------------------------------------------------
+// Map events with their conditions and actions
+
+TEST_F(TurnLoop, ARunStopsOnlyWhenAnEventTakesThePartyToAnotherMap) {
+    struct Case {
+        const char* name;
+        Json firstActions;
+        const char* log;  // the messages of the run
+        const char* mapAfter;
+        int draws;  // the second event's condition draws only when it is looked at
+    };
+    const Case cases[] = {
+        {"nothing moves", json(R"([{"message": "One."}])"), "One.|Two.", "town", 1},
+        {"a teleport on the same map",
+         json(R"([{"message": "One."}, {"teleport": {"map": "town", "x": 0, "y": 0}}])"),
+         "One.|Two.", "town", 1},
+        {"a teleport to another map",
+         json(R"([{"teleport": {"map": "cave", "x": 1, "y": 0}}, {"message": "One."}])"), "One.",
+         "cave", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestModule m;
+        m.map("cave", {"..."});
+        Json& events = m.mapJson("town")["events"];
+        events = Json::array();
+        events.push_back(Json{{"trigger", "klimb"}, {"actions", c.firstActions}});
+        events.push_back(json(R"({"trigger": "klimb", "if": "rand(2) >= 0",
+                                  "actions": [{"message": "Two."}]})"));
+        start(m);
+        freshLog();
+        const std::uint32_t before = game->rng.state();
+        EXPECT_TRUE(game->_runEvents("klimb"));
+        EXPECT_EQ(logFrom(1), c.log);
+        EXPECT_EQ(game->mapInstance->def->id, c.mapAfter);
+        EXPECT_EQ(drawsBetween(before, game->rng.state()), c.draws);
+        EXPECT_EQ(game->eventDepth, 0);
+    }
+}
+
+TEST_F(TurnLoop, AOnceEventWhoseConditionFailsKeepsItsKeyUntilItHolds) {
+    TestModule m;
+    m.variables = json(R"([{"id": "rung", "type": "int", "initial": 0}])");
+    m.mapJson("town")["events"] = json(R"([
+        {"trigger": "turn", "actions": [{"add": "rung", "value": 1}]},
+        {"trigger": "turn", "id": "toll", "once": true, "if": "var('rung') >= 3",
+         "actions": [{"message": "The bells toll."}]}
+    ])");
+    start(m);
+    auto tolls = [this] {
+        return std::count(lines().begin(), lines().end(), std::string("The bells toll."));
+    };
+    passTurns(2);
+    EXPECT_EQ(game->vars["rung"], Value(std::int64_t{2}));
+    EXPECT_TRUE(game->firedOnce.empty());
+    EXPECT_EQ(tolls(), 0);
+
+    passTurns(1);
+    EXPECT_EQ(fired(), std::vector<std::string>{"town#@toll"});
+    EXPECT_EQ(tolls(), 1);
+
+    passTurns(3);
+    EXPECT_EQ(game->vars["rung"], Value(std::int64_t{6}));
+    EXPECT_EQ(tolls(), 1);
+}
+
+TEST_F(TurnLoop, EventConditionsDrawAfterTheSlowRollAndAroundTheWindRoll) {
+    // Each press: the swamp's slow roll, the step event's condition when the
+    // party arrives, the wind's direction, then the turn event's condition.
+    TestModule m;
+    m.map("marsh", {std::string(16, ',')});
+    m.start("marsh", 0, 0);
+    m.rules["wind"] = json(R"({"changePct": 100})");
+    m.variables = json(R"([{"id": "steps", "type": "int", "initial": 0},
+                           {"id": "turns", "type": "int", "initial": 0}])");
+    m.mapJson("marsh")["events"] = json(R"([
+        {"trigger": "step", "if": "rand(2) == 0", "actions": [{"add": "steps", "value": 1}]},
+        {"trigger": "turn", "if": "rand(3) == 0", "actions": [{"add": "turns", "value": 1}]}
+    ])");
+    start(m, 11);
+    Rng mirror(game->rng.state());
+    std::int64_t atX = 0;
+    std::int64_t steps = 0;
+    std::int64_t turns = 0;
+    int slowed = 0;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        if (mirror.chance(50)) {
+            ++slowed;
+        } else {
+            ++atX;
+            if (mirror.nextInt(2) == 0) ++steps;
+        }
+        const Direction wind = directionAt(mirror.nextInt(4));
+        if (mirror.nextInt(3) == 0) ++turns;
+
+        press(DirectionInput{Direction::east});
+        EXPECT_EQ(game->x, atX);
+        EXPECT_EQ(game->wind, wind);
+        EXPECT_EQ(game->vars["steps"], Value(steps));
+        EXPECT_EQ(game->vars["turns"], Value(turns));
+        EXPECT_EQ(game->rng.state(), mirror.state());
+    }
+    // The seed plays every branch.
+    EXPECT_GT(slowed, 0);
+    EXPECT_LT(slowed, 12);
+    EXPECT_GT(steps, 0);
+    EXPECT_GT(turns, 0);
+}
+
+TEST_F(TurnLoop, EventsTeleportingBackAndForthStopAtTheNestingLimit) {
+    // The enter event of each map sends the party to the other. Play begins
+    // on "a": runs on a, b, a and b nest, and the fifth, on a, is refused.
+    struct Case {
+        bool once;
+        std::int64_t onA;
+        std::int64_t onB;
+    };
+    for (const Case& c : {Case{false, 2, 2}, Case{true, 1, 1}}) {
+        SCOPED_TRACE(c.once);
+        TestModule m;
+        m.variables = json(R"([{"id": "a", "type": "int", "initial": 0},
+                               {"id": "b", "type": "int", "initial": 0}])");
+        for (const auto& [here, there] :
+             {std::pair<std::string, std::string>{"a", "b"}, {"b", "a"}}) {
+            m.map(here, {"..", ".."});
+            Json event =
+                Json{{"trigger", "enter"},
+                     {"once", c.once},
+                     {"actions",
+                      Json::array({Json{{"add", here}, {"value", 1}},
+                                   Json{{"teleport", Json{{"map", there}, {"x", 1}, {"y", 1}}}}})}};
+            m.mapJson(here)["events"] = Json::array({event});
+        }
+        m.start("a", 0, 0);
+        start(m);
+        EXPECT_EQ(game->vars["a"], Value(c.onA));
+        EXPECT_EQ(game->vars["b"], Value(c.onB));
+        EXPECT_EQ(game->mapInstance->def->id, "a");
+        EXPECT_EQ(GridPoint(game->x, game->y), GridPoint(1, 1));
+        EXPECT_EQ(game->eventDepth, 0);
+        EXPECT_EQ(lastLine(), kPrompt);
+
+        // A later arrival starts a fresh chain, which ends where it began.
+        game->teleport("b", 0, 0);
+        EXPECT_EQ(game->eventDepth, 0);
+        EXPECT_EQ(game->mapInstance->def->id, "b");
+        EXPECT_EQ(game->vars["a"], Value(c.once ? c.onA : c.onA + 2));
+        EXPECT_EQ(game->vars["b"], Value(c.once ? c.onB : c.onB + 2));
+    }
 }
 
 }  // namespace
