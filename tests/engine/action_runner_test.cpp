@@ -288,6 +288,18 @@ TEST_F(Actions, RemoveNpcForGoodOnlyWithTrue) {
     EXPECT_EQ(game->npcs[0].def->id, "bob");
 }
 
+TEST_F(Actions, VehicleParksWhereItsKeysSay) {
+    run(R"J([{"vehicle": {"kind": "horse", "map": "world", "x": 3, "y": 1, "facing": "north"}},
+            {"vehicle": {"kind": "horse", "map": "world", "x": "2", "y": 2.0}},
+            {"vehicle": {"kind": "horse", "map": "atlantis"}},
+            {"vehicle": {"kind": "foot", "map": "world"}}])J");
+    // Integer keys of another kind count as 0; without a facing the vehicle
+    // faces west.
+    EXPECT_EQ(game->vehicles,
+              (std::vector<Vehicle>{{Transport::horse, "world", 3, 1, Direction::north},
+                                    {Transport::horse, "world", 0, 0, Direction::west}}));
+}
+
 // ----------------------------------------------------------------------
 // The members' health and experience
 
