@@ -284,6 +284,54 @@ TEST_F(Movement, SlowRollsDrawOnlyForChancesBetweenOneAndNinetyNine) {
     }
 }
 
+TEST_F(Movement, OnlySlowGroundAndHeadWindsRoll) {
+    // Every chance here is 50: a step draws one number exactly when its
+    // slowness is rolled at all. The wind never turns, so it draws nothing.
+    struct Case {
+        const char* name;
+        Transport transport;
+        const char* row;  // the party at 0, stepping east onto the next cell
+        Direction wind;
+        int draws;
+    };
+    const Case cases[] = {
+        {"foot onto swamp", Transport::foot, ",,", Direction::north, 1},
+        {"foot onto grass", Transport::foot, "..", Direction::north, 0},
+        {"foot onto a parked horse in swamp", Transport::foot, ",H", Direction::north, 0},
+        {"horse onto swamp", Transport::horse, ",,", Direction::north, 1},
+        {"horse onto a swampy road", Transport::horse, ",=", Direction::north, 0},
+        {"ship across the wind", Transport::ship, "~~", Direction::north, 0},
+        {"ship into the wind", Transport::ship, "~~", Direction::east, 1},
+        {"ship over a slow shoal", Transport::ship, "~s", Direction::north, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestModule m;
+        addTravelTiles(m);
+        TestModule::add(m.tiles,
+                        json(R"({"id": "bridle", "flags": ["walk", "horse"], "slow": 50})"));
+        m.tiles[3]["slow"] = 50;  // the swamp
+        for (Json& tile : m.tiles) {
+            if (tile["id"] == "shoal") tile["slow"] = 50;
+        }
+        Json& map = travelMap(m, "field", {c.row});
+        map["legend"]["="] = "bridle";
+        map["legend"]["H"] = "swamp";
+        if (std::string(c.row).ends_with('H'))
+            m.object("field", json(R"({"type": "horse", "x": 1, "y": 0})"));
+        m.rules["constants"] = json(R"({"shipIntoWindSlowPct": 50})");
+        m.start("field", 0, 0);
+        start(m);
+        game->party.transport = c.transport;
+        game->party.facing = Direction::east;
+        game->wind = c.wind;
+        const std::uint32_t before = game->rng.state();
+        press(DirectionInput{Direction::east});
+        EXPECT_EQ(drawsBetween(before, game->rng.state()), c.draws);
+        EXPECT_EQ(game->turn, 1);
+    }
+}
+
 TEST_F(Movement, TheSlowRollComesBeforeTheWindRoll) {
     TestModule m;
     m.map("bay", {"~~~~~~~~", "~~~~~~~~", "~~~~~~~~"});
@@ -545,6 +593,7 @@ TEST_F(MapChanges, EntrancesPlaceWordsAndRefusals) {
         const char* log;  // after the label
         std::vector<std::string> sounds;
         const char* mapAfter;
+        std::size_t returnPoints;  // entering a map remembers the way back, even into a world
     };
     const Case cases[] = {
         {"a town on foot",
@@ -552,49 +601,64 @@ TEST_F(MapChanges, EntrancesPlaceWordsAndRefusals) {
          Transport::foot,
          " town!||               Emberford||",
          {"portal"},
-         "town"},
+         "town",
+         1},
         {"the later of two entrances",
          json(R"([{"x": 2, "y": 1, "target": "town"}, {"x": 2, "y": 1, "target": "vale"}])"),
          Transport::foot,
          " cave mouth!||                  Vale||",
          {"portal"},
-         "vale"},
+         "vale",
+         1},
         {"on horseback",
          json(R"([{"x": 2, "y": 1, "target": "vale"}])"),
          Transport::horse,
          " cave mouth!||                  Vale||",
          {"portal"},
-         "vale"},
+         "vale",
+         1},
         {"a dungeon",
          json(R"([{"x": 2, "y": 1, "target": "crypt"}])"),
          Transport::foot,
          " dungeon!||             The Old Crypt||",
          {"ladder"},
-         "world"},
+         "world",
+         0},
         {"an entrance elsewhere",
          json(R"([{"x": 3, "y": 1, "target": "town"}])"),
          Transport::foot,
          "|Enter what?||",
          {"error"},
-         "world"},
+         "world",
+         0},
         {"by ship",
          json(R"([{"x": 2, "y": 1, "target": "nowhere"}])"),
          Transport::ship,
          "|Only on foot!||",
          {"error"},
-         "world"},
+         "world",
+         0},
         {"by balloon",
          json(R"([{"x": 2, "y": 1, "target": "town"}])"),
          Transport::balloon,
          "|Only on foot!||",
          {"error"},
-         "world"},
+         "world",
+         0},
+        {"by ship where there is no entrance",
+         json(R"([{"x": 3, "y": 1, "target": "town"}])"),
+         Transport::ship,
+         "|Enter what?||",
+         {"error"},
+         "world",
+         0},
         {"nowhere",
          json(R"([{"x": 2, "y": 1, "target": "nowhere"}])"),
          Transport::foot,
          "|Enter what?||",
          {"error"},
-         "world"},
+         "world",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -610,8 +674,20 @@ TEST_F(MapChanges, EntrancesPlaceWordsAndRefusals) {
         EXPECT_EQ(logText(), kPrompt + "Enter" + c.log + kPrompt);
         EXPECT_EQ(sounds(), c.sounds);
         EXPECT_EQ(game->mapInstance->def->id, c.mapAfter);
+        EXPECT_EQ(game->returnStack.size(), c.returnPoints);
         EXPECT_EQ(game->turn, 0);
     }
+
+    // Under a tile the module does not define, a world is just "world".
+    TestModule m = worldWithTown();
+    m.map("vale", {"..", ".."}, json(R"({"kind": "world", "name": "Vale"})"));
+    m.mapJson("world")["entrances"] = json(R"([{"x": 2, "y": 1, "target": "vale"}])");
+    start(m);
+    game->x = 2;
+    game->mapInstance->setTemp(2, 1, "mystery");
+    freshLog();
+    press(CharInput{"e"});
+    EXPECT_EQ(lines().front(), kPrompt + "Enter world!");
 }
 
 TEST_F(MapChanges, TheTargetsNameIsCentredInTheLogsWidth) {
