@@ -237,9 +237,15 @@ TEST_F(Seams, TheCombatPromptNamesTheActingMemberAndWeapon) {
         EXPECT_EQ(logText(),
                   kPrompt + "Volume|Sound off||Bran|" + std::string(c.shown) + "|" + kPrompt);
     }
-    // Without an acting member only the command prompt shows.
+    // Without an acting member, or while a prompt is open, only the command
+    // prompt shows.
     startThree(m);
     game->combat = std::make_unique<Combat>();
+    freshLog();
+    game->_done();
+    EXPECT_EQ(logText(), kPrompt + "||" + kPrompt);
+    game->combat->actor = 0;
+    game->_askKey([](const std::string&) {}, nullptr);
     freshLog();
     game->_done();
     EXPECT_EQ(logText(), kPrompt + "||" + kPrompt);
