@@ -297,6 +297,14 @@ class Game : public ExprContext {
     void _starve();
 
     // ==================================================================
+    // A lookup of the inventory's concern that the Ignite and Peer commands
+    // need (game_seams.cpp; complete, the inventory work keeps it)
+
+    // The first carried item, in the pack's order, with a count above 0 and
+    // the given effect ("light", "view", "unlock"); none when there is none.
+    std::optional<std::string> _ownedWithEffect(const std::string& effect) const;
+
+    // ==================================================================
     // Members of several parts of the world engine, each in its concern's file:
     // the command keys, the reader and text filling are complete; the sheet,
     // chests, presence and shops wait for their parts' work

@@ -1,5 +1,7 @@
-// Mixing, casting and light. Filled by the magic work; until then each
-// command ends without acting.
+// Mixing, casting and light. Mixing and casting are filled by the magic work;
+// until then each ends without acting.
+
+#include <algorithm>
 
 #include "engine/game.h"
 
@@ -14,10 +16,36 @@ void Game::_mix() {
 }
 
 void Game::_ignite() {
+    if (!dungeon) {
+        _fail("Not here!");
+        return;
+    }
+    const std::optional<std::string> torch = _ownedWithEffect("light");
+    if (!torch) {
+        _fail(module->info.terms("msg.noTorches"));
+        return;
+    }
+    takeItem(*torch, 1);
+    // A torch never shortens a longer light.
+    party.light = std::max(party.light, _rule("torchTurns", 100));
+    _sfx("door");
+    _endTurn();
     _done();
 }
 
 void Game::_peerGem() {
+    if (dungeon || module->rules.peerNeedsItem) {
+        const std::optional<std::string> gem = _ownedWithEffect("view");
+        if (!gem) {
+            _fail(module->info.terms("msg.noGems"));
+            return;
+        }
+        takeItem(*gem, 1);
+    }
+    // What the overhead view shows is the dungeon views' work; the next input
+    // closes it.
+    peer = std::make_unique<PeerView>();
+    _endTurn();
     _done();
 }
 

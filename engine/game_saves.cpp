@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/text.h"
 #include "engine/game.h"
 
 namespace quillmoor {
@@ -22,10 +23,28 @@ bool Game::_anySave() const {
     return false;
 }
 
-// Filled by the saving work.
-std::vector<std::string> Game::_slotPanel(
-    const std::vector<std::optional<SaveSummary>>& /*summaries*/, int /*width*/) const {
-    return {};
+std::vector<std::string> Game::_slotPanel(const std::vector<std::optional<SaveSummary>>& summaries,
+                                          int width) const {
+    std::vector<std::string> lines;
+    lines.reserve(summaries.size());
+    for (std::size_t slot = 0; slot < summaries.size(); ++slot) {
+        const std::string number = std::to_string(slot + 1);
+        const std::optional<SaveSummary>& summary = summaries[slot];
+        if (!summary) {
+            lines.push_back(number + " -");
+            continue;
+        }
+        // The name keeps at least one blank before the level.
+        std::string line = utf16Slice(number + " " + summary->leader, 0,
+                                      static_cast<std::size_t>(std::max(width - 4, 0)));
+        const std::size_t padTo = static_cast<std::size_t>(std::max(width - 3, 0));
+        if (const std::size_t length = utf16Length(line); length < padTo)
+            line.append(padTo - length, ' ');
+        std::string level = "L" + std::to_string(summary->level);
+        if (level.size() < 3) level.insert(0, 3 - level.size(), ' ');
+        lines.push_back(line + level);
+    }
+    return lines;
 }
 
 }  // namespace quillmoor

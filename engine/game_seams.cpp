@@ -73,6 +73,15 @@ void Game::_use() {
     _done();
 }
 
+std::optional<std::string> Game::_ownedWithEffect(const std::string& effect) const {
+    for (const auto& [itemId, count] : party.items) {
+        if (count < 1) continue;
+        const ItemDef* item = module->items.find(itemId);
+        if (item != nullptr && item->effect == effect) return itemId;
+    }
+    return std::nullopt;
+}
+
 // ----------------------------------------------------------------------
 // Filled by the party commands work.
 

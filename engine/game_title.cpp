@@ -1,6 +1,10 @@
 // The title menu, its pages and the endings.
 
+#include <algorithm>
+
 #include "data/engine_version.h"
+#include "data/text.h"
+#include "engine/core/text_pages.h"
 #include "engine/game.h"
 
 namespace quillmoor {
@@ -18,8 +22,9 @@ void Game::_endingInput(const GameInput& input) {
     }
     if (endingDone) return;
     if (const auto* pass = std::get_if<PassInput>(&input); pass != nullptr && pass->idle) return;
-    if (std::holds_alternative<CancelInput>(input)) {
-        if (endingPage > 0) --endingPage;
+    // Cancel goes back, except on the first page, where like any key it goes on.
+    if (std::holds_alternative<CancelInput>(input) && endingPage > 0) {
+        --endingPage;
         return;
     }
     if (endingPage + 1 < endingPages) {
@@ -45,12 +50,33 @@ const EndingSpec* Game::_endingSpec() const {
     return module->info.endings.find(*ending);
 }
 
-// Filled by the title work (the ending's text, the leader, the turns). Until
-// then the ending is one empty page.
-std::vector<std::string> Game::_endingLines(int /*cols*/, int /*rows*/) {
-    endingPages = 1;
-    endingPage = 0;
-    return {};
+std::vector<std::string> Game::_endingLines(int cols, int rows) {
+    std::vector<std::string> paragraphs;
+    if (const EndingSpec* spec = _endingSpec()) {
+        paragraphs = spec->text;
+    } else {
+        paragraphs = {ending == "victory" ? "Your quest is done." : "Your journey ends here."};
+    }
+    std::vector<std::string> lines;
+    for (const std::string& paragraph : paragraphs) {
+        for (std::string& line : MessageLog::wrap(paragraph, cols))
+            lines.push_back(std::move(line));
+        lines.emplace_back();
+    }
+    if (const PartyMember* leader = party.leader()) {
+        const ClassDef* cls = module->classes.find(leader->classId);
+        const std::string line = leader->name + ", level " + std::to_string(leader->level) + " " +
+                                 (cls != nullptr ? cls->name : leader->classId);
+        lines.push_back(utf16Slice(line, 0, static_cast<std::size_t>(std::max(cols, 0))));
+    }
+    lines.push_back("Turns: " + std::to_string(turn));
+    lines.emplace_back();
+    lines.emplace_back("Press any key.");
+
+    std::vector<std::vector<std::string>> pages = textPages(lines, rows);
+    endingPages = static_cast<int>(pages.size());
+    endingPage = std::clamp(endingPage, 0, endingPages - 1);
+    return std::move(pages[static_cast<std::size_t>(endingPage)]);
 }
 
 std::string Game::_endingTitle() const {

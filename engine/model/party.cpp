@@ -117,8 +117,11 @@ PartyMember PartyMember::fromJson(const Json& value) {
 Party Party::start(const GameModule& module, bool allowDefaultMember) {
     const ModuleInfo& info = module.info;
     Counts items;
-    for (const auto& [id, count] : info.partyItems)
-        items.put(id, count);
+    // The pack never holds an entry below 1: it would show, and be saved, as
+    // an item the party does not have.
+    for (const auto& [id, count] : info.partyItems) {
+        if (count >= 1) items.put(id, count);
+    }
     Party party(info.partyGold, info.partyFood, std::move(items));
     for (const StartMember& member : info.partyMembers)
         party.members.push_back(

@@ -80,7 +80,8 @@ struct Party {
 
     bool operator==(const Party&) const = default;
 
-    // The module's starting party: its gold, food, items and listed members.
+    // The module's starting party: its gold, food, the items it holds at least
+    // one of, and its listed members.
     // When it lists none and allowDefaultMember is set, one "Wanderer" joins,
     // of the first creation class, else the first class, else "fighter".
     static Party start(const GameModule& module, bool allowDefaultMember);

@@ -4,6 +4,7 @@
 // memory, and the save dialogue, are the saving work's; the game reads slots
 // through this interface.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,9 +24,10 @@ class SaveStore {
 
 // The short description of a slot in the slot lists.
 struct SaveSummary {
-    std::string leader;     // the first member's name; empty when none
-    std::string className;  // JSON "class": the leader's class name
-    std::string place;      // the map or dungeon the party is in
+    std::string leader;      // the first member's name; empty when none
+    std::string className;   // JSON "class": the leader's class name
+    std::string place;       // the map or dungeon the party is in
+    std::int64_t level = 0;  // the leader's level; 0 when there is none
 
     bool operator==(const SaveSummary&) const = default;
 };

@@ -22,6 +22,7 @@ struct CommandCase {
     const char* label;
     std::optional<PromptKind> prompt;  // the prompt the command opens, if any
     const char* rest;                  // the log after the label line, when this part decides it
+    int turns = 0;                     // turns the command takes
 };
 
 // On foot in a plain town, with a party of three.
@@ -34,14 +35,14 @@ const CommandCase kCommandTable[] = {
     {'F', "Fire-", std::nullopt, "|Not here!||"},
     {'G', "Get chest", std::nullopt, nullptr},
     {'H', "Hole up", std::nullopt, "|Not yet!||"},
-    {'I', "Ignite torch", std::nullopt, nullptr},
+    {'I', "Ignite torch", std::nullopt, "|Not here!||"},
     {'J', "Jimmy-", PromptKind::direction, nullptr},
     {'K', "Klimb", std::nullopt, "|Klimb what?||"},
     {'L', "Look-", PromptKind::direction, nullptr},
     {'M', "Mix", std::nullopt, nullptr},
     {'N', "New order", std::nullopt, nullptr},
     {'O', "Open-", PromptKind::direction, nullptr},
-    {'P', "Peer", std::nullopt, nullptr},
+    {'P', "Peer", std::nullopt, nullptr, 1},  // outside dungeons no gem is needed
     {'Q', "Quit & save", std::nullopt, nullptr},
     {'R', "Ready for-", PromptKind::player, nullptr},
     {'S', "Search", std::nullopt, nullptr},
@@ -72,7 +73,7 @@ TEST_F(Commands, EachLetterShowsItsLabelAndStartsItsCommand) {
         } else {
             EXPECT_EQ(lines().front(), kPrompt + c.label);
         }
-        EXPECT_EQ(game->turn, 0);
+        EXPECT_EQ(game->turn, c.turns);
     }
 }
 

@@ -1099,7 +1099,8 @@ TEST_F(Movement, TheCannonFiresBroadsidesOnly) {
     freshLog();
     press(CharInput{"f"});
     press(DirectionInput{Direction::north});
-    EXPECT_EQ(logText(), kPrompt + "Fire-North||" + kPrompt);
+    EXPECT_EQ(logText(), kPrompt + "Fire-North|Boom!||" + kPrompt);
+    EXPECT_EQ(sounds(), std::vector<std::string>{"cannon"});
     EXPECT_EQ(game->turn, 1);
 }
 

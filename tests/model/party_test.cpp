@@ -24,13 +24,19 @@ std::shared_ptr<const GameModule> withClasses(const Json& classes,
 
 TEST(PartyStart, TakesTheModulesGoldFoodItemsAndMembers) {
     TestModule m;
-    m.info["party"] = json(R"({"gold": 30, "food": 7, "items": {"torch": 2, "sword": 1}})");
+    // An entry below 1 is no item the party holds.
+    TestModule::add(m.items, json(R"({"id": "rope", "name": "Rope", "kind": "consumable"})"));
+    TestModule::add(m.items, json(R"({"id": "bread", "name": "Bread", "kind": "consumable"})"));
+    m.info["party"] = json(
+        R"({"gold": 30, "food": 7, "items": {"torch": 2, "rope": 0, "sword": 1, "bread": -2}})");
     m.member("Ayla", "fighter", "female").member("Bran", "fighter");
     Party party = Party::start(*m.build(), true);
     EXPECT_EQ(party.gold, 30);
     EXPECT_EQ(party.food, 7);
     EXPECT_EQ(party.items.size(), 2u);
     EXPECT_EQ(party.items.begin()->first, "torch");
+    EXPECT_FALSE(party.items.contains("rope"));
+    EXPECT_FALSE(party.items.contains("bread"));
     ASSERT_EQ(party.members.size(), 2u);
     EXPECT_EQ(party.members[0].name, "Ayla");
     EXPECT_EQ(party.members[0].sex, "female");
