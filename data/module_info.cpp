@@ -43,12 +43,12 @@ Terms readTerms(const JsonNode& node) {
 }  // namespace
 
 CreationSpec CreationSpec::fromJson(const JsonNode& node) {
-    CreationSpec spec;
+    CreationSpec record;
     node.allowKeys({"mode", "intro", "questions", "classes", "askSex", "nameLength"});
 
-    spec.mode = node.str("mode", "pick");
-    checkOneOf(node, "mode", spec.mode, {"questionnaire", "pick"});
-    spec.intro = node.strList("intro");
+    record.mode = node.str("mode", "pick");
+    checkOneOf(node, "mode", record.mode, {"questionnaire", "pick"});
+    record.intro = node.strList("intro");
 
     for (const JsonNode& q : node["questions"].items()) {
         CreationQuestion question;
@@ -61,34 +61,34 @@ CreationSpec CreationSpec::fromJson(const JsonNode& node) {
                 option.stats.put(std::move(stat), bonus);
             question.options.push_back(std::move(option));
         }
-        spec.questions.push_back(std::move(question));
+        record.questions.push_back(std::move(question));
     }
 
-    spec.classes = node.strList("classes");
-    spec.askSex = node.boolean("askSex", true);
-    spec.nameLength = node.integer("nameLength", {.def = 9, .min = 1, .max = 9});
-    return spec;
+    record.classes = node.strList("classes");
+    record.askSex = node.boolean("askSex", true);
+    record.nameLength = node.integer("nameLength", {.def = 9, .min = 1, .max = 9});
+    return record;
 }
 
 TitleScreenSpec TitleScreenSpec::fromJson(const JsonNode& node) {
-    TitleScreenSpec spec;
+    TitleScreenSpec record;
     node.allowKeys({"map", "x", "y", "byline"});
-    spec.map = node.optStr("map");
+    record.map = node.optStr("map");
     // Either coordinate asks for a cell, so the other one is then reported
     // when missing.
-    if (node.has("x") || node.has("y")) spec.at = _xy(node);
-    spec.byline = node.optStr("byline");
-    return spec;
+    if (node.has("x") || node.has("y")) record.at = _xy(node);
+    record.byline = node.optStr("byline");
+    return record;
 }
 
 EndingSpec EndingSpec::fromJson(const JsonNode& node) {
-    EndingSpec spec;
+    EndingSpec record;
     node.allowKeys({"title", "text", "music", "cutscene"});
-    spec.title = node.str("title", "");
-    spec.text = node.strList("text");
-    spec.music = node.optStr("music");
-    spec.cutscene = node.optStr("cutscene");
-    return spec;
+    record.title = node.str("title", "");
+    record.text = node.strList("text");
+    record.music = node.optStr("music");
+    record.cutscene = node.optStr("cutscene");
+    return record;
 }
 
 ModuleInfo ModuleInfo::fromJson(const JsonNode& root) {
@@ -135,7 +135,8 @@ ModuleInfo ModuleInfo::fromJson(const JsonNode& root) {
     for (const auto& [cue, child] : root["music"].entries()) {
         // A cue of any other kind, null included, plays nothing.
         const Json* value = child.value();
-        info.music.put(cue, value && value->is_string() ? value->get<std::string>() : std::string());
+        info.music.put(cue,
+                       value && value->is_string() ? value->get<std::string>() : std::string());
     }
 
     // The key alone asks for a title screen, even with a null value.

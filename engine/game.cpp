@@ -235,8 +235,9 @@ void Game::endGame(const std::string& endingId) {
     if (endingId != "victory" && endingId != "defeat") return;
     if (pendingEnding) return;
     pendingEnding = endingId;
-    const EndingSpec* spec = module->info.endings.find(endingId);
-    if (spec != nullptr && spec->cutscene) sceneQueue.push_back(*spec->cutscene);
+    const EndingSpec* endingRecord = module->info.endings.find(endingId);
+    if (endingRecord != nullptr && endingRecord->cutscene)
+        sceneQueue.push_back(*endingRecord->cutscene);
 }
 
 void Game::sceneSay(const std::string& speaker, const std::string& text) {

@@ -52,8 +52,8 @@ const EndingSpec* Game::_endingSpec() const {
 
 std::vector<std::string> Game::_endingLines(int cols, int rows) {
     std::vector<std::string> paragraphs;
-    if (const EndingSpec* spec = _endingSpec()) {
-        paragraphs = spec->text;
+    if (const EndingSpec* endingRecord = _endingSpec()) {
+        paragraphs = endingRecord->text;
     } else {
         paragraphs = {ending == "victory" ? "Your quest is done." : "Your journey ends here."};
     }
@@ -80,8 +80,9 @@ std::vector<std::string> Game::_endingLines(int cols, int rows) {
 }
 
 std::string Game::_endingTitle() const {
-    if (const EndingSpec* spec = _endingSpec(); spec != nullptr && !spec->title.empty())
-        return spec->title;
+    if (const EndingSpec* endingRecord = _endingSpec();
+        endingRecord != nullptr && !endingRecord->title.empty())
+        return endingRecord->title;
     return ending == "victory" ? "Victory!" : "The End";
 }
 
