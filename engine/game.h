@@ -51,6 +51,7 @@
 #include "engine/pending.h"
 #include "engine/systems/character_creation.h"
 #include "engine/systems/cutscene_player.h"
+#include "engine/systems/inventory.h"
 #include "engine/systems/module_menu.h"
 #include "engine/systems/reader.h"
 #include "engine/systems/save_store.h"
@@ -297,8 +298,8 @@ class Game : public ExprContext {
     void _starve();
 
     // ==================================================================
-    // A lookup of the inventory's concern that the Ignite and Peer commands
-    // need (game_seams.cpp; complete, the inventory work keeps it)
+    // A lookup of the inventory's concern that the Ignite, Peer and Jimmy
+    // commands need (game_inventory.cpp)
 
     // The first carried item, in the pack's order, with a count above 0 and
     // the given effect ("light", "view", "unlock"); none when there is none.
@@ -463,6 +464,36 @@ class Game : public ExprContext {
     bool _inParty(const std::string& npcId) const;
     // hp, maxhp, mp, level, xp, else the member's stat of that id.
     std::int64_t _memberValue(const PartyMember& member, const std::string& key) const;
+
+    // ==================================================================
+    // Using items, the party's commands and the status rules
+    // (game_inventory.cpp, game_party.cpp, game_sheet.cpp, game_status.cpp)
+
+    // The item the typed text names: an exact name or id, or the first four
+    // or more letters of a name, in capitals and without blanks or
+    // underscores; a carried item wins over one not carried, then module
+    // order decides. None when nothing matches.
+    std::optional<std::string> matchItem(const std::string& text) const;
+    // The inventory pages the Ztats sheet shows after the members' pages.
+    std::vector<InventoryPage> _inventoryPages() const;
+    // Members' pages plus inventory pages.
+    int _sheetPageCount() const;
+    // Raises the member to the level (held within 1 and maxLevel) with the
+    // stat gains of each level, then sets experience, hit points and magic
+    // points for it. Never lowers a level.
+    void _raiseTo(PartyMember& member, std::int64_t target);
+    // The experience a member of the level needs for the next one; none at
+    // the top.
+    std::optional<std::int64_t> _nextLevelXp(std::int64_t level) const;
+    // The members named by a cure: member n for an integer n (nobody outside
+    // the party), everyone for anything else.
+    std::vector<PartyMember*> _targets(const Value& target);
+    // Lowers a living member's hit points; at 0 the member dies.
+    void _hurt(PartyMember& member, std::int64_t amount);
+    // One level's gain of every stat of the rules, each held within 1 and
+    // its cap: the least gain, plus one draw per stat when the most is above
+    // it.
+    void _gainStats(PartyMember& member, std::int64_t gainMin, std::int64_t gainMax);
 
     // ==================================================================
     // Set from the constructor's arguments

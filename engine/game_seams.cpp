@@ -66,40 +66,4 @@ void Game::_talk(Direction /*direction*/) {
     _done();
 }
 
-// ----------------------------------------------------------------------
-// Filled by the inventory work.
-
-void Game::_use() {
-    _done();
-}
-
-std::optional<std::string> Game::_ownedWithEffect(const std::string& effect) const {
-    for (const auto& [itemId, count] : party.items) {
-        if (count < 1) continue;
-        const ItemDef* item = module->items.find(itemId);
-        if (item != nullptr && item->effect == effect) return itemId;
-    }
-    return std::nullopt;
-}
-
-// ----------------------------------------------------------------------
-// Filled by the party commands work.
-
-void Game::_newOrder() {
-    _done();
-}
-
-void Game::_equip(int /*member*/, bool /*weapon*/) {
-    _done();
-}
-
-// ----------------------------------------------------------------------
-// Filled by the status rules work (poison, sleep, starving, defeat).
-
-void Game::_statusTick() {}
-
-void Game::_checkDefeat() {}
-
-void Game::_starve() {}
-
 }  // namespace quillmoor

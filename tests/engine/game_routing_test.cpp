@@ -198,7 +198,8 @@ TEST_F(Routing, ScrollingGoesToTheSheetTheModulesPageOrTheLog) {
         game->log.add("old line " + std::to_string(i));
     game->sheet = 0;
     press(ScrollInput{.up = true});
-    EXPECT_FALSE(game->sheet);  // the sheet took it
+    EXPECT_EQ(game->sheet, 1);  // the sheet took it: from the member to the pack
+    game->sheet.reset();
     EXPECT_EQ(game->log.scrollBack(), 0);
 
     game->menuPage = MenuPage::modules;

@@ -1,0 +1,149 @@
+#include "engine/systems/inventory.h"
+
+#include <algorithm>
+
+#include "data/int_math.h"
+
+namespace quillmoor {
+namespace {
+
+constexpr std::string_view kMixture = "mixture";
+constexpr std::string_view kNone = "None";
+
+// A count as the pages show it: two digits, at most 99.
+std::string twoDigits(std::int64_t count) {
+    const std::int64_t shown = clampInt(count, 0, 99);
+    return (shown < 10 ? "0" : "") + std::to_string(shown);
+}
+
+std::int64_t held(const Counts& counts, const std::string& id) {
+    const std::int64_t* count = counts.find(id);
+    return count ? *count : 0;
+}
+
+// Whether the module has anything a page could ever list.
+bool moduleUses(const GameModule& module, const InventoryPage& page) {
+    if (page.kind == kMixture) return !module.spells.empty();
+    return std::any_of(module.items.begin(), module.items.end(),
+                       [&](const auto& entry) { return entry.second.kind == page.kind; });
+}
+
+}  // namespace
+
+const std::array<InventoryPage, 6>& Inventory::pages() {
+    static const std::array<InventoryPage, 6> kPages = {{
+        {"weapon", true, "page.weapons"},
+        {"armour", true, "page.armour"},
+        {"consumable", false, "page.equipment"},
+        {"special", false, "page.items"},
+        {"reagent", true, "page.reagents"},
+        {std::string(kMixture), true, "page.mixtures"},
+    }};
+    return kPages;
+}
+
+std::vector<std::string> Inventory::idsOf(const GameModule& module, std::string_view kind) {
+    std::vector<std::string> ids;
+    for (const auto& [id, item] : module.items) {
+        if (item.kind == kind) ids.push_back(id);
+    }
+    return ids;
+}
+
+std::optional<std::string> Inventory::letterOf(const GameModule& module, std::string_view kind,
+                                               const std::string& itemId) {
+    std::int64_t position = 0;
+    for (const auto& [id, item] : module.items) {
+        if (item.kind != kind) continue;
+        if (position >= kLetters) return std::nullopt;
+        if (id == itemId) return std::string(1, static_cast<char>('A' + position));
+        ++position;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Inventory::byLetter(const GameModule& module, std::string_view kind,
+                                               std::string_view text) {
+    if (text.size() != 1) return std::nullopt;
+    char letter = text[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return std::nullopt;
+    const std::int64_t wanted = letter - 'A';
+    std::int64_t position = 0;
+    for (const auto& [id, item] : module.items) {
+        if (item.kind != kind) continue;
+        if (position == wanted) return id;
+        ++position;
+    }
+    return std::nullopt;
+}
+
+std::vector<StockEntry> Inventory::stock(const GameModule& module, std::string_view kind,
+                                         const Counts& items) {
+    std::vector<StockEntry> entries;
+    for (const auto& [id, item] : module.items) {
+        if (item.kind != kind) continue;
+        const std::int64_t count = held(items, id);
+        if (count > 0) entries.push_back(StockEntry{count, id});
+    }
+    return entries;
+}
+
+std::vector<InventoryPage> Inventory::visiblePages(const GameModule& module, const Counts& items,
+                                                   const Counts& mixtures) {
+    std::vector<InventoryPage> shown;
+    for (const InventoryPage& page : pages()) {
+        const bool filled = page.kind == kMixture
+                                ? std::any_of(mixtures.begin(), mixtures.end(),
+                                              [](const auto& entry) { return entry.second > 0; })
+                                : !stock(module, page.kind, items).empty();
+        if (filled) shown.push_back(page);
+    }
+    if (!shown.empty()) return shown;
+    // An empty pack still shows a page, and the one the module would fill.
+    for (const InventoryPage& page : pages()) {
+        if (moduleUses(module, page)) return {page};
+    }
+    return {pages().front()};
+}
+
+std::vector<std::string> Inventory::lines(const GameModule& module, std::string_view kind,
+                                          const Counts& items, bool lettered) {
+    const std::vector<StockEntry> entries = stock(module, kind, items);
+    if (entries.empty()) return {std::string(kNone)};
+    std::vector<std::string> out;
+    out.reserve(entries.size());
+    for (const StockEntry& entry : entries) {
+        const ItemDef* item = module.items.find(entry.id);
+        const std::string name = item ? item->shortName : entry.id;
+        std::string line;
+        if (lettered) line = letterOf(module, kind, entry.id).value_or("?") + "-";
+        line += twoDigits(entry.count) + " " + name;
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+std::vector<std::string> Inventory::mixtureLines(const GameModule& module, const Counts& mixtures) {
+    struct Mixed {
+        const SpellDef* spell;
+        std::int64_t doses;
+    };
+    std::vector<Mixed> mixed;
+    for (const auto& [id, spell] : module.spells) {
+        const std::int64_t doses = held(mixtures, id);
+        if (doses > 0) mixed.push_back(Mixed{&spell, doses});
+    }
+    if (mixed.empty()) return {std::string(kNone)};
+    // Stable, so that spells sharing a letter keep the module's order.
+    std::stable_sort(mixed.begin(), mixed.end(), [](const Mixed& a, const Mixed& b) {
+        return a.spell->letter < b.spell->letter;
+    });
+    std::vector<std::string> out;
+    out.reserve(mixed.size());
+    for (const Mixed& entry : mixed)
+        out.push_back(entry.spell->letter + "-" + twoDigits(entry.doses) + " " + entry.spell->name);
+    return out;
+}
+
+}  // namespace quillmoor
