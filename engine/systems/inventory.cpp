@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "data/int_math.h"
+#include "data/text.h"
+#include "data/text_case.h"
 
 namespace quillmoor {
 namespace {
@@ -64,11 +66,11 @@ std::optional<std::string> Inventory::letterOf(const GameModule& module, std::st
 
 std::optional<std::string> Inventory::byLetter(const GameModule& module, std::string_view kind,
                                                std::string_view text) {
-    if (text.size() != 1) return std::nullopt;
-    char letter = text[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Z') return std::nullopt;
-    const std::int64_t wanted = letter - 'A';
+    if (utf16Length(text) != 1) return std::nullopt;
+    // Case-mapped as a whole character, as the key prompt maps the key.
+    const std::string upper = toUpperCase(text);
+    if (upper.size() != 1 || upper[0] < 'A' || upper[0] > 'Z') return std::nullopt;
+    const std::int64_t wanted = upper[0] - 'A';
     std::int64_t position = 0;
     for (const auto& [id, item] : module.items) {
         if (item.kind != kind) continue;

@@ -66,10 +66,10 @@ TEST(Inventory, ByLetterTakesOneLetterWithinTheKind) {
         std::optional<std::string> id;
     };
     const std::vector<Case> cases = {
-        {"weapon", "A", "w1"},   {"weapon", "b", "w2"}, {"weapon", "Z", "w26"},
-        {"armour", "A", "mail"}, {"armour", "B", {}},   {"weapon", "AB", {}},
-        {"weapon", "", {}},      {"weapon", "1", {}},   {"weapon", "?", {}},
-        {"reagent", "A", {}},
+        {"weapon", "A", "w1"},   {"weapon", "b", "w2"},      {"weapon", "Z", "w26"},
+        {"armour", "A", "mail"}, {"armour", "B", {}},        {"weapon", "AB", {}},
+        {"weapon", "", {}},      {"weapon", "1", {}},        {"weapon", "?", {}},
+        {"reagent", "A", {}},    {"weapon", "\xC3\xA9", {}},  // one character, not a letter
     };
     for (const Case& c : cases)
         EXPECT_EQ(Inventory::byLetter(*module, c.kind, c.text), c.id) << c.kind << " " << c.text;
