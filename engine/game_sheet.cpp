@@ -11,4 +11,8 @@ void Game::_sheetInput(const GameInput& /*input*/) {
     _done();
 }
 
+std::vector<InventoryPage> Game::_inventoryPages() const {
+    return Inventory::visiblePages(*module, party.items, party.mixtures);
+}
+
 }  // namespace quillmoor
