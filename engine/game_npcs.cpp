@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <deque>
 #include <string_view>
 #include <vector>
@@ -155,8 +154,8 @@ void Game::_stepToward(Npc& npc) {
 
     const std::int64_t startX = npc.x;
     const std::int64_t startY = npc.y;
-    // Cells within reach live in a square window around the start; -1: not
-    // reached, else the window index of the cell it was reached from.
+    // Cells within reach live in a square window around the start, each with
+    // the window index of the cell it was reached from (kNone: not reached).
     constexpr std::int64_t kNone = -1;
     constexpr std::int64_t kStart = -2;
     std::vector<std::int64_t> parent(static_cast<std::size_t>(kWindowSide * kWindowSide), kNone);
@@ -164,7 +163,8 @@ void Game::_stepToward(Npc& npc) {
     auto slot = [&](std::int64_t cellX, std::int64_t cellY) -> std::int64_t {
         const std::int64_t offX = saturatingSub(cellX, startX);
         const std::int64_t offY = saturatingSub(cellY, startY);
-        if (std::llabs(offX) > kPathReach || std::llabs(offY) > kPathReach) return kNone;
+        if (offX < -kPathReach || offX > kPathReach || offY < -kPathReach || offY > kPathReach)
+            return kNone;
         return (offY + kPathReach) * kWindowSide + offX + kPathReach;
     };
     auto block = [&](std::int64_t cellX, std::int64_t cellY) {
@@ -183,8 +183,8 @@ void Game::_stepToward(Npc& npc) {
     block(x, y);
 
     auto cellAt = [&](std::int64_t s) {
-        return GridPoint{startX + s % kWindowSide - kPathReach,
-                         startY + s / kWindowSide - kPathReach};
+        return GridPoint{saturatingAdd(startX, s % kWindowSide - kPathReach),
+                         saturatingAdd(startY, s / kWindowSide - kPathReach)};
     };
 
     std::deque<std::int64_t> queue;
@@ -207,8 +207,8 @@ void Game::_stepToward(Npc& npc) {
         }
         // The order of the neighbours breaks ties among shortest paths.
         for (const Direction way : kDirections) {
-            const std::int64_t nextX = cell.x + dx(way);
-            const std::int64_t nextY = cell.y + dy(way);
+            const std::int64_t nextX = saturatingAdd(cell.x, dx(way));
+            const std::int64_t nextY = saturatingAdd(cell.y, dy(way));
             if (nextX < 0 || nextY < 0 || nextX >= width || nextY >= height) continue;
             if (distance(nextX, nextY, startX, startY) > kPathReach) continue;
             const std::int64_t s = slot(nextX, nextY);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,18 @@ TEST_F(People, ParkedVehiclesAndMonstersBlockAHostilePersonsWay) {
         press(kPassInput);
         EXPECT_EQ(cellOf(0), c.after);
     }
+
+    // Whatever a saved game says of a vehicle's cell, the search stays sound.
+    TestModule m = field(6, 3, 0, 1);
+    m.mapJson("town")["rows"] = json(R"(["######", "......", "######"])");
+    m.npc("town", person("orc", 5, 1, "hostile"));
+    start(m);
+    game->vehicles.push_back(Vehicle{.kind = Transport::ship,
+                                     .map = "town",
+                                     .x = std::numeric_limits<std::int64_t>::min(),
+                                     .y = std::numeric_limits<std::int64_t>::max()});
+    press(kPassInput);
+    EXPECT_EQ(cellOf(0), (GridPoint{4, 1}));
 }
 
 TEST_F(People, AHostilePersonAttacksOnceEachTimeItComesClose) {
