@@ -270,8 +270,8 @@ class Game : public ExprContext {
 
     // ==================================================================
     // Members of other parts that the commands and the turn loop call
-    // (game_seams.cpp; the two cell lookups are complete, each other member
-    // is filled by its own part's work)
+    // (people in game_npcs.cpp, doors and chests in game_chests.cpp, both
+    // complete; the rest in game_seams.cpp, each filled by its own part's work)
 
     // The first present person, or roaming monster, on the cell (normalised
     // on the current map); none off the map.
@@ -494,6 +494,95 @@ class Game : public ExprContext {
     // its cap: the least gain, plus one draw per stat when the most is above
     // it.
     void _gainStats(PartyMember& member, std::int64_t gainMin, std::int64_t gainMax);
+
+    // ==================================================================
+    // Doors, chests, traps and searching (game_chests.cpp)
+
+    // Walks the current map's chests still to be found (objects of type
+    // "chest", not yet opened, whose condition holds), in object order, and
+    // stops at the first for which stopAt gives true: its object index, or
+    // none when it never does. Conditions are tested only as far as the walk
+    // goes, so a condition that draws a random number draws exactly then.
+    std::optional<std::size_t> _chests(
+        const std::function<bool(std::size_t index, const MapObject& chest)>& stopAt);
+    // G over a gold chest left by a fight.
+    void _getDroppedChest();
+    // Tells what a chest holds and hands it to the party.
+    void _chestContents(std::int64_t gold, const IntMap& items);
+    // A trap of a kind (acid, poison, bomb, sleep) goes off on a member.
+    void _springTrap(const std::string& kind, int member);
+    // One of the four trap kinds at random.
+    std::string _randomTrap();
+
+    // ==================================================================
+    // People of the current map (game_npcs.cpp)
+
+    // One step along a shortest walkable path to a cell next to the party.
+    void _stepToward(Npc& npc);
+    // A follower that has stood beside a resting party long enough steps
+    // away; true while it spends its turn so.
+    bool _giveRoom(Npc& npc);
+    // Exactly one step (Manhattan) from the party.
+    bool _adjacent(const Npc& npc) const;
+    // Whether a person may step onto the cell: on the map without wrapping,
+    // walkable, and free of the party, people, parked vehicles and monsters.
+    bool _npcCanEnter(std::int64_t atX, std::int64_t atY);
+    // Whether the person of this definition is still among the map's people
+    // and, with presence recomputed, present. Asked by definition rather than
+    // by record: removing a person may have moved the records.
+    bool _stillHere(const NpcDef& def);
+
+    // ==================================================================
+    // The view model: what the play screen paints (game_view.cpp). None of
+    // these changes the game, except that the help page records the page size
+    // asked for and the title, ending and help pages hold their page index in
+    // range.
+
+    // viewSize by viewSize tile ids, row by row; none where nothing is seen.
+    // "chest" stands for a closed chest or a gold drop.
+    ViewGrid viewTiles() const;
+    // The sprites drawn over those tiles: parked vehicles, people, monsters,
+    // then the party, each only where its cell is seen.
+    ViewGrid viewSprites(const ViewGrid& tiles) const;
+    // The view columns (or rows) at which a map coordinate shows, rising; on
+    // a wrapping map narrower than the view a thing shows more than once.
+    static std::vector<int> viewCells(std::int64_t coordinate, std::int64_t centre,
+                                      std::int64_t period, bool wrap, int n);
+    // Whether the tile blocks sight; an unknown or missing tile does not.
+    bool _opaque(const std::optional<std::string>& tileId) const;
+    // The music id to play now; none for silence.
+    std::optional<std::string> musicCue() const;
+    // During a fight, the view cell of the acting member, which taps are
+    // measured from.
+    std::optional<GridPoint> tapCenter() const;
+    // The first-person view inside a dungeon, outside fights and scenes.
+    std::optional<DungeonView> dungeonView() const;
+    // Texts of the frame: level (or the wind's arrow), column, row, place.
+    std::string levelText() const;
+    std::string coordXText() const;
+    std::string coordYText() const;
+    std::string locationText() const;
+    // Whether the idle timer may pass a turn now.
+    bool acceptsIdlePass() const;
+    // The full-screen page (ending, help, title-menu page, creation); none
+    // when no page is open.
+    std::optional<std::vector<std::string>> pageLines(int cols, int rows);
+    std::string pageTitle() const;
+    // The title menu's first page, while it shows without help.
+    std::optional<TitleView> titleView() const;
+    // cols by rows picture ids of the title map around its focus cell, row by
+    // row; a wrapping map pans by scroll.
+    ViewGrid titleScene(int cols, int rows, std::int64_t scroll) const;
+    // The first waiting long text.
+    const Reader* reader() const;
+    // The overlay of the help page shown.
+    std::optional<HelpOverlay> helpOverlay();
+    // The side panel's title and lines; no lines: the panel shows the roster.
+    std::string panelTitle();
+    std::optional<std::vector<std::string>> panelLines(int width);
+    // The eight lines of a member's sheet page, for a panel cols wide.
+    std::vector<std::string> sheetLines(int member, int cols) const;
+
 
     // ==================================================================
     // Set from the constructor's arguments

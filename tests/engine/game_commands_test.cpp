@@ -45,7 +45,7 @@ const CommandCase kCommandTable[] = {
     {'P', "Peer", std::nullopt, nullptr, 1},  // outside dungeons no gem is needed
     {'Q', "Quit & save", std::nullopt, nullptr},
     {'R', "Ready for-", PromptKind::player, nullptr},
-    {'S', "Search", std::nullopt, nullptr},
+    {'S', "Search", std::nullopt, "|Nothing here!||", 1},  // searching takes the turn
     {'T', "Talk-", PromptKind::direction, nullptr},
     {'U', "Use", std::nullopt, nullptr},
     {'V', "Volume", std::nullopt, "|Sound off||"},
