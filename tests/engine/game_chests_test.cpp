@@ -494,7 +494,12 @@ TEST_F(Chests, TrapsHurtPoisonAndPutToSleep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.trap) + " opened by " + std::to_string(c.opener + 1));
         TestModule m = three(town({"....."}, 2, 0));
-        m.rules["constants"] = Json{{"chestTrapAvoidPct", c.avoidPct}, {"trapDamage", 1}};
+        // The turn that G takes must neither hurt the poisoned nor wake the
+        // sleeping, so that only the trap shows.
+        m.rules["constants"] = Json{{"chestTrapAvoidPct", c.avoidPct},
+                                    {"trapDamage", 1},
+                                    {"poisonDamage", 0},
+                                    {"sleepWakePct", 0}};
         Json chest = json(R"({"type": "chest", "x": 2, "y": 0})");
         chest["trap"] = c.trap;
         m.object("town", chest);
