@@ -58,14 +58,13 @@ const MapDef* mapStage(const GameModule& module, const CutsceneDef& def) {
     return module.maps.find(*def.stage.map);
 }
 
-// The member a party actor plays: 0 for "leader", n - 1 for member n; none
-// for anything else.
-std::optional<std::size_t> memberIndex(const Json& party) {
-    if (party.is_string() && party.get_ref<const std::string&>() == "leader") return 0;
+// The member number a party actor plays: n for member n (from 1); none for
+// anything but a whole number from 1.
+std::optional<std::size_t> memberNumber(const Json& party) {
     if (!party.is_number_integer()) return std::nullopt;
     const std::optional<std::int64_t> number = jsonToInt64(party, false);
     if (!number || *number < 1) return std::nullopt;
-    return static_cast<std::size_t>(*number - 1);
+    return static_cast<std::size_t>(*number);
 }
 
 }  // namespace
@@ -103,18 +102,18 @@ std::vector<SceneActor> Game::_castOf(const CutsceneDef& def) const {
                 sprite = monster->sprite;
                 name = monster->name;
             }
+        } else if (actor.party && *actor.party == "leader") {
+            // The leader plays even for an empty party, under the actor's name.
+            sprite = "party";
+            if (const PartyMember* leader = party.leader()) name = leader->name;
         } else if (actor.party) {
-            const std::optional<std::size_t> index = memberIndex(*actor.party);
+            const std::optional<std::size_t> number = memberNumber(*actor.party);
             // A member the party does not have is left out of the scene.
-            if (!index || *index >= party.members.size()) continue;
-            const PartyMember& member = party.members[*index];
+            if (!number || *number > party.members.size()) continue;
+            const PartyMember& member = party.members[*number - 1];
+            const ClassDef* cls = module->classes.find(member.classId);
+            sprite = cls != nullptr ? cls->sprite : "party";
             name = member.name;
-            if (actor.party->is_string()) {
-                sprite = "party";
-            } else {
-                const ClassDef* cls = module->classes.find(member.classId);
-                sprite = cls != nullptr ? cls->sprite : "party";
-            }
         }
         if (actor.name) name = actor.name;
         cast.push_back(SceneActor{.id = actor.id,
