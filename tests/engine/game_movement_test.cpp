@@ -585,6 +585,57 @@ TEST_F(MapChanges, NineTownsDeepKeepOnlyTheLastEightReturnPoints) {
     EXPECT_EQ(game->returnStack.size(), 7u);
 }
 
+TEST_F(MapChanges, ArrivingOnAWorldEmptiesAStackOfAnyDepth) {
+    TestModule m;
+    m.map("world", {"..."}, json(R"({"kind": "world"})"));
+    m.mapJson("world")["entrances"] = json(R"([{"x": 1, "y": 0, "target": "t1"}])");
+    m.map("t1", {"...", "...", "..."}, json(R"({"start": {"x": 1, "y": 1}})"));
+    m.mapJson("t1")["entrances"] = json(R"([{"x": 1, "y": 1, "target": "t2"}])");
+    m.map("t2", {"...", "...", "..."}, json(R"({"start": {"x": 0, "y": 1}})"));
+    m.mapJson("t2")["exit"] = json(R"({"map": "world", "x": 2, "y": 0})");
+    m.map("t3", {"..."});
+    m.start("world", 1, 0);
+    start(m);
+
+    // Through the map's exit: both return points go.
+    press(CharInput{"e"});
+    press(CharInput{"e"});
+    ASSERT_EQ(game->returnStack,
+              (std::vector<ReturnPoint>{{"world", 1, 0}, {"t1", 1, 1}}));
+    press(DirectionInput{Direction::west});
+    EXPECT_EQ(game->mapInstance->def->id, "world");
+    EXPECT_EQ(GridPoint(game->x, game->y), GridPoint(2, 0));
+    EXPECT_TRUE(game->returnStack.empty());
+
+    // Through the top of the stack: the entries beneath it go as well.
+    game->teleport("t3", 0, 0);
+    game->returnStack = {{"t1", 1, 1}, {"t2", 1, 1}, {"world", 0, 0}};
+    press(DirectionInput{Direction::west});
+    EXPECT_EQ(game->mapInstance->def->id, "world");
+    EXPECT_EQ(GridPoint(game->x, game->y), GridPoint(0, 0));
+    EXPECT_TRUE(game->returnStack.empty());
+}
+
+TEST_F(MapChanges, AStackLongerThanEightFromASaveIsCutAtTheNextPush) {
+    TestModule m;
+    m.map("world", {"..."}, json(R"({"kind": "world"})"));
+    m.mapJson("world")["entrances"] = json(R"([{"x": 1, "y": 0, "target": "town"}])");
+    m.map("town", {"..."});
+    m.start("world", 1, 0);
+    start(m);
+    // A saved game may hold more than eight; nothing trims it until a push.
+    for (int i = 0; i < 12; ++i)
+        game->returnStack.push_back({"town", i, 0});
+    press(DirectionInput{Direction::east});
+    press(DirectionInput{Direction::west});
+    EXPECT_EQ(game->returnStack.size(), 12u);
+    press(CharInput{"e"});
+    ASSERT_EQ(game->returnStack.size(), 8u);
+    EXPECT_EQ(game->returnStack.front(), (ReturnPoint{"town", 5, 0}));
+    EXPECT_EQ(game->returnStack[6], (ReturnPoint{"town", 11, 0}));
+    EXPECT_EQ(game->returnStack.back(), (ReturnPoint{"world", 1, 0}));
+}
+
 TEST_F(MapChanges, EntrancesPlaceWordsAndRefusals) {
     struct Case {
         const char* name;
