@@ -38,8 +38,8 @@ class PngReader {
     png_uint_32 width() const { return width_; }
     png_uint_32 height() const { return height_; }
 
-    // The signature, the header and every chunk before the pixels; then the
-    // transforms that turn any colour type and depth into 8-bit RGBA.
+    // The signature, the header and every chunk before the pixels. Nothing is
+    // allocated for the picture yet, so its size can be checked first.
     bool readHeader() {
         if (bytes_.size() < 8 || png_sig_cmp(bytes_.data(), 0, 8) != 0) {
             setMessage("no PNG signature");
@@ -61,9 +61,17 @@ class PngReader {
         // own smaller default would only give a less helpful message.
         png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
         png_read_info(png_, info_);
+        width_ = png_get_image_width(png_, info_);
+        height_ = png_get_image_height(png_, info_);
+        return true;
+    }
 
-        int depth = 0, type = 0;
-        png_get_IHDR(png_, info_, &width_, &height_, &depth, &type, nullptr, nullptr, nullptr);
+    // The transforms that turn any colour type and depth into 8-bit RGBA,
+    // interlaced or not; libpng then allocates its row buffers.
+    bool prepare() {
+        if (setjmp(png_jmpbuf(png_))) return false;
+        const int depth = png_get_bit_depth(png_, info_);
+        const int type = png_get_color_type(png_, info_);
         // Colours are taken as stored: no gamma or colour-space transform is
         // set, so gAMA, cHRM, sRGB and iCCP change nothing.
         if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png_);
@@ -139,6 +147,10 @@ PngDecodeResult decodePng(std::span<const uint8_t> bytes) {
         reader.height() > uint32_t(kMaxImageSide)) {
         result.error = "picture too large: " + std::to_string(reader.width()) + " by " +
                        std::to_string(reader.height()) + " pixels";
+        return result;
+    }
+    if (!reader.prepare()) {
+        result.error = std::string("not a PNG picture: ") + reader.message();
         return result;
     }
     static_assert(sizeof(Pixel) == 4);
