@@ -7,7 +7,8 @@
 // 200, the slowest form there is. Each set is decoded by decodePng and, for
 // comparison in the same run, by libpng's simplified interface, which the
 // decoder used before it read interlaced 16-bit pictures right. The last line
-// of the output is "base art ms: T (simplified interface: S)".
+// of the output is "base art ms: T (simplified interface: S)", in CPU time
+// (the median with --benchmark_repetitions).
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -156,15 +157,17 @@ void BM_DecodeSimplified(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeSimplified)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Keeps the base-art figures in milliseconds for the closing line.
+// Keeps the base-art figures (CPU milliseconds, the median when the run is
+// repeated) for the closing line.
 class Recorder : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            std::string name = run.benchmark_name();
-            double ms = run.GetAdjustedRealTime();
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median) continue;
+            std::string name = run.run_name.str();
+            double ms = run.GetAdjustedCPUTime();
             if (name == "BM_Decode/0") decode = ms;
             if (name == "BM_DecodeSimplified/0") simplified = ms;
         }
