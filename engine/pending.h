@@ -22,7 +22,7 @@ struct Pending {
     std::function<void(const PromptAnswer&)> onAnswer;
     // Called on Cancel; without one, Cancel ends the command.
     std::function<void()> onCancel;
-    std::int64_t max = 0;    // upper bound of a number prompt
+    std::int64_t max = 0;  // upper bound of a number prompt
     // The question the answer is typed after: a number prompt's line, or a
     // text prompt's open entry; redrawn with what has been typed.
     std::string prior;

@@ -184,7 +184,8 @@ double readNumber(const Json& root, const NumberKey& k, const Problems& problems
     }
     double d = value->get<double>();
     if (!std::isfinite(d) || (k.positive && d <= 0)) {
-        problems.add(path, k.positive ? "must be a finite number above 0" : "must be a finite number");
+        problems.add(path,
+                     k.positive ? "must be a finite number above 0" : "must be a finite number");
         return k.def;
     }
     return d;
@@ -486,8 +487,8 @@ std::vector<std::string> ScreenLayout::check() const {
     }
     // The pages, the help box and the reader clamp their rows to the rows
     // below the origin, and the help box needs three of them.
-    const int rowsBelow = (readInt(root, kScreenHeight, problems) -
-                           readInt(root, kOriginY, problems)) / 8;
+    const int rowsBelow =
+        (readInt(root, kScreenHeight, problems) - readInt(root, kOriginY, problems)) / 8;
     if (rowsBelow < kMinRowsBelowOrigin) {
         problems.add("screen.originY", "must leave at least " +
                                            std::to_string(kMinRowsBelowOrigin) +

@@ -600,8 +600,7 @@ TEST_F(MapChanges, ArrivingOnAWorldEmptiesAStackOfAnyDepth) {
     // Through the map's exit: both return points go.
     press(CharInput{"e"});
     press(CharInput{"e"});
-    ASSERT_EQ(game->returnStack,
-              (std::vector<ReturnPoint>{{"world", 1, 0}, {"t1", 1, 1}}));
+    ASSERT_EQ(game->returnStack, (std::vector<ReturnPoint>{{"world", 1, 0}, {"t1", 1, 1}}));
     press(DirectionInput{Direction::west});
     EXPECT_EQ(game->mapInstance->def->id, "world");
     EXPECT_EQ(GridPoint(game->x, game->y), GridPoint(2, 0));

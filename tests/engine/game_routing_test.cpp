@@ -312,12 +312,13 @@ const Screen kDefeat{"defeat", [](Game& g, auto&) { g.gameOver = true; },
                      [](const Game&, const auto&) { return false; }};
 const Screen kSheet{"a member sheet", [](Game& g, auto&) { g.sheet = 1; },
                     [](const Game& g, const auto&) { return !g.sheet; }};
-const Screen kScene{"a scene",
-                    [](Game& g, auto&) {
-                        g.cutscene = std::make_unique<CutscenePlayer>();
-                        g.cutscene->waitingKey = true;
-                    },
-                    [](const Game& g, const auto&) { return !g.cutscene || !g.cutscene->waitingKey; }};
+const Screen kScene{
+    "a scene",
+    [](Game& g, auto&) {
+        g.cutscene = std::make_unique<CutscenePlayer>();
+        g.cutscene->waitingKey = true;
+    },
+    [](const Game& g, const auto&) { return !g.cutscene || !g.cutscene->waitingKey; }};
 const Screen kPrompt_{"a prompt",
                       [](Game& g, std::optional<std::string>& answer) {
                           g._askKey([&answer](const std::string& key) { answer = key; }, nullptr);

@@ -229,9 +229,9 @@ std::vector<int> codesTheScreensDraw() {
         codes.push_back(glyph::kFrame + mask);
     for (int mask = 1; mask < 16; ++mask)  // inner edges; on no side there is nothing to draw
         codes.push_back(glyph::kEdge + mask);
-    for (int code : {glyph::kLabelCapLeft, glyph::kLabelCapRight, glyph::kPromptMark,
-                     glyph::kArrowNorth, glyph::kArrowSouth, glyph::kArrowWest, glyph::kArrowEast,
-                     glyph::kMale, glyph::kFemale}) {
+    for (int code :
+         {glyph::kLabelCapLeft, glyph::kLabelCapRight, glyph::kPromptMark, glyph::kArrowNorth,
+          glyph::kArrowSouth, glyph::kArrowWest, glyph::kArrowEast, glyph::kMale, glyph::kFemale}) {
         codes.push_back(code);
     }
     return codes;

@@ -386,8 +386,8 @@ TEST(ScreenLayoutCheck, RejectsOnlyWhatBreaksThePainters) {
         for (const std::string& p : problems)
             all << "\n  " << p;
         if (c.path.empty()) {
-            EXPECT_TRUE(problems.empty()) << c.overlay.dump() << " should pass; problems:"
-                                          << all.str();
+            EXPECT_TRUE(problems.empty())
+                << c.overlay.dump() << " should pass; problems:" << all.str();
         } else {
             bool found = false;
             for (const std::string& p : problems)

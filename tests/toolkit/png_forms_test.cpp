@@ -107,10 +107,9 @@ std::vector<uint8_t> writePng(const Stored& s, bool interlaced) {
     }
     png_set_write_fn(png, &out, writeToVector, flushNothing);
     png_set_IHDR(png, info, png_uint_32(s.width), png_uint_32(s.height), s.depth, s.type,
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (!s.palette.empty())
-        png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
     if (!s.paletteAlpha.empty()) {
         png_set_tRNS(png, info, s.paletteAlpha.data(), int(s.paletteAlpha.size()), nullptr);
     } else if (s.key) {
@@ -178,7 +177,8 @@ Image expected(const Stored& s) {
                 case PNG_COLOR_TYPE_PALETTE: {
                     const png_color& c = s.palette[std::size_t(p[0])];
                     r = c.red, g = c.green, b = c.blue;
-                    if (std::size_t(p[0]) < s.paletteAlpha.size()) a = s.paletteAlpha[std::size_t(p[0])];
+                    if (std::size_t(p[0]) < s.paletteAlpha.size())
+                        a = s.paletteAlpha[std::size_t(p[0])];
                     break;
                 }
             }
@@ -225,7 +225,8 @@ Stored picture(const Form& form, int width, int height) {
     if (form.transparency == Transparency::key) {
         png_color_16 key{};
         key.gray = png_uint_16(top / 3);
-        key.red = png_uint_16(top / 5), key.green = png_uint_16(top / 2), key.blue = png_uint_16(top);
+        key.red = png_uint_16(top / 5), key.green = png_uint_16(top / 2),
+        key.blue = png_uint_16(top);
         s.key = key;
     }
     const int perPixel = channels(form.type);
@@ -317,8 +318,8 @@ TEST(PngForms, InterlacedAndPlainFilesOfEveryFormDecodeAlike) {
             Image plain = decoded(writePng(s, false), what);
             Image interlaced = decoded(writePng(s, true), what + ", interlaced");
             EXPECT_EQ(plain, want) << what << ": " << firstDifference(plain, want);
-            EXPECT_EQ(interlaced, plain) << what << ", interlaced: "
-                                         << firstDifference(interlaced, plain);
+            EXPECT_EQ(interlaced, plain)
+                << what << ", interlaced: " << firstDifference(interlaced, plain);
         }
     }
 }
