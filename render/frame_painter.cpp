@@ -146,7 +146,8 @@ void FramePainter::paint(Canvas& canvas, BitmapFont& font, std::span<const Frame
         } else if (tile == kVertical && piece.row % 2 == 1) {
             tile = kArtOddRowTile;
         }
-        const toolkit::Rect source{t * (tile % kArtTilesPerRow), t * (tile / kArtTilesPerRow), t, t};
+        const toolkit::Rect source{t * (tile % kArtTilesPerRow), t * (tile / kArtTilesPerRow), t,
+                                   t};
         if (!piece.flipY) {
             canvas.drawImageRect(*art, source, {x, y, size, size});
             return;

@@ -17,7 +17,7 @@ using toolkit::Rect;
 namespace {
 
 constexpr std::string_view kPromptMark = MessageLog::kPromptGlyph;  // glyph 162
-constexpr std::string_view kScrollArrow = "\xC2\xB1";              // glyph 177, pointing down
+constexpr std::string_view kScrollArrow = "\xC2\xB1";               // glyph 177, pointing down
 
 int length(std::string_view text) {
     return int(utf16Length(text));
@@ -37,7 +37,8 @@ std::string fourDigits(std::int64_t value) {
 // The column that centres a text of the length in a rectangle, held within
 // the rectangle's first and last column.
 int centredCol(const CellRect& rect, int textLength) {
-    return rect.col + int(clampInt(floorDiv(std::int64_t{rect.cols} - textLength, 2), 0, rect.cols));
+    return rect.col +
+           int(clampInt(floorDiv(std::int64_t{rect.cols} - textLength, 2), 0, rect.cols));
 }
 
 }  // namespace
@@ -149,7 +150,8 @@ void HudPainter::_paintMap(Canvas& canvas) {
             if (at >= tiles.size() || !tiles[at]) continue;
             const std::string& tileId = *tiles[at];
             const TileDef* tile = game.tileDef(tiles[at]);
-            const std::string& picture = tile != nullptr && !tile->image.empty() ? tile->image : tileId;
+            const std::string& picture =
+                tile != nullptr && !tile->image.empty() ? tile->image : tileId;
             const Rect rect{left + j * cell, top + i * cell, cell, cell};
             _blit(canvas, images_.get("tiles", picture, frame), rect);
             if (const std::string* sprite = view_.spriteAt(j, i))
@@ -157,7 +159,8 @@ void HudPainter::_paintMap(Canvas& canvas) {
         }
     }
     if (const std::optional<GridPoint> active = view_.activeCell(); active && _cursorOn()) {
-        const Rect rect{left + double(active->x) * cell, top + double(active->y) * cell, cell, cell};
+        const Rect rect{left + double(active->x) * cell, top + double(active->y) * cell, cell,
+                        cell};
         canvas.strokeRect(rect.inflated(-0.5), layout_.color("active_marker"));
     }
 }
@@ -227,8 +230,8 @@ void HudPainter::_paintFrameAndLabels(Canvas& canvas) {
 
     std::array<FrameGap, 6> gaps;
     std::size_t count = 0;
-    for (const Label* label : std::array<const Label*, 6>{&mark, &level, &location, &coordX,
-                                                          &coordY, &title}) {
+    for (const Label* label :
+         std::array<const Label*, 6>{&mark, &level, &location, &coordX, &coordY, &title}) {
         if (!label->text.empty()) gaps[count++] = {label->col, label->row, length(label->text)};
     }
     screenFrame_.paint(canvas, font_, std::span(gaps.data(), count), _frameArt());
@@ -318,8 +321,8 @@ void HudPainter::_paintMessages(Canvas& canvas) {
         if (more && k == area.rows - 1) {
             _text(canvas, line, area.col, row, prompt);
         } else if (line.starts_with(kPromptMark)) {
-            font_.drawGlyph(canvas, glyph::kPromptMark, prompt,
-                            layout_.originX() + 8.0 * area.col, layout_.originY() + 8.0 * row);
+            font_.drawGlyph(canvas, glyph::kPromptMark, prompt, layout_.originX() + 8.0 * area.col,
+                            layout_.originY() + 8.0 * row);
             _text(canvas, std::string_view(line).substr(kPromptMark.size()), area.col + 1, row,
                   text);
         } else {

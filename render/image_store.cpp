@@ -32,7 +32,8 @@ std::optional<std::size_t> kindIndex(std::string_view kind) {
 // None for anything else, which cannot decode.
 std::optional<std::int64_t> declaredPixels(const std::vector<std::uint8_t>& bytes) {
     static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < 24 || !std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin()))
+    if (bytes.size() < 24 ||
+        !std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin()))
         return std::nullopt;
     if (bytes[12] != 'I' || bytes[13] != 'H' || bytes[14] != 'D' || bytes[15] != 'R')
         return std::nullopt;
@@ -234,9 +235,8 @@ void ImageStore::loadPairs(const std::vector<Pair>& pairs) {
         }
     };
 
-    int workers = limits_.workers > 0
-                      ? limits_.workers
-                      : int(std::max(1u, std::thread::hardware_concurrency()));
+    int workers = limits_.workers > 0 ? limits_.workers
+                                      : int(std::max(1u, std::thread::hardware_concurrency()));
     workers = int(std::min<std::size_t>(std::size_t(std::clamp(workers, 1, kMaxInFlight)),
                                         std::max<std::size_t>(jobs.size(), 1)));
     if (workers <= 1) {
@@ -283,8 +283,7 @@ const Image& ImageStore::fallback() const {
     return fallback_ ? *fallback_ : none;
 }
 
-const Image& ImageStore::get(std::string_view kind, std::string_view id,
-                             std::int64_t frame) const {
+const Image& ImageStore::get(std::string_view kind, std::string_view id, std::int64_t frame) const {
     const Picture* picture = find(kind, id);
     if (picture == nullptr || picture->frames.empty()) return fallback();
     const auto count = std::int64_t(picture->frames.size());
