@@ -15,7 +15,7 @@
 
 namespace quillmoor {
 
-class BarePlayView final : public PlayView {
+class BarePlayView : public PlayView {
   public:
     // Sizes the game from the layout and takes its first map view. The game
     // must outlive the view.
