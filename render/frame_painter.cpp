@@ -1,7 +1,6 @@
 #include "render/frame_painter.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace quillmoor {
 
@@ -26,6 +25,7 @@ FramePainter::FramePainter(ScreenLayout layout, FrameLines lines)
     : layout_(std::move(layout)), maskAt_(std::size_t{kGrid} * kGrid, 0) {
     _build(lines.boxes ? *lines.boxes : layout_.boxes(),
            lines.hlines ? *lines.hlines : layout_.hlines());
+    _bands();
 }
 
 void FramePainter::_build(const std::vector<CellRect>& boxes, const std::vector<CellRect>& hlines) {
@@ -118,12 +118,10 @@ std::vector<FramePiece> FramePainter::resolve(std::span<const FrameGap> gaps) co
     return pieces;
 }
 
-void FramePainter::paint(Canvas& canvas, BitmapFont& font, std::span<const FrameGap> gaps,
-                         const Image* art) const {
-    if (art != nullptr && art->empty()) art = nullptr;
+void FramePainter::drawPieces(Canvas& canvas, BitmapFont& font, std::span<const FrameGap> gaps,
+                              const Image* art, double originX, double originY) const {
     const toolkit::Color frame = layout_.color("frame");
     const toolkit::Color edge = layout_.color("frame_edge");
-    const double originX = layout_.originX(), originY = layout_.originY();
     // Art tiles may be any size, also a fraction of a pixel: the art's width
     // holds eight of them.
     const double t = art != nullptr ? art->width() / double(kArtTilesPerRow) : 0;
@@ -158,6 +156,70 @@ void FramePainter::paint(Canvas& canvas, BitmapFont& font, std::span<const Frame
         canvas.drawImageRect(*art, source, {0, 0, size, size});
         canvas.restore();
     });
+}
+
+void FramePainter::paint(Canvas& canvas, BitmapFont& font, std::span<const FrameGap> gaps,
+                         const Image* art) const {
+    if (cells_.empty()) return;
+    if (art != nullptr && art->empty()) art = nullptr;
+    constexpr int size = glyph::kSize;
+    // The pieces are drawn into the layer only when the labels' gaps (or the
+    // art or font) change; every paint then lays the layer's bands over the
+    // screen. Source-over composes, so this is the picture the pieces drawn
+    // one by one would give, for a few draws instead of hundreds.
+    const bool same = layer_.font == &font && layer_.art == art &&
+                      std::equal(gaps.begin(), gaps.end(), layer_.gaps.begin(), layer_.gaps.end());
+    if (!same) {
+        if (layer_.image.empty()) {
+            layer_.image = Image(size * (maxCol_ - minCol_ + 1), size * (maxRow_ - minRow_ + 1));
+        } else {
+            layer_.image.fill(toolkit::Color::transparent());
+        }
+        Canvas layer(layer_.image);
+        drawPieces(layer, font, gaps, art, -double(size) * minCol_, -double(size) * minRow_);
+        layer_.font = &font;
+        layer_.art = art;
+        layer_.gaps.assign(gaps.begin(), gaps.end());
+    }
+    const double originX = layout_.originX(), originY = layout_.originY();
+    for (const Band& band : bands_) {
+        const toolkit::Rect source{double(size) * (band.col - minCol_),
+                                   double(size) * (band.row - minRow_), double(size) * band.cols,
+                                   double(size) * band.rows};
+        canvas.drawImageRect(
+            layer_.image, source,
+            {originX + source.x + double(size) * minCol_,
+             originY + source.y + double(size) * minRow_, source.width, source.height});
+    }
+}
+
+void FramePainter::_bands() {
+    // Runs of two or more cells along a row first, then what is left down the
+    // columns: a box and its rules come to a handful of bands.
+    std::vector<bool> taken(std::size_t{kGrid} * kGrid, false);
+    auto index = [](int col, int row) { return std::size_t(col) + std::size_t(kGrid) * row; };
+    for (int row = minRow_; row <= maxRow_; ++row) {
+        for (int col = minCol_; col <= maxCol_;) {
+            int end = col;
+            while (end <= maxCol_ && mask(end, row) >= 0)
+                ++end;
+            if (end - col >= 2) {
+                bands_.push_back({col, row, end - col, 1});
+                for (int c = col; c < end; ++c)
+                    taken[index(c, row)] = true;
+            }
+            col = std::max(end, col + 1);
+        }
+    }
+    for (int col = minCol_; col <= maxCol_; ++col) {
+        for (int row = minRow_; row <= maxRow_;) {
+            int end = row;
+            while (end <= maxRow_ && mask(col, end) >= 0 && !taken[index(col, end)])
+                ++end;
+            if (end > row) bands_.push_back({col, row, 1, end - row});
+            row = std::max(end, row + 1);
+        }
+    }
 }
 
 }  // namespace quillmoor

@@ -74,7 +74,10 @@ class FramePainter {
     // cells in the order they were first reached while building.
     std::vector<FramePiece> resolve(std::span<const FrameGap> gaps) const;
     // Resolves and draws the pieces at the layout's grid origin, in the
-    // layout's frame and frame_edge colours, or from the art when given.
+    // layout's frame and frame_edge colours, or from the art when given. The
+    // pieces are kept drawn in a layer of the frame's size, made at the first
+    // paint and drawn again only when the gaps, art or font differ from the
+    // last paint's; a paint lays that layer over the canvas in a few bands.
     void paint(toolkit::Canvas& canvas, BitmapFont& font, std::span<const FrameGap> gaps,
                const toolkit::Image* art) const;
 
@@ -94,6 +97,10 @@ class FramePainter {
     void _hline(int start, int end, int row);
     void _vline(int col, int start, int end);
     void _add(int col, int row, int bits);
+    // The frame cells as a few rectangles of cells, for laying the layer.
+    void _bands();
+    void drawPieces(toolkit::Canvas& canvas, BitmapFont& font, std::span<const FrameGap> gaps,
+                    const toolkit::Image* art, double originX, double originY) const;
 
     template <class Visit>
     void forEachPiece(std::span<const FrameGap> gaps, Visit&& visit) const;
@@ -104,6 +111,19 @@ class FramePainter {
     std::vector<std::uint8_t> maskAt_;
     // The bounding box of every frame cell; empty (min > max) without cells.
     int minCol_ = 1 << 30, minRow_ = 1 << 30, maxCol_ = -1, maxRow_ = -1;
+    struct Band {
+        int col = 0, row = 0, cols = 0, rows = 0;
+    };
+    std::vector<Band> bands_;
+    // The pieces as last drawn, over the bounding box, transparent elsewhere;
+    // drawn again when the gaps, the art or the font change.
+    struct Layer {
+        toolkit::Image image;
+        std::vector<FrameGap> gaps;
+        const toolkit::Image* art = nullptr;
+        const BitmapFont* font = nullptr;
+    };
+    mutable Layer layer_;
 };
 
 }  // namespace quillmoor

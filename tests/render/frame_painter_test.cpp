@@ -268,6 +268,44 @@ TEST(FramePainterPaint, AFlippedArtCapIsMirroredTopToBottom) {
     EXPECT_EQ(picture.colorAt(2 + 8 + 3, 1 + 32 + 6), Color::rgb(255, 0, 0));
 }
 
+TEST(FramePainterPaint, EachPaintShowsItsOwnGapsWhateverWasPaintedBefore) {
+    const std::vector<CellRect> boxes = {{0, 0, 24, 24}, {23, 0, 17, 24}};
+    const std::vector<CellRect> rules = {{23, 9, 17}, {23, 11, 17}};
+    FramePainter reused = frameOf(boxes, rules, kColours);
+    BitmapFont font(classicSheet());
+    const Image art = numberedArt(8);
+    const std::vector<std::vector<FrameGap>> rounds = {
+        {}, {{10, 0, 3}}, {{10, 0, 3}}, {{2, 23, 9}, {30, 11, 2}}, {}, {{10, 0, 4}}};
+    for (std::size_t i = 0; i < rounds.size(); ++i) {
+        for (const Image* withArt : {static_cast<const Image*>(nullptr), &art}) {
+            Image once(330, 210), again(330, 210);
+            once.fill(Color::rgb(9, 9, 9));
+            again.fill(Color::rgb(9, 9, 9));
+            Canvas onceCanvas(once), againCanvas(again);
+            frameOf(boxes, rules, kColours).paint(onceCanvas, font, rounds[i], withArt);
+            reused.paint(againCanvas, font, rounds[i], withArt);
+            EXPECT_EQ(again, once) << "round " << i << (withArt ? " with art" : "");
+        }
+    }
+}
+
+TEST(FramePainterPaint, TheLayerGivesWhatThePiecesDrawnOneByOneGive) {
+    FramePainter frame = frameOf({{0, 0, 24, 24}, {23, 0, 17, 24}}, {{23, 9, 17}}, kColours);
+    BitmapFont font(classicSheet());
+    std::vector<FrameGap> gaps{{10, 0, 3}, {3, 23, 5}, {27, 9, 4}};
+    Image painted(330, 210), drawn(330, 210);
+    painted.fill(Color::rgb(120, 60, 30));
+    drawn.fill(Color::rgb(120, 60, 30));
+    Canvas paintedCanvas(painted), drawnCanvas(drawn);
+    frame.paint(paintedCanvas, font, gaps, nullptr);
+    for (const FramePiece& piece : frame.resolve(gaps)) {
+        font.drawGlyph(drawnCanvas, piece.glyph,
+                       piece.edge ? Color::rgb(0, 255, 0) : Color::rgb(0, 0, 255),
+                       2 + 8 * piece.col, 1 + 8 * piece.row, {.flipY = piece.flipY});
+    }
+    EXPECT_EQ(painted, drawn);
+}
+
 // Two boxes, a rule, labels on the top and bottom lines: once from the font's
 // glyphs, once from art drawn with the pixel-art letters.
 TEST(GoldenFrame, GlyphAndArtFrames) {

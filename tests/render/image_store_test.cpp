@@ -285,8 +285,8 @@ TEST(ImageStoreBudget, PicturesPastTheBudgetShowTheFallbackAndSaySoOnce) {
     // A later refusal by the same store says nothing more.
     ::testing::internal::CaptureStderr();
     s->load("pictures", "none");
-    Store big({{"pictures/big.png", square(40, 40)}, {"pictures/bigger.png", square(50, 50)}},
-              {}, std::nullopt, {.pixelBudget = 100});
+    Store big({{"pictures/big.png", square(40, 40)}, {"pictures/bigger.png", square(50, 50)}}, {},
+              std::nullopt, {.pixelBudget = 100});
     big->preloadAll();
     big->load("pictures", "late");
     const std::string again = ::testing::internal::GetCapturedStderr();
