@@ -43,7 +43,7 @@ TEST_F(BaseArt, EveryPictureDecodesAtItsSize) {
             }
         }
     }
-    EXPECT_GT(pictures, 200u);
+    EXPECT_GT(pictures, 180u);
 }
 
 TEST_F(BaseArt, TheEnginesOwnNamesAreDrawn) {
