@@ -710,9 +710,6 @@ class Game : public ExprContext {
 
     MessageLog log;                         // the screen sets its width, rows, paging and capitals
     std::vector<Npc> npcs;                  // the current map's people, rebuilt on every map change
-    // Raised each time npcs is rebuilt, so that a talk can tell the person it
-    // began with from the same person met again after a map change.
-    std::uint64_t arrivals = 0;
     bool begun = false;                     // play has begun: map changes run "enter" events
     int eventDepth = 0;                     // nesting of event runs
     std::optional<GridPoint> lastPartyPos;  // the party's cell after the people last moved
@@ -721,7 +718,8 @@ class Game : public ExprContext {
     std::optional<int> sheet;               // open Ztats page: members, then inventory pages
     std::optional<std::string> panelKind;   // item kind listed while one is chosen
     std::shared_ptr<ShopCatalog> shop;      // the open shop
-    std::shared_ptr<const NpcDef> shopkeeper;  // whose shop is open; none when an action opened it
+    // Whose shop is open; none when an action opened it.
+    std::shared_ptr<const NpcDef> shopkeeper;
     std::optional<std::string> queuedShop;  // opened by the next _done
     std::deque<Reader> readers;             // texts waiting to be read, the first shown
     std::unique_ptr<CutscenePlayer> cutscene;
@@ -734,6 +732,9 @@ class Game : public ExprContext {
     std::vector<GameEvent> events;      // waiting for takeEvents
     std::set<std::int64_t> chestCells;  // cells of the current map showing a closed chest
     std::optional<std::string> music;   // override of the music action; cleared on a map change
+    // Raised each time npcs is rebuilt, so that a talk can tell the person it
+    // began with from the same person met again after a map change.
+    std::uint64_t arrivals = 0;
 
     // ==================================================================
     // Sizes the play screen sets from its layout before the first input

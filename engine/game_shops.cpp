@@ -308,23 +308,23 @@ void Game::_buyFood() {
 
 void Game::_inn() {
     const std::int64_t price = priceOf(shop->def, "room");
-    _shopYesNo("A room is " + std::to_string(price) + " " + module->info.terms("word.gold") +
-                   ". Stay?",
-               [this, price](bool yes) {
-                   log.gap();
-                   if (yes && _pay(price)) {
-                       // The night heals and wakes; it cures no poison and
-                       // raises no one.
-                       for (PartyMember& member : party.members) {
-                           if (!member.alive()) continue;
-                           member.hp = member.maxHp;
-                           if (member.status == "S") member.status = "G";
-                       }
-                       _sfx("heal");
-                       _speak({"You wake rested."});
-                   }
-                   _leaveShop();
-               });
+    _shopYesNo(
+        "A room is " + std::to_string(price) + " " + module->info.terms("word.gold") + ". Stay?",
+        [this, price](bool yes) {
+            log.gap();
+            if (yes && _pay(price)) {
+                // The night heals and wakes; it cures no poison and
+                // raises no one.
+                for (PartyMember& member : party.members) {
+                    if (!member.alive()) continue;
+                    member.hp = member.maxHp;
+                    if (member.status == "S") member.status = "G";
+                }
+                _sfx("heal");
+                _speak({"You wake rested."});
+            }
+            _leaveShop();
+        });
 }
 
 void Game::_healer() {
@@ -397,11 +397,10 @@ void Game::_healer() {
                 _speak({member.name + " is " + done + "!"});
                 _anythingElse();
             },
-            AskPlayerOptions{.onCancel =
-                                 [this] {
-                                     log.append("");
-                                     _leaveShop();
-                                 }});
+            AskPlayerOptions{.onCancel = [this] {
+                log.append("");
+                _leaveShop();
+            }});
     });
 }
 
@@ -422,10 +421,8 @@ void Game::_tavern(bool showKeys) {
     if (const std::int64_t* price = shop->def.prices.find("tip")) tip = *price;
     if (showKeys) {
         std::vector<std::string> lines;
-        if (meal)
-            lines.push_back(mealKey + "-" + std::string(trimAsciiBlanks(words("word.meal"))));
-        if (tip)
-            lines.push_back(aleKey + "-" + std::string(trimAsciiBlanks(words("word.ale"))));
+        if (meal) lines.push_back(mealKey + "-" + std::string(trimAsciiBlanks(words("word.meal"))));
+        if (tip) lines.push_back(aleKey + "-" + std::string(trimAsciiBlanks(words("word.ale"))));
         _speak(lines);
     }
     _shopKey(words("msg.foodOrAle"), [this, mealKey, aleKey, meal, tip](const std::string& key) {
@@ -473,43 +470,42 @@ void Game::_meals(std::int64_t price) {
 }
 
 void Game::_ale(std::int64_t tip) {
-    _shopYesNo(
-        "Ale and talk cost " + std::to_string(tip) + " " + module->info.terms("word.gold") +
-            ". Pay?",
-        [this, tip](bool yes) {
-            log.gap();
-            if (!yes || !_pay(tip)) {
-                _anythingElse();
-                return;
-            }
-            _sfx("talk");
-            _say("Your interest:");
-            log.prompt("?");
-            _askText(
-                [this](const std::string& text) {
-                    log.gap();
-                    if (shopkeeper && !text.empty()) {
-                        Conversation talk(
-                            shopkeeper,
-                            [this](const std::optional<std::string>& condition) {
-                                return _holds(condition);
-                            },
-                            firedOnce);
-                        // The question of a topic is not asked over ale.
-                        const DialogResult result = talk.reply(text);
-                        if (result.ended) {
-                            _speak({"I hear nothing of that."});
-                        } else {
-                            _speak(result.lines);
-                        }
-                        _sayActions(result.actions);
-                    } else {
-                        _speak({"I hear nothing of that."});
-                    }
-                    _anythingElse();
-                },
-                [this] { _leaveShop(); });
-        });
+    _shopYesNo("Ale and talk cost " + std::to_string(tip) + " " + module->info.terms("word.gold") +
+                   ". Pay?",
+               [this, tip](bool yes) {
+                   log.gap();
+                   if (!yes || !_pay(tip)) {
+                       _anythingElse();
+                       return;
+                   }
+                   _sfx("talk");
+                   _say("Your interest:");
+                   log.prompt("?");
+                   _askText(
+                       [this](const std::string& text) {
+                           log.gap();
+                           if (shopkeeper && !text.empty()) {
+                               Conversation talk(
+                                   shopkeeper,
+                                   [this](const std::optional<std::string>& condition) {
+                                       return _holds(condition);
+                                   },
+                                   firedOnce);
+                               // The question of a topic is not asked over ale.
+                               const DialogResult result = talk.reply(text);
+                               if (result.ended) {
+                                   _speak({"I hear nothing of that."});
+                               } else {
+                                   _speak(result.lines);
+                               }
+                               _sayActions(result.actions);
+                           } else {
+                               _speak({"I hear nothing of that."});
+                           }
+                           _anythingElse();
+                       },
+                       [this] { _leaveShop(); });
+               });
 }
 
 void Game::_stable() {

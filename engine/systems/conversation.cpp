@@ -82,7 +82,8 @@ DialogResult Conversation::reply(std::string_view text) {
                             .question = topic.yes || topic.no ? &topic : nullptr};
     }
 
-    if (wanted == kName) return DialogResult{.lines = {subject("say") + ": I am " + npc.name + "."}};
+    if (wanted == kName)
+        return DialogResult{.lines = {subject("say") + ": I am " + npc.name + "."}};
     if (wanted == kJob && !npc.job.empty()) return DialogResult{.lines = {npc.job}};
     // Asked after health too: every word that begins with heal.
     if (wanted == kHeal) return DialogResult{.lines = {npc.health}};

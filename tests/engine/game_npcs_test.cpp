@@ -343,8 +343,9 @@ TEST_F(People, AFollowerWithNoRoomStillSpendsItsTurns) {
         std::int64_t backOff;
         std::vector<std::int64_t> backOffs;  // after each turn
     } const cases[] = {
-        {3, {0, 0, 2, 1, 0, 0, 2}}, {0, {0, 0, 0, 0, 0, 0, 0}},  // never gives way
-        {-2, {0, 0, 0, 0, 0, 0, 0}},                               // nor below 0
+        {3, {0, 0, 2, 1, 0, 0, 2}},
+        {0, {0, 0, 0, 0, 0, 0, 0}},   // never gives way
+        {-2, {0, 0, 0, 0, 0, 0, 0}},  // nor below 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.backOff);

@@ -44,11 +44,12 @@ std::shared_ptr<const NpcDef> mira() {
 class Talk : public ::testing::Test {
   protected:
     Conversation talkTo(std::shared_ptr<const NpcDef> npc) {
-        return Conversation(std::move(npc),
-                            [this](const std::optional<std::string>& condition) {
-                                return !condition || *condition != "open" || open;
-                            },
-                            once);
+        return Conversation(
+            std::move(npc),
+            [this](const std::optional<std::string>& condition) {
+                return !condition || *condition != "open" || open;
+            },
+            once);
     }
 
     LinkedSet<std::string> once;
@@ -57,10 +58,17 @@ class Talk : public ::testing::Test {
 
 TEST(WordKey, IsTrimmedCapitalisedAndCutToFourCharacters) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"dragon", "DRAG"}, {"Dragons", "DRAG"},          {"  drag ", "DRAG"},
-        {"job", "JOB"},     {"jobs", "JOBS"},             {"a", "A"},
-        {"", ""},           {"   ", ""},                  {"two words", "TWO "},
-        {"\tbye\n", "BYE"}, {"\xC3\xA9lan", "\xC3\x89LAN"},  // élan
+        {"dragon", "DRAG"},
+        {"Dragons", "DRAG"},
+        {"  drag ", "DRAG"},
+        {"job", "JOB"},
+        {"jobs", "JOBS"},
+        {"a", "A"},
+        {"", ""},
+        {"   ", ""},
+        {"two words", "TWO "},
+        {"\tbye\n", "BYE"},
+        {"\xC3\xA9lan", "\xC3\x89LAN"},  // élan
     };
     for (const auto& [text, key] : cases)
         EXPECT_EQ(Conversation::key(text), key) << text;
@@ -68,9 +76,10 @@ TEST(WordKey, IsTrimmedCapitalisedAndCutToFourCharacters) {
 
 TEST(WordKey, YesOrNoByTheFirstLetter) {
     const std::vector<std::pair<std::string, std::optional<bool>>> cases = {
-        {"y", true},         {"Yes", true},  {"  yep", true}, {"n", false},
-        {"No way", false},   {"nay", false}, {"", std::nullopt},
-        {"   ", std::nullopt}, {"maybe", std::nullopt}, {"1", std::nullopt},
+        {"y", true},         {"Yes", true},         {"  yep", true},
+        {"n", false},        {"No way", false},     {"nay", false},
+        {"", std::nullopt},  {"   ", std::nullopt}, {"maybe", std::nullopt},
+        {"1", std::nullopt},
     };
     for (const auto& [text, answer] : cases)
         EXPECT_EQ(Conversation::yesNo(text), answer) << text;

@@ -54,7 +54,9 @@ class Catalog : public ::testing::Test {
         module = m.build();
     }
 
-    ShopCatalog shop(const std::string& id) const { return ShopCatalog(module, *module->shops.find(id)); }
+    ShopCatalog shop(const std::string& id) const {
+        return ShopCatalog(module, *module->shops.find(id));
+    }
 
     std::shared_ptr<const GameModule> module;
 };
@@ -65,12 +67,17 @@ TEST_F(Catalog, ItemShopsLetterByTheInventoryAndOthersByTheirStock) {
         const char* item;
         std::optional<std::string> letter;
     } const cases[] = {
-        {"smithy", "w1", "A"},   {"smithy", "w3", "C"},  // letters may be skipped
-        {"smithy", "w26", "Z"},  {"smithy", "w27", std::nullopt},  // past Z
+        {"smithy", "w1", "A"},
+        {"smithy", "w3", "C"},  // letters may be skipped
+        {"smithy", "w26", "Z"},
+        {"smithy", "w27", std::nullopt},   // past Z
         {"smithy", "mail", std::nullopt},  // another kind
         {"smithy", "nothing", std::nullopt},
-        {"tailor", "mail", "A"},  {"herbs", "moss", "A"},
-        {"guild", "w9", "A"},     {"guild", "moss", "B"},    {"guild", "mail", "C"},
+        {"tailor", "mail", "A"},
+        {"herbs", "moss", "A"},
+        {"guild", "w9", "A"},
+        {"guild", "moss", "B"},
+        {"guild", "mail", "C"},
         {"guild", "w1", std::nullopt},  // not stocked
         {"rest", "w1", std::nullopt},
     };
@@ -91,8 +98,8 @@ TEST_F(Catalog, AShopOfOwnLettersStopsAtZ) {
     Json stock = Json::object();
     for (int i = 1; i <= 27; ++i)
         stock["i" + std::to_string(i)] = i;
-    TestModule::add(m.shops, Json{{"id", "bazaar"}, {"kind", "guild"}, {"name", "Bazaar"},
-                                  {"stock", stock}});
+    TestModule::add(
+        m.shops, Json{{"id", "bazaar"}, {"kind", "guild"}, {"name", "Bazaar"}, {"stock", stock}});
     const auto big = m.build();
     const ShopCatalog bazaar(big, *big->shops.find("bazaar"));
     const Offers offers = bazaar.offers();
@@ -110,8 +117,8 @@ TEST_F(Catalog, HealerServicesAreLetteredInTurn) {
 }
 
 TEST_F(Catalog, ThePartysStockIsWhatTheShopTakesByLetter) {
-    const Counts party = counts({{"w3", 2}, {"mail", 1}, {"w1", 0}, {"moss", 5},
-                                 {"w2", 1}, {"w27", 4}, {"ghost", 3}});
+    const Counts party = counts(
+        {{"w3", 2}, {"mail", 1}, {"w1", 0}, {"moss", 5}, {"w2", 1}, {"w27", 4}, {"ghost", 3}});
     // The kind, whatever the stock, by letter and not in the pack's order.
     EXPECT_EQ(shop("smithy").partyStock(party), (Offers{{"w2", "B", 1}, {"w3", "C", 2}}));
     EXPECT_EQ(shop("tailor").partyStock(party), (Offers{{"mail", "A", 1}}));
@@ -126,12 +133,10 @@ TEST_F(Catalog, SellPricesComeFromTheStockElseTheItemCutTowardZero) {
         std::int64_t pct;
         std::int64_t price;
     } const cases[] = {
-        {"smithy", "w2", 50, 7},  // the item's own 15
+        {"smithy", "w2", 50, 7},   // the item's own 15
         {"smithy", "w1", 50, 12},  // the stock's 25
-        {"smithy", "w1", 0, 0},
-        {"smithy", "w1", 100, 25},
-        {"smithy", "ghost", 50, 0},
-        {"tailor", "mail", 150, 120},
+        {"smithy", "w1", 0, 0},     {"smithy", "w1", 100, 25},
+        {"smithy", "ghost", 50, 0}, {"tailor", "mail", 150, 120},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shop(c.shop).sellPrice(c.item, c.pct), c.price) << c.item << " " << c.pct;
