@@ -66,7 +66,7 @@ const std::string kMeet = "You meet a tall fisher.|Fair winds!||Your interest:|?
 TEST_F(Talking, OnlyACounterReachesTwoCellsAway) {
     struct Case {
         const char* what;
-        const char* row;    // the party's row, the party at column 2
+        const char* row;      // the party's row, the party at column 2
         std::int64_t miraAt;  // Mira's column; -1: nobody there
         bool reached;
     } const cases[] = {
@@ -125,8 +125,11 @@ TEST_F(Talking, TheHostileAndThoseWithNothingToSayGiveNoResponse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestModule m = town();
+        // Across a counter, so that a hostile one does not reach the party
+        // in the turn that passes.
+        m.mapJson("town")["rows"][2] = "...=.";
         Json npc = c.npc;
-        npc["x"] = 3;
+        npc["x"] = 4;
         npc["y"] = 2;
         m.npc("town", npc);
         start(m);
@@ -154,10 +157,10 @@ TEST_F(Talking, AWholeTalkPassesOneTurnWhenItEnds) {
     say("name");
     say("xyzzy");
     EXPECT_EQ(game->turn, 0);
-    say("BYE");
+    say("");  // the built-in farewell: Mira's topic of BYE is not asked
     EXPECT_EQ(logText(), kPrompt + "Talk-East|" + kMeet + "job||I fish.||Your interest:|?name||" +
                              "She says: I am Mira.||Your interest:|?xyzzy||" +
-                             "I'm not sure about that.||Your interest:|?BYE||BYE.||" + kPrompt);
+                             "I'm not sure about that.||Your interest:|?||BYE.||" + kPrompt);
     EXPECT_EQ(game->turn, 1);
     EXPECT_FALSE(game->pending);
 }
@@ -173,8 +176,8 @@ TEST_F(Talking, TheTalkEndsOnAnEmptyWordOrEsc) {
         talk();
         type("  ");
         press(esc ? GameInput(kCancelInput) : GameInput(kConfirmInput));
-        EXPECT_EQ(logText(), kPrompt + "Talk-East|You meet Bob.||Your interest:|?  ||So long.||" +
-                                 kPrompt);
+        EXPECT_EQ(logText(),
+                  kPrompt + "Talk-East|You meet Bob.||Your interest:|?  ||So long.||" + kPrompt);
         EXPECT_EQ(game->turn, 1);
     }
 }
@@ -223,8 +226,9 @@ TEST_F(Talking, APersonMayTurnAwayAfterTheMeeting) {
             EXPECT_EQ(logText(), kPrompt + "Talk-East|" + kMeet);
             EXPECT_EQ(game->turn, 0);
         }
-        if (c.pct == 100) EXPECT_TRUE(turns);
-        if (c.pct == 0) EXPECT_FALSE(turns);
+        if (c.pct == 100 || c.pct == 0) {
+            EXPECT_EQ(turns, c.pct == 100);
+        }
     }
 }
 
@@ -283,7 +287,8 @@ TEST_F(Talking, QuestionsAreAnsweredYesOrNo) {
     const std::vector<Case> cases = {
         {{"yes"}, "?yes||Wear it well.||Your interest:|?", true},
         {{"N"}, "?N||As you like.||Your interest:|?", false},
-        {{"maybe", "y"}, "?maybe||Yes or no?||Your answer:|?y||Wear it well.||Your interest:|?",
+        {{"maybe", "y"},
+         "?maybe||Yes or no?||Your answer:|?y||Wear it well.||Your interest:|?",
          true},
         {{""}, "?||Yes or no?||Your answer:|?", false},
     };
@@ -314,7 +319,7 @@ TEST_F(Talking, EscAtAQuestionSaysFarewellUnlessItIsAskedOnce) {
     freshLog();
     press(kCancelInput);
     // The farewell is the topic of BYE, spoken without its actions.
-    EXPECT_EQ(logText(), kPrompt + "|Off with you!||" + kPrompt);
+    EXPECT_EQ(logText(), kPrompt + "||Off with you!||" + kPrompt);
     EXPECT_EQ(game->party.gold, 100);
     EXPECT_EQ(game->turn, 1);
 
@@ -365,7 +370,8 @@ TEST_F(Talking, TheTalkEndsWhenThePersonIsNoLongerHere) {
         TestModule::add(m.variables, json(R"({"id": "away", "type": "bool", "initial": false})"));
         Json npc = mira();
         npc["if"] = "!away";
-        npc["topics"].push_back(Json{{"words", {"leave"}}, {"text", "Farewell then."},
+        npc["topics"].push_back(Json{{"words", json(R"(["leave"])")},
+                                     {"text", "Farewell then."},
                                      {"actions", json(c.actions)}});
         m.npc("town", npc);
         start(m);
@@ -406,7 +412,7 @@ TEST_F(Talking, AShopNamedInTheTalkOpensWhenTheTalkEnds) {
     EXPECT_EQ(lastLine(), "?");
     freshLog();
     press(kCancelInput);
-    EXPECT_EQ(logText(), kPrompt + "|Off with you!||The Rest|Welcome!|A room is 5 gold. Stay?");
+    EXPECT_EQ(logText(), kPrompt + "||Off with you!||The Rest|Welcome!|A room is 5 gold. Stay?");
     EXPECT_EQ(game->turn, 1);
     ASSERT_TRUE(game->shop);
     // Opened by an action: no shopkeeper.
