@@ -308,9 +308,7 @@ class Game : public ExprContext {
     std::optional<std::string> _ownedWithEffect(const std::string& effect) const;
 
     // ==================================================================
-    // Members of several parts of the world engine, each in its concern's file:
-    // the command keys, the reader and text filling are complete; the sheet,
-    // chests, presence and shops wait for their parts' work
+    // Members of several parts of the world engine, each in its concern's file
 
     // A command letter in capitals (game_commands.cpp): its label from the
     // module's words on the command line, the refusals of fights and
@@ -497,8 +495,8 @@ class Game : public ExprContext {
     Rng& generator() override { return rng; }
 
     // ==================================================================
-    // Routines of other parts that event actions call
-    // (game_action_routines.cpp; each is taken over by its part's own work)
+    // Routines of other parts that event actions call, each in its part's file
+    // (chests, people, the party and status)
 
     // A tile changed for good on the map (none: the current map), or on the
     // arena of a fight in a dungeon room.
