@@ -432,6 +432,12 @@ class Game : public ExprContext {
     void _resumeScene();
     void _startQueuedScene();
     void _advanceScene();
+    // The scene's actors as they play now: a party member the party lacks is
+    // left out; a missing sprite is "party", a missing name the actor's id.
+    std::vector<SceneActor> _castOf(const CutsceneDef& def) const;
+    // The person of that id: the current map's first, then every map's in
+    // module order; none when no map has one.
+    const NpcDef* _npcDef(const std::string& npcId) const;
     ViewGrid _sceneTiles(const CutscenePlayer& player) const;
     ViewGrid _sceneSprites(const CutscenePlayer& player) const;
     std::string _sceneLocation(const CutscenePlayer& player) const;
@@ -723,6 +729,7 @@ class Game : public ExprContext {
     std::unique_ptr<CutscenePlayer> cutscene;
     std::deque<std::string> sceneQueue;        // cutscene ids waiting to play
     std::optional<std::string> sceneOpenLine;  // the log's open line, kept while a scene plays
+    int sceneStarts = 0;  // scenes started within this input, timer step or scene test
     std::unique_ptr<Combat> combat;
     bool gameOver = false;           // the party has fallen for good: all input is swallowed
     std::unique_ptr<PeerView> peer;  // shown by Peer until the next input
@@ -747,7 +754,10 @@ class Game : public ExprContext {
     // does not count: the scene must get the key.
     bool _unseenPage() const;
     void _speakFilled(const std::vector<std::string>& filledLines);
+    // Ends the playing scene, then starts the next queued one.
     void _endScene();
+    // Ends the playing scene: its closing actions, then the prompt it took.
+    void _closeScene();
 };
 
 }  // namespace quillmoor
