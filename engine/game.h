@@ -25,6 +25,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/game_module.h"
@@ -58,7 +59,8 @@
 
 namespace quillmoor {
 
-class ShopCatalog;  // the open shop's stock and prices, made by the shops' work
+class Conversation;
+class ShopCatalog;
 
 // The one construction failure: the module's start map is missing. A module
 // that loaded without errors never meets it.
@@ -270,8 +272,8 @@ class Game : public ExprContext {
 
     // ==================================================================
     // Members of other parts that the commands and the turn loop call
-    // (people in game_npcs.cpp, doors and chests in game_chests.cpp, both
-    // complete; the rest in game_seams.cpp, each filled by its own part's work)
+    // (people in game_npcs.cpp, doors and chests in game_chests.cpp, talk in
+    // game_talk.cpp, using items and the party's commands in their own files)
 
     // The first present person, or roaming monster, on the cell (normalised
     // on the current map); none off the map.
@@ -306,9 +308,7 @@ class Game : public ExprContext {
     std::optional<std::string> _ownedWithEffect(const std::string& effect) const;
 
     // ==================================================================
-    // Members of several parts of the world engine, each in its concern's file:
-    // the command keys, the reader and text filling are complete; the sheet,
-    // chests, presence and shops wait for their parts' work
+    // Members of several parts of the world engine, each in its concern's file
 
     // A command letter in capitals (game_commands.cpp): its label from the
     // module's words on the command line, the refusals of fights and
@@ -325,10 +325,71 @@ class Game : public ExprContext {
     void _refreshChests();
     // Recomputes who of the map's people is present (game_npcs.cpp).
     void _updatePresence();
-    // Opens a shop of the module (game_shops.cpp).
-    void _openShop(const std::string& shopId);
     // An author's text with its tokens filled for the party (game_text.cpp).
     std::string _fillName(const std::string& text);
+
+    // ==================================================================
+    // Talk (game_talk.cpp). A whole talk passes one turn, when it ends; the
+    // conversation and the person live only in the callbacks of the open
+    // prompt.
+
+    // The next word: "Your interest:" and a text prompt; Esc says farewell.
+    void _interest(std::shared_ptr<Conversation> talk, std::uint64_t arrival);
+    // The answer to a topic's question: "Your answer:" and a text prompt.
+    void _yesNo(std::shared_ptr<Conversation> talk, std::uint64_t arrival, const Topic& topic);
+    // The farewell, then the end of the talk.
+    void _bye(const std::shared_ptr<Conversation>& talk);
+    // The end of the turn, then the next prompt.
+    void _endTalk();
+    // Runs the actions, when there are any.
+    void _sayActions(const Actions& actions);
+    // Whether a condition of a topic holds (a missing or blank one does).
+    bool _holds(const std::optional<std::string>& condition);
+
+    // ==================================================================
+    // Shops and their services (game_shops.cpp). A shop visit is a chain of
+    // prompts, one open at every moment, and passes one turn, when the shop
+    // is left.
+
+    // Queues a shop of the module, opened by the next _done; an unknown id
+    // does nothing.
+    void openShop(const std::string& shopId);
+    // Opens the shop, with the person whose shop it is (none when an action
+    // opened it); "Closed!" without a turn when the module has no such shop.
+    void _startShop(const std::string& shopId, std::shared_ptr<const NpcDef> keeper);
+    // The shop's first question by its kind.
+    void _shopMenu();
+    // "Come again!", the shop closes, the turn ends.
+    void _leaveShop();
+    // The three prompts every shop uses; Esc at any of them leaves the shop.
+    // A key in capitals (Enter: the empty text).
+    void _shopKey(const std::string& text, std::function<void(const std::string&)> onAnswer);
+    // Y is yes, N and Enter no; any other key asks again.
+    void _shopYesNo(const std::string& text, std::function<void(bool)> onAnswer);
+    // Typed digits may pass the maximum: every answer is checked again.
+    void _shopNumber(const std::string& text, std::int64_t max,
+                     std::function<void(std::int64_t)> onAnswer);
+    // Takes the amount from the gold (a negative amount is paid as 0); false,
+    // with "You cannot afford that!", when the gold does not reach it.
+    bool _pay(std::int64_t amount);
+    // How many at the price the gold buys, at most 99.
+    std::int64_t _affordable(std::int64_t price) const;
+    // "Anything else?": yes goes back to the first question, no leaves.
+    void _anythingElse();
+    void _buyList();
+    void _sellList();
+    // The prompt text, in capitals when the module's people speak so.
+    std::string _up(const std::string& text) const;
+    // The services.
+    void _buyFood();
+    void _inn();
+    void _healer();
+    void _tavern(bool showKeys = true);
+    // The meal key and the ale key.
+    std::pair<std::string, std::string> _tavernKeys() const;
+    void _meals(std::int64_t price);
+    void _ale(std::int64_t tip);
+    void _stable();
 
     // ==================================================================
     // Fights (game_fight.cpp)
@@ -440,8 +501,8 @@ class Game : public ExprContext {
     Rng& generator() override { return rng; }
 
     // ==================================================================
-    // Routines of other parts that event actions call
-    // (game_action_routines.cpp; each is taken over by its part's own work)
+    // Routines of other parts that event actions call, each in its part's file
+    // (chests, people, the party and status)
 
     // A tile changed for good on the map (none: the current map), or on the
     // arena of a fight in a dungeon room.
@@ -449,8 +510,6 @@ class Game : public ExprContext {
                  const std::string& tileId);
     // Takes every person of that id off the current map; for good with forever.
     void removeNpc(const std::string& npcId, bool forever);
-    // Queues a shop of the module, opened by the next _done.
-    void openShop(const std::string& shopId);
     // The NPC joins the party at the level given (an integer, "leader", or
     // null for its class's own).
     void _join(const std::string& npcId, const Value& level);
@@ -533,10 +592,13 @@ class Game : public ExprContext {
     // Whether a person may step onto the cell: on the map without wrapping,
     // walkable, and free of the party, people, parked vehicles and monsters.
     bool _npcCanEnter(std::int64_t atX, std::int64_t atY);
-    // Whether the person of this definition is still among the map's people
-    // and, with presence recomputed, present. Asked by definition rather than
-    // by record: removing a person may have moved the records.
-    bool _stillHere(const NpcDef& def);
+    // Whether the person of this definition, met on the arrival counted by
+    // `arrival` (Game.arrivals then), is still among the map's people and,
+    // with presence recomputed, present: never after the people were rebuilt
+    // by a map change (the same person met again is a new meeting), nor while
+    // the party is inside a dungeon. Asked by definition rather than by
+    // record: removing a person may have moved the records.
+    bool _stillHere(const NpcDef& def, std::uint64_t arrival);
 
     // ==================================================================
     // The view model: what the play screen paints (game_view.cpp). None of
@@ -660,7 +722,8 @@ class Game : public ExprContext {
     std::optional<int> sheet;               // open Ztats page: members, then inventory pages
     std::optional<std::string> panelKind;   // item kind listed while one is chosen
     std::shared_ptr<ShopCatalog> shop;      // the open shop
-    const NpcDef* shopkeeper = nullptr;     // whose shop is open
+    // Whose shop is open; none when an action opened it.
+    std::shared_ptr<const NpcDef> shopkeeper;
     std::optional<std::string> queuedShop;  // opened by the next _done
     std::deque<Reader> readers;             // texts waiting to be read, the first shown
     std::unique_ptr<CutscenePlayer> cutscene;
@@ -674,6 +737,9 @@ class Game : public ExprContext {
     std::vector<GameEvent> events;      // waiting for takeEvents
     std::set<std::int64_t> chestCells;  // cells of the current map showing a closed chest
     std::optional<std::string> music;   // override of the music action; cleared on a map change
+    // Raised each time npcs is rebuilt, so that a talk can tell the person it
+    // began with from the same person met again after a map change.
+    std::uint64_t arrivals = 0;
 
     // ==================================================================
     // Sizes the play screen sets from its layout before the first input
