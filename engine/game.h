@@ -408,7 +408,8 @@ class Game : public ExprContext {
     bool _hitTest(std::int64_t chance);
     bool _foeHits(const Combat& fight, const Foe& foe, std::int64_t member);
     void _foeMelee(Combat& fight, Foe& foe, std::int64_t member);
-    void _foeShoot(Combat& fight, Foe& foe, std::int64_t member, const std::vector<GridPoint>& path);
+    void _foeShoot(Combat& fight, Foe& foe, std::int64_t member,
+                   const std::vector<GridPoint>& path);
     // Whether negation stops the foe's shot.
     static bool _magicShot(const Foe& foe);
     void _hurtMember(Combat& fight, std::int64_t member, std::int64_t amount);
@@ -768,7 +769,7 @@ class Game : public ExprContext {
     std::unique_ptr<CutscenePlayer> cutscene;
     std::deque<std::string> sceneQueue;        // cutscene ids waiting to play
     std::optional<std::string> sceneOpenLine;  // the log's open line, kept while a scene plays
-    std::shared_ptr<Combat> combat;         // the running fight; see the fights above
+    std::shared_ptr<Combat> combat;
     bool gameOver = false;           // the party has fallen for good: all input is swallowed
     std::unique_ptr<PeerView> peer;  // shown by Peer until the next input
     bool showMixtures = false;

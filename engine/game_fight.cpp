@@ -117,7 +117,8 @@ std::optional<GridPoint> Game::_freeCell(const Combat& fight, GridPoint wanted,
     // A wanted cell off the arena is as far from every cell as the arena's
     // nearest edge plus a constant, so the nearest cell is the nearest to
     // that edge; measured from there no distance can overflow.
-    wanted = GridPoint{clampInt(wanted.x, 0, kArenaSide - 1), clampInt(wanted.y, 0, kArenaSide - 1)};
+    wanted =
+        GridPoint{clampInt(wanted.x, 0, kArenaSide - 1), clampInt(wanted.y, 0, kArenaSide - 1)};
     std::optional<GridPoint> best;
     std::int64_t bestDistance = 0;
     for (std::int64_t row = 0; row < kArenaSide; ++row) {
@@ -348,8 +349,8 @@ void Game::_foesTurn(Combat& fight) {
 
 void Game::_foesUntilSomeoneActs(Combat& fight) {
     const std::int64_t most = constant(*this, ruleConstant("combatMaxIdleRounds"));
-    for (std::int64_t round = 0; round < most && fight.actor == -1 && !fight.positions.empty() &&
-                                 !fight.foes.empty();
+    for (std::int64_t round = 0;
+         round < most && fight.actor == -1 && !fight.positions.empty() && !fight.foes.empty();
          ++round) {
         _foesTurn(fight);
         fight.actor = _nextActor(fight, -1).value_or(-1);
@@ -623,10 +624,10 @@ void Game::_combatAttack(Direction direction) {
         const std::int64_t dexDivisor =
             clampInt(constant(*this, ruleConstant("hitDexDivisor")), 1, kMostDivisor);
         const std::int64_t defense = target->def != nullptr ? target->def->defense : 0;
-        const std::int64_t chance = saturatingSub(
-            saturatingAdd(floorDiv(member.stat("dex"), dexDivisor),
-                          constant(*this, ruleConstant("hitBase"))),
-            saturatingMul(defense, constant(*this, ruleConstant("armourHitFactor"))));
+        const std::int64_t chance =
+            saturatingSub(saturatingAdd(floorDiv(member.stat("dex"), dexDivisor),
+                                        constant(*this, ruleConstant("hitBase"))),
+                          saturatingMul(defense, constant(*this, ruleConstant("armourHitFactor"))));
         hits = _hitTest(chance);
     }
 
@@ -640,8 +641,8 @@ void Game::_combatAttack(Direction direction) {
         return;
     }
 
-    const std::int64_t die = weapon != nullptr ? weapon->damage
-                                               : constant(*this, ruleConstant("handsDamage"));
+    const std::int64_t die =
+        weapon != nullptr ? weapon->damage : constant(*this, ruleConstant("handsDamage"));
     const std::int64_t strDivisor =
         clampInt(constant(*this, ruleConstant("damageStrDivisor")), 1, kMostDivisor);
     const std::int64_t damage = saturatingAdd(rng.range(1, std::max<std::int64_t>(die, 1)),
@@ -729,14 +730,16 @@ void Game::_foeMelee(Combat& fight, Foe& foe, std::int64_t member) {
     if (foe.has("sleep") && rng.chance(constant(*this, ruleConstant("foeSleepPct"))))
         _afflict(member, "S");
     if (foe.has("steals_gold") && party.gold > 0) {
-        const std::int64_t most = std::min(party.gold, constant(*this, ruleConstant("stealGoldMax")));
+        const std::int64_t most =
+            std::min(party.gold, constant(*this, ruleConstant("stealGoldMax")));
         const std::int64_t stolen = rng.range(1, most);
         party.gold = std::max<std::int64_t>(saturatingSub(party.gold, stolen), 0);
         _say(foe.name + " steals " + std::to_string(stolen) + " " +
              module->info.terms("word.gold") + "!");
     }
     if (foe.has("steals_food") && party.food > 0) {
-        const std::int64_t most = std::min(party.food, constant(*this, ruleConstant("stealFoodMax")));
+        const std::int64_t most =
+            std::min(party.food, constant(*this, ruleConstant("stealFoodMax")));
         const std::int64_t stolen = rng.range(1, most);
         party.food = std::max<std::int64_t>(saturatingSub(party.food, stolen), 0);
         _say(foe.name + " steals food!");
@@ -855,15 +858,12 @@ EffectFrame Game::_fx(GridPoint cell, const std::string& sprite, bool flash) con
 // The end of a fight
 
 bool Game::_combatEnded(Combat& fight) {
-    const bool membersOn = std::any_of(fight.positions.begin(), fight.positions.end(),
-                                       [this](const auto& entry) {
-                                           const std::int64_t index = entry.first;
-                                           return index >= 0 &&
-                                                  index < static_cast<std::int64_t>(
-                                                              party.members.size()) &&
-                                                  party.members[static_cast<std::size_t>(index)]
-                                                      .alive();
-                                       });
+    const bool membersOn =
+        std::any_of(fight.positions.begin(), fight.positions.end(), [this](const auto& entry) {
+            const std::int64_t index = entry.first;
+            return index >= 0 && index < static_cast<std::int64_t>(party.members.size()) &&
+                   party.members[static_cast<std::size_t>(index)].alive();
+        });
     if (fight.room == nullptr) {
         if (membersOn && !fight.foes.empty()) return false;
         _endCombat(fight, fight.foes.empty());

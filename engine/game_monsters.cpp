@@ -110,13 +110,13 @@ void Game::_spawnMonster() {
             if (map.encounters.empty() &&
                 std::find(def->terrains.begin(), def->terrains.end(), tile->id) ==
                     def->terrains.end() &&
-                std::find(def->terrains.begin(), def->terrains.end(), "any") ==
-                    def->terrains.end())
+                std::find(def->terrains.begin(), def->terrains.end(), "any") == def->terrains.end())
                 continue;
             fitting.push_back(def);
         }
         if (fitting.empty()) continue;
-        mapInstance->monsters.push_back(Monster{.def = rng.pick(fitting), .x = cell->x, .y = cell->y});
+        mapInstance->monsters.push_back(
+            Monster{.def = rng.pick(fitting), .x = cell->x, .y = cell->y});
         return;
     }
 }

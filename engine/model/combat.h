@@ -42,9 +42,9 @@ struct Foe {
     std::int64_t x = 0;
     std::int64_t y = 0;
     std::int64_t hp = 0;
-    std::int64_t maxHp = 0;   // hit points rolled when the foe was made
-    bool hidden = false;      // not drawn until it attacks or is attacked
-    bool asleep = false;      // skips its turns until it wakes
+    std::int64_t maxHp = 0;    // hit points rolled when the foe was made
+    bool hidden = false;       // not drawn until it attacks or is attacked
+    bool asleep = false;       // skips its turns until it wakes
     std::uint64_t serial = 0;  // its identity within the fight; see Combat::add
 
     bool has(std::string_view flag) const { return def != nullptr && def->flags.has(flag); }

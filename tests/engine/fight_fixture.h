@@ -52,7 +52,8 @@ class FightTest : public WorldTest {
     static TestModule fightModule() {
         TestModule m;
         m.member("Ayla", "fighter", "female").member("Bran", "fighter").member("Cid", "fighter");
-        TestModule::add(m.tiles, json(R"({"id": "field_fire", "flags": ["walk"], "damage": "fire"})"));
+        TestModule::add(m.tiles,
+                        json(R"({"id": "field_fire", "flags": ["walk"], "damage": "fire"})"));
         TestModule::add(m.tiles,
                         json(R"({"id": "field_poison", "flags": ["walk"], "damage": "poison"})"));
         TestModule::add(m.tiles,

@@ -62,8 +62,7 @@ TEST_F(Attacks, AMembersHitTestIsOneDrawWhateverTheChance) {
     } const cases[] = {
         {"5 + 50 - 60: never", 10, 20, Json::object(), nullptr, false, false, 1},
         {"5 + 95: always, still drawn", 10, 0, Json{{"hitBase", 95}}, nullptr, false, true, 2},
-        {"a weapon that always hits draws no test", 10, 20, Json::object(), "wand", false, true,
-         1},
+        {"a weapon that always hits draws no test", 10, 20, Json::object(), "wand", false, true, 1},
         {"a sleeping foe is always hit", 10, 20, Json::object(), nullptr, true, true, 1},
         {"a divisor of 0 counts as 1", kMax, 0, Json{{"hitDexDivisor", 0}}, nullptr, false, true,
          2},
@@ -100,7 +99,7 @@ TEST_F(Attacks, DamageIsTheWeaponsDieAndTheStrengthBonus) {
         const char* weapon;
         std::int64_t str;
         Json constants;
-        std::int64_t die;    // 1: no draw
+        std::int64_t die;  // 1: no draw
         std::int64_t bonus;
     } const cases[] = {
         {"an axe of 6 and strength 14", "axe", 14, Json::object(), 6, 2},
@@ -171,26 +170,116 @@ TEST_F(Attacks, EachAttackShowsItsFlightAndItsEnd) {
     };
     const GridPoint home{5, 9};
     const std::vector<Case> cases = {
-        {"a bolt, then the hit", "bow", home, Direction::north, GridPoint{5, 7}, 100, {}, 200, 11,
-         "[fx_bolt@5,8 fx_hit@5,7!] attack_hit", "Giant Rat hit!"},
-        {"a bolt, then the miss", "bow", home, Direction::north, GridPoint{5, 7}, 100, {}, -200,
-         11, "attack_miss [fx_bolt@5,8 fx_miss@5,7!]", "Missed!"},
-        {"a blow: one flash", nullptr, home, Direction::north, GridPoint{5, 8}, 100, {}, 200, 11,
-         "[fx_hit@5,8!] attack_hit", "Giant Rat hit!"},
-        {"a blow at nothing", nullptr, home, Direction::north, std::nullopt, 100, {}, 200, 11,
-         "attack_miss [fx_miss@5,8!]", "Missed!"},
-        {"straight off the arena", "bow", GridPoint{5, 10}, Direction::south, std::nullopt, 100,
-         {}, 200, 11, "attack_miss", "Missed!"},
-        {"a bolt to the end of its range", "bow", home, Direction::north, std::nullopt, 100, {},
-         200, 11, "attack_miss [fx_bolt@5,8 fx_bolt@5,7 fx_bolt@5,6 fx_miss@5,6!]", "Missed!"},
-        {"a wall stops the bolt", "bow", home, Direction::north, GridPoint{5, 6}, 100, {{5, 7}},
-         200, 11, "attack_miss [fx_bolt@5,8 fx_bolt@5,7 fx_miss@5,7!]", "Missed!"},
-        {"a wand's magic flies", "wand", home, Direction::north, GridPoint{5, 7}, 100, {}, -200,
-         11, "[fx_magic@5,8 fx_hit@5,7!] attack_hit", "Giant Rat hit!"},
-        {"a wider view moves the frames", nullptr, home, Direction::north, GridPoint{5, 8}, 100,
-         {}, 200, 13, "[fx_hit@6,9!] attack_hit", "Giant Rat hit!"},
-        {"a killing blow", nullptr, home, Direction::north, GridPoint{5, 8}, 1, {}, 200, 11,
-         "[fx_hit@5,8!] monster_death", "Giant Rat killed!"},
+        {"a bolt, then the hit",
+         "bow",
+         home,
+         Direction::north,
+         GridPoint{5, 7},
+         100,
+         {},
+         200,
+         11,
+         "[fx_bolt@5,8 fx_hit@5,7!] attack_hit",
+         "Giant Rat hit!"},
+        {"a bolt, then the miss",
+         "bow",
+         home,
+         Direction::north,
+         GridPoint{5, 7},
+         100,
+         {},
+         -200,
+         11,
+         "attack_miss [fx_bolt@5,8 fx_miss@5,7!]",
+         "Missed!"},
+        {"a blow: one flash",
+         nullptr,
+         home,
+         Direction::north,
+         GridPoint{5, 8},
+         100,
+         {},
+         200,
+         11,
+         "[fx_hit@5,8!] attack_hit",
+         "Giant Rat hit!"},
+        {"a blow at nothing",
+         nullptr,
+         home,
+         Direction::north,
+         std::nullopt,
+         100,
+         {},
+         200,
+         11,
+         "attack_miss [fx_miss@5,8!]",
+         "Missed!"},
+        {"straight off the arena",
+         "bow",
+         GridPoint{5, 10},
+         Direction::south,
+         std::nullopt,
+         100,
+         {},
+         200,
+         11,
+         "attack_miss",
+         "Missed!"},
+        {"a bolt to the end of its range",
+         "bow",
+         home,
+         Direction::north,
+         std::nullopt,
+         100,
+         {},
+         200,
+         11,
+         "attack_miss [fx_bolt@5,8 fx_bolt@5,7 fx_bolt@5,6 fx_miss@5,6!]",
+         "Missed!"},
+        {"a wall stops the bolt",
+         "bow",
+         home,
+         Direction::north,
+         GridPoint{5, 6},
+         100,
+         {{5, 7}},
+         200,
+         11,
+         "attack_miss [fx_bolt@5,8 fx_bolt@5,7 fx_miss@5,7!]",
+         "Missed!"},
+        {"a wand's magic flies",
+         "wand",
+         home,
+         Direction::north,
+         GridPoint{5, 7},
+         100,
+         {},
+         -200,
+         11,
+         "[fx_magic@5,8 fx_hit@5,7!] attack_hit",
+         "Giant Rat hit!"},
+        {"a wider view moves the frames",
+         nullptr,
+         home,
+         Direction::north,
+         GridPoint{5, 8},
+         100,
+         {},
+         200,
+         13,
+         "[fx_hit@6,9!] attack_hit",
+         "Giant Rat hit!"},
+        {"a killing blow",
+         nullptr,
+         home,
+         Direction::north,
+         GridPoint{5, 8},
+         1,
+         {},
+         200,
+         11,
+         "[fx_hit@5,8!] monster_death",
+         "Giant Rat killed!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,13 +336,24 @@ TEST_F(Attacks, AStepMovesTheMemberOrIsRefusedWithoutCost) {
         std::vector<std::string> cells;
     };
     const std::vector<Case> cases = {
-        {"onto grass", Direction::north, "step", "North||Bran|W:Hands|", 1,
-         {"0@5,8", "1@0,10"}},
-        {"into a wall", Direction::west, "blocked", "West|Blocked!||Ayla|W:Hands|", 0,
+        {"onto grass", Direction::north, "step", "North||Bran|W:Hands|", 1, {"0@5,8", "1@0,10"}},
+        {"into a wall",
+         Direction::west,
+         "blocked",
+         "West|Blocked!||Ayla|W:Hands|",
+         0,
          {"0@5,9", "1@0,10"}},
-        {"onto a foe", Direction::east, "blocked", "East|Blocked!||Ayla|W:Hands|", 0,
+        {"onto a foe",
+         Direction::east,
+         "blocked",
+         "East|Blocked!||Ayla|W:Hands|",
+         0,
          {"0@5,9", "1@0,10"}},
-        {"onto water", Direction::south, "blocked", "South|Blocked!||Ayla|W:Hands|", 0,
+        {"onto water",
+         Direction::south,
+         "blocked",
+         "South|Blocked!||Ayla|W:Hands|",
+         0,
          {"0@5,9", "1@0,10"}},
     };
     for (const Case& c : cases) {
@@ -468,18 +568,19 @@ TEST_F(Attacks, AFoesShotFliesAlongItsLineThenStrikes) {
         const char* fieldTile;  // left under the member
     } const cases[] = {
         {"", R"(["ranged"])", 100,
-         "spell [fx_bolt@5,2 fx_bolt@5,3 fx_bolt@5,4 fx_hit@5,5!] player_hurt", "Ayla hit!",
-         "G", nullptr},
+         "spell [fx_bolt@5,2 fx_bolt@5,3 fx_bolt@5,4 fx_hit@5,5!] player_hurt", "Ayla hit!", "G",
+         nullptr},
         {"", R"(["ranged"])", 0, "spell [fx_bolt@5,2 fx_bolt@5,3 fx_bolt@5,4 fx_miss@5,5!]",
          "Missed!", "G", nullptr},
         {"cannon", R"(["ranged"])", 100,
-         "cannon [fx_bolt@5,2 fx_bolt@5,3 fx_bolt@5,4 fx_hit@5,5!] player_hurt", "Ayla hit!",
-         "G", nullptr},
+         "cannon [fx_bolt@5,2 fx_bolt@5,3 fx_bolt@5,4 fx_hit@5,5!] player_hurt", "Ayla hit!", "G",
+         nullptr},
         {"", R"(["ranged", "magic"])", 100,
-         "spell [fx_magic@5,2 fx_magic@5,3 fx_magic@5,4 fx_hit@5,5!] player_hurt", "Ayla hit!",
-         "G", nullptr},
-        {"sleep", R"(["ranged"])", 100, "spell [fx_magic@5,2 fx_magic@5,3 fx_magic@5,4 fx_hit@5,5!]",
-         "Ayla is asleep!", "S", nullptr},
+         "spell [fx_magic@5,2 fx_magic@5,3 fx_magic@5,4 fx_hit@5,5!] player_hurt", "Ayla hit!", "G",
+         nullptr},
+        {"sleep", R"(["ranged"])", 100,
+         "spell [fx_magic@5,2 fx_magic@5,3 fx_magic@5,4 fx_hit@5,5!]", "Ayla is asleep!", "S",
+         nullptr},
         {"poison", R"(["ranged"])", 100,
          "spell [fx_magic@5,2 fx_magic@5,3 fx_magic@5,4 fx_hit@5,5!] player_hurt",
          "Ayla hit!|Ayla is poisoned!", "P", nullptr},
@@ -658,8 +759,8 @@ TEST_F(Endings, GoldGoesToThePartysCellWhenTheRoamersIsTaken) {
 }
 
 TEST_F(Endings, ABeatenSailorLeavesItsShipAndNoGold) {
-    TestModule m = endingsModule(
-        R"({"id": "pirate", "name": "Pirate", "flags": ["sails"], "gold": 50})");
+    TestModule m =
+        endingsModule(R"({"id": "pirate", "name": "Pirate", "flags": ["sails"], "gold": 50})");
     std::vector<std::string> rows = openRows();
     rows[1] = "~~~~~~~~~~~";
     m.arenas = Json::array({arenaJson("harbour", rows, {{5, 9}}, {{5, 1}})});
@@ -761,8 +862,8 @@ TEST_F(Endings, APersonBeatenIsGoneAndOneLeftStaysAttacked) {
 // A turn passes on the map with the fight set: monsters far away vanish and
 // new ones appear, and the fight must still take its own roamer away.
 TEST_F(Endings, TheRoamerIsFoundAgainThoughItsListChanged) {
-    TestModule m = endingsModule(
-        R"({"id": "rat", "name": "Giant Rat", "gold": 0, "terrains": ["any"]})");
+    TestModule m =
+        endingsModule(R"({"id": "rat", "name": "Giant Rat", "gold": 0, "terrains": ["any"]})");
     m.map("town", std::vector<std::string>(21, std::string(30, '.')),
           json(R"({"encounterPct": 100})"));
     m.start("town", 10, 10);

@@ -100,12 +100,12 @@ TEST_F(Fight, AFreeCellIsTheNearestPassingOneAndTheFirstInRowOrderOnATie) {
 TEST_F(Fight, MembersTakeThePartyCellsInOrderAndLaterOnesTheNearestFreeCells) {
     TestModule m = fightModule();
     m.member("Dara", "fighter").member("Eli", "fighter").member("Fen", "fighter");
-    m.arenas = Json::array(
-        {arenaJson("field", openRows(), {{5, 9}, {4, 9}, {6, 9}, {5, 10}}, {{5, 1}})});
+    m.arenas =
+        Json::array({arenaJson("field", openRows(), {{5, 9}, {4, 9}, {6, 9}, {5, 10}}, {{5, 1}})});
     start(m);
     ASSERT_TRUE(game->_beginCombat(*monsterDef("rat"), 1));
-    EXPECT_EQ(memberCells(), (std::vector<std::string>{"0@5,9", "1@4,9", "2@6,9", "3@5,10",
-                                                       "4@4,10", "5@6,10"}));
+    EXPECT_EQ(memberCells(),
+              (std::vector<std::string>{"0@5,9", "1@4,9", "2@6,9", "3@5,10", "4@4,10", "5@6,10"}));
 
     // The dead are never placed, and keep their numbers.
     start(fightModule());
@@ -371,24 +371,24 @@ TEST_F(Fight, AFoesTurnDrawsOnlyForTheStepsThatApply) {
          Json{{"regenerateHp", 5}}, 97, false, false, far, 0, "5,1 100"},
         {"regenerates even asleep", R"(["regenerates"])",
          Json{{"regenerateHp", 5}, {"sleepWakePct", 0}}, 50, true, false, beside, 0, "5,8 55"},
-        {"asleep: a draw to wake, and no blow", "[]", Json{{"sleepWakePct", 50}}, 100, true,
-         false, beside, 1, "5,8 100"},
+        {"asleep: a draw to wake, and no blow", "[]", Json{{"sleepWakePct", 50}}, 100, true, false,
+         beside, 1, "5,8 100"},
         {"peaceful and immobile: nothing", R"(["peaceful", "immobile"])", Json::object(), 100,
          false, false, beside, 0, "5,8 100"},
-        {"at 24 of 100 a certain flight", "[]", Json{{"fleeChancePct", 100}}, 24, false, false,
-         far, 0, "5,0 24"},
+        {"at 24 of 100 a certain flight", "[]", Json{{"fleeChancePct", 100}}, 24, false, false, far,
+         0, "5,0 24"},
         {"at 25 of 100 no flight is drawn", "[]", Json{{"fleeChancePct", 50}}, 25, false, false,
          far, 1, "5,2 25"},
         {"the undead never flee", R"(["undead"])", Json{{"fleeChancePct", 100}}, 5, false, false,
          far, 1, "5,2 5"},
         {"a boss never flees", R"(["boss", "immobile"])", Json{{"fleeChancePct", 100}}, 5, false,
          false, far, 0, "5,1 5"},
-        {"an immobile teleporter stays", R"(["teleports", "immobile"])",
-         Json{{"teleportPct", 100}}, 100, false, false, far, 0, "5,1 100"},
+        {"an immobile teleporter stays", R"(["teleports", "immobile"])", Json{{"teleportPct", 100}},
+         100, false, false, far, 0, "5,1 100"},
         {"no teleport in a negated fight", R"(["teleports"])", Json{{"teleportPct", 100}}, 100,
          false, true, far, 1, "5,2 100"},
-        {"a teleport chance below 1 draws nothing", R"(["teleports"])",
-         Json{{"teleportPct", 0}}, 100, false, false, GridPoint{3, 1}, 0, "3,2 100"},
+        {"a teleport chance below 1 draws nothing", R"(["teleports"])", Json{{"teleportPct", 0}},
+         100, false, false, GridPoint{3, 1}, 0, "3,2 100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -593,8 +593,7 @@ TEST_F(Fight, AFoeApproachingStraightDrawsTheOrderOfItsTwoSideSteps) {
         {"straight: drawn though the main step succeeds", {5, 1}, {5, 9}, {}, 1, {"5,2"}},
         {"diagonal: two main steps, no side steps", {3, 1}, {5, 9}, {}, 0, {"3,2"}},
         {"wider than tall: across first", {1, 4}, {8, 5}, {}, 0, {"2,4"}},
-        {"both main steps blocked: down then across", {3, 1}, {5, 9}, {{3, 2}, {4, 1}}, 0,
-         {"3,1"}},
+        {"both main steps blocked: down then across", {3, 1}, {5, 9}, {{3, 2}, {4, 1}}, 0, {"3,1"}},
         {"the main step blocked: a side step", {5, 1}, {5, 9}, {{5, 2}}, 1, {"4,1", "6,1"}},
     };
     for (const Case& c : cases) {
@@ -609,8 +608,7 @@ TEST_F(Fight, AFoeApproachingStraightDrawsTheOrderOfItsTwoSideSteps) {
         place(0, c.memberAt.x, c.memberAt.y);
         const std::uint64_t rat = addFoe("rat", c.foeAt.x, c.foeAt.y);
         const std::uint32_t before = game->rng.state();
-        game->_foeApproach(fight(), foe(rat), c.memberAt.x - c.foeAt.x,
-                           c.memberAt.y - c.foeAt.y);
+        game->_foeApproach(fight(), foe(rat), c.memberAt.x - c.foeAt.x, c.memberAt.y - c.foeAt.y);
         EXPECT_EQ(drawsBetween(before, game->rng.state()), c.draws);
         const std::string cell = foeCells().at(0);
         EXPECT_NE(std::find(c.after.begin(), c.after.end(), cell), c.after.end()) << cell;

@@ -47,15 +47,14 @@ TEST_F(Roaming, TheSpawnRollDrawsOnlyWhenAMonsterMayAppear) {
          false, 2, true},
         {"a full map", 100, Json{{"monsterMax", 1}}, R"({"terrains": ["any"]})", false, false, 0,
          false},
-        {"a balloon aloft", 100, Json::object(), R"({"terrains": ["any"]})", true, false, 0,
-         false},
+        {"a balloon aloft", 100, Json::object(), R"({"terrains": ["any"]})", true, false, 0, false},
         {"an empty pool", 100, Json::object(), R"({"terrains": []})", false, false, 0, false},
-        {"not yet its turn", 100, Json::object(), R"({"terrains": ["any"], "minTurn": 500})",
-         false, false, 0, false},
+        {"not yet its turn", 100, Json::object(), R"({"terrains": ["any"], "minTurn": 500})", false,
+         false, 0, false},
         {"eight tries off a small map", 100, Json::object(), R"({"terrains": ["any"]})", false,
          true, 16, false},
-        {"eight tries on the wrong ground", 100, Json::object(), R"({"terrains": ["sand"]})",
-         false, false, 16, false},
+        {"eight tries on the wrong ground", 100, Json::object(), R"({"terrains": ["sand"]})", false,
+         false, 16, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,8 +227,7 @@ TEST_F(Roaming, AMonsterBesideThePartyAttacksAtTheEndOfTheNextTurn) {
 
     freshLog();
     press(kPassInput);
-    EXPECT_EQ(logText(),
-              kPrompt + "Pass|Attacked by Giant Rat!||Ayla|W:Hands|" + kPrompt);
+    EXPECT_EQ(logText(), kPrompt + "Pass|Attacked by Giant Rat!||Ayla|W:Hands|" + kPrompt);
     EXPECT_EQ(sounds(), std::vector<std::string>{"player_hurt"});
     ASSERT_TRUE(game->combat);
     EXPECT_EQ(fight().roamer->serial, game->mapInstance->monsters.at(0).serial);
