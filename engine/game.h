@@ -393,25 +393,133 @@ class Game : public ExprContext {
 
     // ==================================================================
     // Fights (game_fight.cpp)
+    //
+    // A fight lives in `combat` from its start to _endCombat, which alone
+    // clears it (a teleport drops it too). Routines that run a fight hold the
+    // shared pointer while they work: a room's events or a scene may end it
+    // under them, which they see as `combat` no longer being their fight.
 
+    // Setting a fight up. _beginCombat places the living members on the
+    // arena's party cells and up to count foes of the definition on its
+    // monster cells, then sets `combat` and its first actor (the foes act
+    // first while nobody can). False, with only the generator moved, when a
+    // fight runs, no arena fits the monster, or no member or no foe finds a
+    // cell. It prints nothing; the caller's _done shows the combat prompt.
     bool _beginCombat(const MonsterDef& def, std::int64_t count,
                       const BeginCombatOptions& options = {});
+    // A fight with a roaming map or dungeon monster, its group rolled; a
+    // monster that cannot be fought is taken off its map or level.
     void _startFight(Monster& monster);
     void _fightNpc(Npc& npc);
-    void _combatPrompt(Combat& combat);
-    void _combatMove(Direction direction);
-    void _combatAttack(Direction direction);
+    // The first arena that has a cell the monster can stand on: the
+    // dungeon's, else the arena of the tile under the party, then under the
+    // roamer, then every arena of the module in order. None: no fight.
+    std::shared_ptr<const ArenaDef> _arenaFor(const MonsterDef& def, const Monster* roamer) const;
+    // The free cell nearest the wanted one (the first in row order on a tie)
+    // whose tile passes the test, among the keys of `within` when given; a
+    // cell with a foe or a placed member is not free.
+    std::optional<GridPoint> _freeCell(const Combat& fight, GridPoint wanted,
+                                       const std::function<bool(const TileDef*)>& test,
+                                       const std::set<std::int64_t>* within = nullptr) const;
+    // The tile definition of an arena cell through the fight's own tiles.
+    const TileDef* _arenaTile(const Combat& fight, std::int64_t atX, std::int64_t atY) const;
+    // The acting member's name and weapon, then the command prompt.
+    void _combatPrompt(Combat& fight);
+    // The arena in the square map view, centred ((viewSize - 11) / 2,
+    // truncated toward zero); what falls outside the view is not shown.
+    ViewGrid _arenaTiles(const Combat& fight) const;
+    ViewGrid _arenaSprites(const Combat& fight) const;
+
+    // Rounds. The party acts member by member in party order, then the foes
+    // one by one in their order. An actor who cannot act (asleep, dead, off
+    // the arena, or a member renumbered by someone leaving the party) is
+    // never indexed: the commands of a fight pass the turn on with
+    // _memberDone instead.
+    bool _canAct(const Combat& fight, std::int64_t member) const;
+    // The first member after the index (-1: from the start) who can act.
+    std::optional<std::int64_t> _nextActor(const Combat& fight, std::int64_t after) const;
+    // Ends the acting member's turn: the end-of-fight test, the next member,
+    // a free round of quickness or the foes' round, then _done.
     void _memberDone();
+    void _foesTurn(Combat& fight);
+    // Foes' rounds while no member can act, at most combatMaxIdleRounds;
+    // then every placed sleeper wakes. Also when no foe is left (a cleared
+    // room) but sleepers stand on the arena, so that somebody can act.
+    void _foesUntilSomeoneActs(Combat& fight);
+    void _foeAct(Combat& fight, Foe& foe);
+    // The member nearest the foe (lowest index on a tie) and its cell.
+    std::optional<std::pair<std::int64_t, GridPoint>> _nearestMember(const Combat& fight,
+                                                                     const Foe& foe) const;
+    // A member in a straight line from the foe, unblocked, and the cells
+    // between them; the shortest line wins, north first on a tie.
+    std::optional<std::pair<std::int64_t, std::vector<GridPoint>>> _lineTarget(
+        const Combat& fight, const Foe& foe) const;
+    bool _foeTeleport(Combat& fight, Foe& foe);
+    void _foeFlee(Combat& fight, Foe& foe);
+    // One step toward a target (dx, dy: the target's cell minus the foe's).
+    void _foeApproach(Combat& fight, Foe& foe, std::int64_t towardX, std::int64_t towardY);
+    bool _foeCanEnter(const Combat& fight, const Foe& foe, std::int64_t atX,
+                      std::int64_t atY) const;
+
+    // Attacks, damage and the end of a fight.
+    void _combatAttack(Direction direction);
+    void _combatMove(Direction direction);
+    // One hit test: a draw modulo 100 below the chance, whatever the chance.
+    bool _hitTest(std::int64_t chance);
+    bool _foeHits(const Combat& fight, const Foe& foe, std::int64_t member);
+    void _foeMelee(Combat& fight, Foe& foe, std::int64_t member);
+    void _foeShoot(Combat& fight, Foe& foe, std::int64_t member,
+                   const std::vector<GridPoint>& path);
+    // Whether negation stops the foe's shot.
+    static bool _magicShot(const Foe& foe);
+    void _hurtMember(Combat& fight, std::int64_t member, std::int64_t amount);
+    // A good living member falls asleep ("S") or is poisoned ("P").
+    void _afflict(std::int64_t member, const std::string& letter);
+    // The field under a placed member acts on it.
+    void _fieldEffect(Combat& fight, std::int64_t member);
+    // Hurts and wakes the foe; at 0 it leaves the fight and its experience
+    // joins the pool. The foe's record is gone afterwards when it died.
+    void _damageFoe(Combat& fight, Foe& foe, std::int64_t amount);
+    // Queues the frames over the arena's sprites as they stand now; nothing
+    // for no frames. Queued before the damage they show.
+    void _effect(const Combat& fight, std::vector<EffectFrame> frames);
+    // A frame on the view cell of an arena cell.
+    EffectFrame _fx(GridPoint cell, const std::string& sprite, bool flash = false) const;
+    // Ends the fight when one side is gone from the arena (a room fight runs
+    // on while members walk its cleared ground). True when it ended.
+    bool _combatEnded(Combat& fight);
+    void _endCombat(Combat& fight, bool won);
+    void _shareXp(const Combat& fight);
+    // The gold, or the ship, a beaten roaming monster leaves on the map.
     void _leaveSpoils(const Monster& monster);
-    ViewGrid _arenaTiles(const Combat& combat) const;
-    ViewGrid _arenaSprites(const Combat& combat) const;
 
     // Roaming monsters and the cannon (game_monsters.cpp)
+
+    // The end of a map turn: monsters vanish far away, attack from beside
+    // the party, or move.
     void _moveMonsters();
+    // The end of a map turn: perhaps one new monster on the ring around the
+    // party.
     void _spawnMonster();
+    std::vector<std::shared_ptr<const MonsterDef>> _encounterPool() const;
+    void _stepMonster(Monster& monster, Direction direction);
+    // One step toward the party (dx, dy: the monster's offset from it).
+    void _approach(Monster& monster, std::int64_t offX, std::int64_t offY);
+    bool _monsterCanEnter(const MonsterDef& def, std::int64_t atX, std::int64_t atY);
+    // The cell's offset from the party, the shorter way round on a wrapping
+    // map.
+    std::pair<std::int64_t, std::int64_t> _offset(std::int64_t atX, std::int64_t atY) const;
     void _fireCannon(Direction direction);
 
     // Dungeons (game_dungeons.cpp)
+    //
+    // The dungeon side of fights: a member's step on a room's arena runs the
+    // room's events for the cell; a room fight that ends while a member lives
+    // takes the party out of the room; a beaten dungeon monster, already off
+    // its level, leaves its spoils.
+    void _roomEvents(Combat& fight, std::int64_t atX, std::int64_t atY);
+    void _leaveRoom(Combat& fight);
+    void _dungeonSpoils(DungeonState& state, const Monster& monster);
     void _enterDungeon(const std::string& dungeonId, const EnterDungeonOptions& options = {});
     void _dungeonMove(Direction direction);
     void _dungeonChest();
@@ -730,7 +838,7 @@ class Game : public ExprContext {
     std::deque<std::string> sceneQueue;        // cutscene ids waiting to play
     std::optional<std::string> sceneOpenLine;  // the log's open line, kept while a scene plays
     int sceneStarts = 0;  // scenes started within this input, timer step or scene test
-    std::unique_ptr<Combat> combat;
+    std::shared_ptr<Combat> combat;
     bool gameOver = false;           // the party has fallen for good: all input is swallowed
     std::unique_ptr<PeerView> peer;  // shown by Peer until the next input
     bool showMixtures = false;

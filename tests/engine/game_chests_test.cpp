@@ -646,6 +646,8 @@ TEST_F(Chests, LookDescribesWhatStandsOrLiesThere) {
             Json rat = json(c.monster);
             rat["id"] = "rat";
             rat["name"] = "Giant Rat";
+            // It only stands there: it neither attacks nor moves at the turn's end.
+            rat["flags"] = Json::array({"peaceful", "immobile"});
             m.monsters = Json::array({rat});
         }
         start(m);
