@@ -79,6 +79,14 @@ class MessageLog {
     // When a line is open, replaces it by the function's result (not wrapped)
     // and returns the view to the end; otherwise nothing.
     void replaceOpenLine(const std::function<std::string(const std::string&)>& change);
+    // The open entry: the text last added (its last line feed's piece) with
+    // everything appended to it since, unwrapped; empty when no line is open.
+    const std::string& openEntry() const;
+    // When a line is open, replaces every line of the open entry, however
+    // many it has wrapped onto, by the text wrapped, still open, and returns
+    // the view to the end; otherwise nothing. A prompt's answer is redrawn so
+    // from its question and what has been typed.
+    void rewriteOpenEntry(std::string_view text);
     // When a line is open, removes and returns it and closes the line;
     // otherwise none and nothing changes.
     std::optional<std::string> takeOpenLine();
@@ -107,7 +115,8 @@ class MessageLog {
   private:
     bool lineOpen() const { return keepOpen_ && !lines_.empty(); }
     std::string normalise(std::string_view text) const;
-    void push(std::string_view normalisedText);
+    // Appends the text's wrapped lines and makes it the last entry.
+    void push(std::string normalisedText);
     void trim();
     int pageStep() const;
     bool unseenPage() const;
@@ -118,6 +127,9 @@ class MessageLog {
     int rows_;
     bool uppercase_;
     std::vector<std::string> lines_;
+    // The last entry, unwrapped, and how many of the last lines it fills.
+    std::string entry_;
+    int entryLines_ = 0;
     bool keepOpen_ = false;
     int scrollBack_ = 0;
     bool paged_ = false;
