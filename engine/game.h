@@ -46,6 +46,7 @@
 #include "engine/model/monster.h"
 #include "engine/model/npc.h"
 #include "engine/model/party.h"
+#include "engine/model/path_search.h"
 #include "engine/model/variable_store.h"
 #include "engine/model/vehicle.h"
 #include "engine/pending.h"
@@ -531,6 +532,11 @@ class Game : public ExprContext {
     // and, with presence recomputed, present. Asked by definition rather than
     // by record: removing a person may have moved the records.
     bool _stillHere(const NpcDef& def);
+    // Fills the current map's occupancy snapshot (MapInstance) with the
+    // present people, the map's parked vehicles and its monsters, and makes it
+    // live; false, with nothing live, on a map without cell tables. The phase
+    // that calls it keeps the snapshot in step with its own moves and ends it.
+    bool _markOccupants();
 
     // ==================================================================
     // The view model: what the play screen paints (game_view.cpp). None of
@@ -667,6 +673,7 @@ class Game : public ExprContext {
     std::vector<GameEvent> events;      // waiting for takeEvents
     std::set<std::int64_t> chestCells;  // cells of the current map showing a closed chest
     std::optional<std::string> music;   // override of the music action; cleared on a map change
+    std::optional<PathSearch> pathSearch;  // the people's path search, made on first use
 
     // ==================================================================
     // Sizes the play screen sets from its layout before the first input
