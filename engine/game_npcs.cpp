@@ -243,12 +243,6 @@ void Game::_stepToward(Npc& npc) {
     const std::int64_t height = map.height();
     if (width <= 0 || height <= 0) return;
 
-    const GridPoint start{npc.x, npc.y};
-    // A cell next to the party within reach of the start exists only when the
-    // party stands within reach + 1; and a start next to the party stays.
-    const std::int64_t apart = distance(start.x, start.y, x, y);
-    if (apart > kPathReach + 1 || apart == 1) return;
-
     const std::string& mapId = map.def->id;
     const bool live = map.occupancy.live();
     // Blocked: present people (the mover too), the map's parked vehicles, its
@@ -272,26 +266,10 @@ void Game::_stepToward(Npc& npc) {
         return map.tileInfo(map.tileIndex(index)).has(TileFlag::walk) &&
                !blocked(cellX, cellY, index);
     };
-    auto isGoal = [&](std::int64_t cellX, std::int64_t cellY) {
-        return distance(cellX, cellY, x, y) == 1;
-    };
-
-    // The search ends only on a cell next to the party that it can enter:
-    // when none of the four can be entered, or all lie out of reach, the
-    // person stays, as the whole search would find.
-    bool goalOpen = false;
-    for (const Direction way : kDirections) {
-        const std::int64_t goalX = saturatingAdd(x, dx(way));
-        const std::int64_t goalY = saturatingAdd(y, dy(way));
-        if (goalX < 0 || goalY < 0 || goalX >= width || goalY >= height) continue;
-        if (distance(goalX, goalY, start.x, start.y) > kPathReach) continue;
-        if (isGoal(goalX, goalY) && canEnter(goalX, goalY)) goalOpen = true;
-    }
-    if (!goalOpen) return;
 
     if (!pathSearch) pathSearch.emplace(kPathReach);
     if (const std::optional<GridPoint> to =
-            pathSearch->firstStep(start, width, height, canEnter, isGoal)) {
+            pathSearch->firstStep(GridPoint{npc.x, npc.y}, GridPoint{x, y}, width, height, canEnter)) {
         npc.x = to->x;
         npc.y = to->y;
     }

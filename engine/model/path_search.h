@@ -1,15 +1,27 @@
 #pragma once
 
-// A breadth-first search over the cells of a map within a fixed number of
-// steps of a start cell, for whoever steps along shortest paths (the people
-// who follow or hunt the party).
+// The step a person takes toward the party: the first step of a shortest
+// walkable path from its cell to a cell beside the party, within a fixed
+// number of steps of its cell.
+//
+// The step is the one a breadth-first search from the start would take: one
+// that takes cells in order of discovery, looks at each cell's neighbours
+// north, east, south, west, stops at the first cell it takes that lies beside
+// the target, and steps to that cell's ancestor next to the start. That is
+// the neighbour of the start from which a cell beside the target is nearest,
+// the earliest of them in that order when several are equally near; so the
+// search here finds exactly that neighbour, measuring from each neighbour
+// with a search led toward the target (A*, by the Manhattan distance), which
+// looks at a few dozen cells where the breadth-first search looks at
+// hundreds.
 //
 // Its buffers cover the square window around the start that holds every cell
 // within reach; they are made once and kept, so a search allocates nothing
-// and clears nothing (each search stamps the cells it reaches with its own
+// and clears nothing (each search stamps the cells it looks at with its own
 // number). Cells are looked at by their own coordinates: nothing wraps, and a
-// start anywhere, even far off the map, is sound.
+// start or target anywhere, even far off the map, is sound.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -22,88 +34,202 @@ namespace quillmoor {
 
 class PathSearch {
   public:
-    // reach: the most steps (Manhattan) a reached cell may lie from the start.
+    // reach: the most steps (Manhattan) a cell of a path may lie from the
+    // start, held within 0 and kMaxReach.
     explicit PathSearch(std::int64_t reach);
+
+    static constexpr std::int64_t kMaxReach = 127;  // slots and steps fit 16 bits
 
     std::int64_t reach() const { return reach_; }
 
-    // The first step of a shortest path from start to a goal cell, or none
-    // when the start is a goal itself or no goal is reached.
-    //
-    // Cells are taken in order of discovery, the start first; the first one
-    // taken for which isGoal(x, y) holds ends the search. A cell's neighbours
-    // are looked at north, east, south, west, which breaks ties among
-    // shortest paths. A neighbour is reached when it lies on the grid
-    // (0 <= x < width, 0 <= y < height), within reach of the start, was not
-    // reached before, and canEnter(x, y) allows it; canEnter is asked only
-    // about cells on the grid.
-    template <typename CanEnter, typename IsGoal>
-    std::optional<GridPoint> firstStep(GridPoint start, std::int64_t width, std::int64_t height,
-                                       CanEnter&& canEnter, IsGoal&& isGoal);
+    // The first step from start along a shortest path to a cell one step
+    // from target, or none when start is such a cell itself or no path
+    // exists. A path's cells other than the start lie on the grid
+    // (0 <= x < width, 0 <= y < height), within reach of the start, and are
+    // allowed by canEnter(x, y), which is asked only about such cells and at
+    // most once each per search. The start is never entered again. Among
+    // equally short paths, the one through the start's neighbour that comes
+    // first in the order north, east, south, west wins.
+    template <typename CanEnter>
+    std::optional<GridPoint> firstStep(GridPoint start, GridPoint target, std::int64_t width,
+                                       std::int64_t height, CanEnter&& canEnter);
 
   private:
-    using Slot = std::int32_t;
-    static constexpr Slot kNoSlot = -1;
+    using Slot = std::uint32_t;
+    static constexpr std::int64_t kFar = INT64_MAX;  // no path within the bound
 
-    // Starts a search: a new stamp, so that no cell counts as reached.
-    void nextStamp();
+    // The window slot of an offset from the start; offsets within reach only.
+    Slot slotOf(std::int64_t offX, std::int64_t offY) const {
+        return static_cast<Slot>((offY + reach_) * side_ + offX + reach_);
+    }
+    // Steps from the cell at an offset to the nearest cell beside the target,
+    // counted as if nothing stood in the way (from the target itself: 1).
+    std::int64_t estimate(std::int64_t offX, std::int64_t offY) const {
+        const std::int64_t apartX = offX > targetX_ ? offX - targetX_ : targetX_ - offX;
+        const std::int64_t apartY = offY > targetY_ ? offY - targetY_ : targetY_ - offY;
+        const std::int64_t apart = apartX + apartY;
+        return apart == 0 ? 1 : apart - 1;
+    }
+
+    // Whether the cell at an offset may be on a path (see firstStep).
+    template <typename CanEnter>
+    bool open(std::int64_t offX, std::int64_t offY, CanEnter& canEnter);
+    // The length of a shortest path from the cell at an offset to a cell
+    // beside the target, when it is at most bound; else kFar.
+    template <typename CanEnter>
+    std::int64_t pathLength(std::int64_t offX, std::int64_t offY, std::int64_t bound,
+                            CanEnter& canEnter);
+
+    // Entries of the open stacks: a slot and the steps taken to it.
+    static std::uint32_t entry(Slot slot, std::int64_t steps) {
+        return slot | static_cast<std::uint32_t>(steps) << 16;
+    }
 
     std::int64_t reach_;
-    std::int64_t side_;                // the window's side: 2 * reach + 1
-    std::vector<std::uint32_t> seen_;  // per slot: the stamp of the search that reached it
-    std::vector<Slot> parent_;         // per slot: the slot it was reached from
-    std::vector<Slot> queue_;          // slots in order of discovery
-    std::uint32_t stamp_ = 0;
+    std::int64_t side_;  // the window's side: 2 * reach + 1
+
+    // Per firstStep: the start, the target's offset and the grid.
+    GridPoint start_;
+    std::int64_t targetX_ = 0;
+    std::int64_t targetY_ = 0;
+    std::int64_t width_ = 0;
+    std::int64_t height_ = 0;
+
+    // Per slot, what canEnter said, valid where openStamp_ is this search's.
+    std::vector<std::uint32_t> openStamp_;
+    std::vector<std::uint8_t> open_;
+    // Per slot, the fewest steps found to it, valid where stepStamp_ is this
+    // measure's.
+    std::vector<std::uint32_t> stepStamp_;
+    std::vector<std::int32_t> steps_;
+    // Cells to look at next: those whose estimate through them is the
+    // current one, and those two more (a step changes it by 0 or 2).
+    std::vector<std::uint32_t> now_;
+    std::vector<std::uint32_t> later_;
+    std::uint32_t searchStamp_ = 0;
+    std::uint32_t measureStamp_ = 0;
 };
 
-template <typename CanEnter, typename IsGoal>
-std::optional<GridPoint> PathSearch::firstStep(GridPoint start, std::int64_t width,
-                                               std::int64_t height, CanEnter&& canEnter,
-                                               IsGoal&& isGoal) {
-    nextStamp();
-    // A slot is the window cell (offset x + reach, offset y + reach), row by
-    // row; the start sits in the middle.
-    const Slot startSlot = static_cast<Slot>(reach_ * side_ + reach_);
-    std::size_t head = 0;
-    std::size_t tail = 0;
-    seen_[static_cast<std::size_t>(startSlot)] = stamp_;
-    parent_[static_cast<std::size_t>(startSlot)] = kNoSlot;
-    queue_[tail++] = startSlot;
+template <typename CanEnter>
+bool PathSearch::open(std::int64_t offX, std::int64_t offY, CanEnter& canEnter) {
+    if ((offX < 0 ? -offX : offX) + (offY < 0 ? -offY : offY) > reach_) return false;
+    if (offX == 0 && offY == 0) return false;
+    const Slot slot = slotOf(offX, offY);
+    if (openStamp_[slot] == searchStamp_) return open_[slot] != 0;
+    openStamp_[slot] = searchStamp_;
+    // On the grid only when no coordinate saturated: then the sums are exact.
+    const std::int64_t cellX = saturatingAdd(start_.x, offX);
+    const std::int64_t cellY = saturatingAdd(start_.y, offY);
+    const bool allowed = cellX >= 0 && cellY >= 0 && cellX < width_ && cellY < height_ &&
+                         canEnter(cellX, cellY);
+    open_[slot] = allowed ? 1 : 0;
+    return allowed;
+}
 
-    while (head < tail) {
-        const Slot taken = queue_[head++];
-        const std::int64_t offX = taken % side_ - reach_;
-        const std::int64_t offY = taken / side_ - reach_;
-        const std::int64_t cellX = saturatingAdd(start.x, offX);
-        const std::int64_t cellY = saturatingAdd(start.y, offY);
-        if (isGoal(cellX, cellY)) {
-            if (taken == startSlot) return std::nullopt;
-            Slot step = taken;
-            while (parent_[static_cast<std::size_t>(step)] != startSlot)
-                step = parent_[static_cast<std::size_t>(step)];
-            return GridPoint{saturatingAdd(start.x, step % side_ - reach_),
-                             saturatingAdd(start.y, step / side_ - reach_)};
+template <typename CanEnter>
+std::int64_t PathSearch::pathLength(std::int64_t offX, std::int64_t offY, std::int64_t bound,
+                                    CanEnter& canEnter) {
+    std::int64_t level = estimate(offX, offY);
+    if (level > bound) return kFar;
+    if (level == 0) return 0;
+    if (++measureStamp_ == 0) {
+        std::fill(stepStamp_.begin(), stepStamp_.end(), 0u);
+        measureStamp_ = 1;
+    }
+    now_.clear();
+    later_.clear();
+    const Slot first = slotOf(offX, offY);
+    stepStamp_[first] = measureStamp_;
+    steps_[first] = 0;
+    now_.push_back(entry(first, 0));
+    // Cells are taken in rising order of steps taken plus estimate left, the
+    // newest first among equals, so that on open ground the search runs
+    // straight at the target.
+    for (;;) {
+        if (now_.empty()) {
+            if (later_.empty()) return kFar;
+            now_.swap(later_);
+            level += 2;
+            if (level > bound) return kFar;
         }
+        const std::uint32_t taken = now_.back();
+        now_.pop_back();
+        const Slot slot = taken & 0xFFFFu;
+        const std::int64_t steps = taken >> 16;
+        if (stepStamp_[slot] != measureStamp_ || steps_[slot] != steps) continue;  // bettered
+        const std::int64_t cellX = static_cast<std::int64_t>(slot % side_) - reach_;
+        const std::int64_t cellY = static_cast<std::int64_t>(slot / side_) - reach_;
+        if (estimate(cellX, cellY) == 0) return steps;
         for (const Direction way : kDirections) {
-            const std::int64_t nextX = saturatingAdd(cellX, dx(way));
-            const std::int64_t nextY = saturatingAdd(cellY, dy(way));
-            if (nextX < 0 || nextY < 0 || nextX >= width || nextY >= height) continue;
-            // A cell next to one on the grid: neither coordinate saturated, so
-            // the offsets are exact.
-            const std::int64_t nextOffX = offX + dx(way);
-            const std::int64_t nextOffY = offY + dy(way);
-            if ((nextOffX < 0 ? -nextOffX : nextOffX) + (nextOffY < 0 ? -nextOffY : nextOffY) >
-                reach_)
-                continue;
-            const auto slot =
-                static_cast<std::size_t>((nextOffY + reach_) * side_ + nextOffX + reach_);
-            if (seen_[slot] == stamp_ || !canEnter(nextX, nextY)) continue;
-            seen_[slot] = stamp_;
-            parent_[slot] = taken;
-            queue_[tail++] = static_cast<Slot>(slot);
+            const std::int64_t nextX = cellX + dx(way);
+            const std::int64_t nextY = cellY + dy(way);
+            if (!open(nextX, nextY, canEnter)) continue;
+            const Slot next = slotOf(nextX, nextY);
+            const std::int64_t nextSteps = steps + 1;
+            if (stepStamp_[next] == measureStamp_ && steps_[next] <= nextSteps) continue;
+            const std::int64_t through = nextSteps + estimate(nextX, nextY);
+            if (through > bound) continue;
+            stepStamp_[next] = measureStamp_;
+            steps_[next] = static_cast<std::int32_t>(nextSteps);
+            (through == level ? now_ : later_).push_back(entry(next, nextSteps));
         }
     }
-    return std::nullopt;
+}
+
+template <typename CanEnter>
+std::optional<GridPoint> PathSearch::firstStep(GridPoint start, GridPoint target,
+                                               std::int64_t width, std::int64_t height,
+                                               CanEnter&& canEnter) {
+    const std::int64_t apart =
+        saturatingAdd(target.x > start.x ? saturatingSub(target.x, start.x)
+                                         : saturatingSub(start.x, target.x),
+                      target.y > start.y ? saturatingSub(target.y, start.y)
+                                         : saturatingSub(start.y, target.y));
+    // Beside the target already; or every cell beside it lies out of reach.
+    if (apart == 1 || apart > reach_ + 1) return std::nullopt;
+    if (++searchStamp_ == 0) {
+        std::fill(openStamp_.begin(), openStamp_.end(), 0u);
+        searchStamp_ = 1;
+    }
+    start_ = start;
+    targetX_ = target.x - start.x;  // exact: the two lie within reach + 1
+    targetY_ = target.y - start.y;
+    width_ = width;
+    height_ = height;
+
+    // No path can end when no cell beside the target may be entered.
+    bool goalOpen = false;
+    for (const Direction way : kDirections) {
+        if (open(targetX_ + dx(way), targetY_ + dy(way), canEnter)) goalOpen = true;
+    }
+    if (!goalOpen) return std::nullopt;
+
+    std::int64_t best = kFar;
+    std::optional<GridPoint> choice;
+    // A measure that found nothing without a bound looked at the whole of
+    // what its neighbour reaches: another neighbour among those cells finds
+    // nothing either.
+    std::uint32_t fruitless[4] = {};
+    int fruitlessCount = 0;
+    for (const Direction way : kDirections) {
+        const std::int64_t offX = dx(way);
+        const std::int64_t offY = dy(way);
+        if (!open(offX, offY, canEnter)) continue;
+        const Slot slot = slotOf(offX, offY);
+        bool known = false;
+        for (int i = 0; i < fruitlessCount; ++i)
+            known = known || stepStamp_[slot] == fruitless[i];
+        if (known) continue;
+        // Only a strictly shorter path beats an earlier neighbour.
+        const std::int64_t length = pathLength(offX, offY, best == kFar ? kFar : best - 1, canEnter);
+        if (length < best) {
+            best = length;
+            choice = GridPoint{start.x + offX, start.y + offY};
+        } else if (best == kFar) {
+            fruitless[fruitlessCount++] = measureStamp_;
+        }
+    }
+    return choice;
 }
 
 }  // namespace quillmoor
