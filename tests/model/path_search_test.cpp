@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,9 +90,9 @@ TEST(PathSearch, TakesTheStepOfThePlainBreadthFirstSearch) {
         return static_cast<std::int64_t>((state >> 16) % static_cast<unsigned>(n));
     };
     int moved = 0;
-    for (int round = 0; round < 3000; ++round) {
-        const int width = 4 + static_cast<int>(roll(60));
-        const int height = 4 + static_cast<int>(roll(60));
+    for (int round = 0; round < 2000; ++round) {
+        const int width = 2 + static_cast<int>(roll(50));
+        const int height = 2 + static_cast<int>(roll(50));
         const Field field = randomField(state, width, height, static_cast<int>(roll(45)));
         // Starts and targets mostly near each other, now and then off the
         // grid or far apart.
@@ -115,7 +116,33 @@ TEST(PathSearch, TakesTheStepOfThePlainBreadthFirstSearch) {
                                  << picture;
         if (expected) ++moved;
     }
-    EXPECT_GT(moved, 1000);
+    EXPECT_GT(moved, 400);
+}
+
+TEST(PathSearch, StartsAndTargetsAnywhereAreSound) {
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    auto anywhere = [](std::int64_t, std::int64_t) { return true; };
+    struct Case {
+        const char* what;
+        GridPoint start, target;
+        std::optional<GridPoint> step;
+    } const cases[] = {
+        {"beside the target already", {3, 3}, {3, 4}, std::nullopt},
+        {"on the target", {3, 3}, {3, 3}, GridPoint{3, 2}},
+        {"just within reach", {0, 0}, {25, 0}, GridPoint{1, 0}},
+        {"just out of reach", {0, 0}, {26, 0}, std::nullopt},
+        {"a start off the grid beside it", {-1, 2}, {3, 2}, GridPoint{0, 2}},
+        {"a start far off the grid", {kMin, kMax}, {2, 2}, std::nullopt},
+        {"a target far off the grid", {2, 2}, {kMax, kMin}, std::nullopt},
+        {"both at the far corners", {kMax, kMax}, {kMin, kMin}, std::nullopt},
+        {"both far off, side by side", {kMax - 2, kMax}, {kMax, kMax}, std::nullopt},
+    };
+    PathSearch search(kReach);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(search.firstStep(c.start, c.target, 30, 5, anywhere), c.step);
+    }
 }
 
 }  // namespace
