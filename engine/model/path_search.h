@@ -129,13 +129,13 @@ bool PathSearch::open(std::int64_t offX, std::int64_t offY, CanEnter& canEnter) 
 template <typename CanEnter>
 std::int64_t PathSearch::pathLength(std::int64_t offX, std::int64_t offY, std::int64_t bound,
                                     CanEnter& canEnter) {
-    std::int64_t level = estimate(offX, offY);
-    if (level > bound) return kFar;
-    if (level == 0) return 0;
     if (++measureStamp_ == 0) {
         std::fill(stepStamp_.begin(), stepStamp_.end(), 0u);
         measureStamp_ = 1;
     }
+    std::int64_t level = estimate(offX, offY);
+    if (level > bound) return kFar;
+    if (level == 0) return 0;
     now_.clear();
     later_.clear();
     const Slot first = slotOf(offX, offY);
@@ -204,27 +204,47 @@ std::optional<GridPoint> PathSearch::firstStep(GridPoint start, GridPoint target
     }
     if (!goalOpen) return std::nullopt;
 
+    // The neighbours are measured most promising first, so that the first
+    // path found bounds the others' searches at once; a neighbour earlier in
+    // the order north, east, south, west still wins a tie.
+    struct Neighbour {
+        int order;
+        std::int64_t offX, offY, estimate;
+    };
+    Neighbour neighbours[4];
+    int count = 0;
+    for (const Direction way : kDirections) {
+        const std::int64_t offX = dx(way);
+        const std::int64_t offY = dy(way);
+        if (!open(offX, offY, canEnter)) continue;
+        Neighbour next{directionIndex(way), offX, offY, estimate(offX, offY)};
+        int at = count++;
+        for (; at > 0 && neighbours[at - 1].estimate > next.estimate; --at)
+            neighbours[at] = neighbours[at - 1];
+        neighbours[at] = next;
+    }
+
     std::int64_t best = kFar;
+    int bestOrder = 4;
     std::optional<GridPoint> choice;
     // A measure that found nothing without a bound looked at the whole of
     // what its neighbour reaches: another neighbour among those cells finds
     // nothing either.
     std::uint32_t fruitless[4] = {};
     int fruitlessCount = 0;
-    for (const Direction way : kDirections) {
-        const std::int64_t offX = dx(way);
-        const std::int64_t offY = dy(way);
-        if (!open(offX, offY, canEnter)) continue;
-        const Slot slot = slotOf(offX, offY);
+    for (int i = 0; i < count; ++i) {
+        const Neighbour& n = neighbours[i];
+        const Slot slot = slotOf(n.offX, n.offY);
         bool known = false;
-        for (int i = 0; i < fruitlessCount; ++i)
-            known = known || stepStamp_[slot] == fruitless[i];
+        for (int f = 0; f < fruitlessCount; ++f)
+            known = known || stepStamp_[slot] == fruitless[f];
         if (known) continue;
-        // Only a strictly shorter path beats an earlier neighbour.
-        const std::int64_t length = pathLength(offX, offY, best == kFar ? kFar : best - 1, canEnter);
-        if (length < best) {
+        const std::int64_t bound = best == kFar ? kFar : n.order < bestOrder ? best : best - 1;
+        const std::int64_t length = pathLength(n.offX, n.offY, bound, canEnter);
+        if (length <= bound && length != kFar) {
             best = length;
-            choice = GridPoint{start.x + offX, start.y + offY};
+            bestOrder = n.order;
+            choice = GridPoint{start.x + n.offX, start.y + n.offY};
         } else if (best == kFar) {
             fruitless[fruitlessCount++] = measureStamp_;
         }
