@@ -24,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -202,13 +203,15 @@ class Walker {
         // then; keep it on its square.
         if (at_ == 0) game_.teleport(mapId_, kLoopStart, kLoopStart);
         game_.party.food = 9999;
-        // Hunters back home: every turn each of them searches its whole way
-        // to the party again, as a pack still closing in would, and none of
-        // them ends up standing on the square in the party's way.
-        for (quillmoor::Npc& npc : game_.npcs) {
-            if (npc.def->movement != "hostile") continue;
-            npc.x = npc.def->at.x;
-            npc.y = npc.def->at.y;
+        // In the hunters' town everybody goes back home: every turn each
+        // hunter searches its whole way to the party again, as a pack still
+        // closing in would, and nobody ends up standing in the party's way,
+        // so that every step is a whole turn.
+        if (mapId_ == std::string_view("hunt")) {
+            for (quillmoor::Npc& npc : game_.npcs) {
+                npc.x = npc.def->at.x;
+                npc.y = npc.def->at.y;
+            }
         }
     }
 

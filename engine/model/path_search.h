@@ -88,16 +88,22 @@ class PathSearch {
     std::int64_t reach_;
     std::int64_t side_;  // the window's side: 2 * reach + 1
 
-    // Per firstStep: the start, the target's offset and the grid.
+    // Per firstStep: the start, the target's offset, and the offsets that
+    // lie on the grid (none when the low bound passes the high one).
     GridPoint start_;
     std::int64_t targetX_ = 0;
     std::int64_t targetY_ = 0;
-    std::int64_t width_ = 0;
-    std::int64_t height_ = 0;
+    std::int64_t lowX_ = 0;
+    std::int64_t highX_ = -1;
+    std::int64_t lowY_ = 0;
+    std::int64_t highY_ = -1;
 
-    // Per slot, what canEnter said, valid where openStamp_ is this search's.
-    std::vector<std::uint32_t> openStamp_;
-    std::vector<std::uint8_t> open_;
+    // Per slot, its offsets from the start.
+    std::vector<std::int8_t> slotX_;
+    std::vector<std::int8_t> slotY_;
+    // Per slot, what canEnter said: this search's stamp times two, plus one
+    // when it allowed the cell; any other stamp: not asked yet.
+    std::vector<std::uint32_t> known_;
     // Per slot, the fewest steps found to it, valid where stepStamp_ is this
     // measure's.
     std::vector<std::uint32_t> stepStamp_;
@@ -106,23 +112,20 @@ class PathSearch {
     // current one, and those two more (a step changes it by 0 or 2).
     std::vector<std::uint32_t> now_;
     std::vector<std::uint32_t> later_;
-    std::uint32_t searchStamp_ = 0;
+    std::uint32_t searchStamp_ = 0;  // below 2^31
     std::uint32_t measureStamp_ = 0;
 };
 
 template <typename CanEnter>
 bool PathSearch::open(std::int64_t offX, std::int64_t offY, CanEnter& canEnter) {
+    if (offX < lowX_ || offX > highX_ || offY < lowY_ || offY > highY_) return false;
     if ((offX < 0 ? -offX : offX) + (offY < 0 ? -offY : offY) > reach_) return false;
-    if (offX == 0 && offY == 0) return false;
     const Slot slot = slotOf(offX, offY);
-    if (openStamp_[slot] == searchStamp_) return open_[slot] != 0;
-    openStamp_[slot] = searchStamp_;
-    // On the grid only when no coordinate saturated: then the sums are exact.
-    const std::int64_t cellX = saturatingAdd(start_.x, offX);
-    const std::int64_t cellY = saturatingAdd(start_.y, offY);
-    const bool allowed = cellX >= 0 && cellY >= 0 && cellX < width_ && cellY < height_ &&
-                         canEnter(cellX, cellY);
-    open_[slot] = allowed ? 1 : 0;
+    const std::uint32_t known = known_[slot];
+    if (known >> 1 == searchStamp_) return (known & 1u) != 0;
+    // On the grid, so the sums are exact.
+    const bool allowed = canEnter(start_.x + offX, start_.y + offY);
+    known_[slot] = searchStamp_ << 1 | (allowed ? 1u : 0u);
     return allowed;
 }
 
@@ -157,8 +160,8 @@ std::int64_t PathSearch::pathLength(std::int64_t offX, std::int64_t offY, std::i
         const Slot slot = taken & 0xFFFFu;
         const std::int64_t steps = taken >> 16;
         if (stepStamp_[slot] != measureStamp_ || steps_[slot] != steps) continue;  // bettered
-        const std::int64_t cellX = static_cast<std::int64_t>(slot % side_) - reach_;
-        const std::int64_t cellY = static_cast<std::int64_t>(slot / side_) - reach_;
+        const std::int64_t cellX = slotX_[slot];
+        const std::int64_t cellY = slotY_[slot];
         if (estimate(cellX, cellY) == 0) return steps;
         for (const Direction way : kDirections) {
             const std::int64_t nextX = cellX + dx(way);
@@ -187,15 +190,20 @@ std::optional<GridPoint> PathSearch::firstStep(GridPoint start, GridPoint target
                                          : saturatingSub(start.y, target.y));
     // Beside the target already; or every cell beside it lies out of reach.
     if (apart == 1 || apart > reach_ + 1) return std::nullopt;
-    if (++searchStamp_ == 0) {
-        std::fill(openStamp_.begin(), openStamp_.end(), 0u);
+    if (++searchStamp_ == 1u << 31) {
+        std::fill(known_.begin(), known_.end(), 0u);
         searchStamp_ = 1;
     }
     start_ = start;
     targetX_ = target.x - start.x;  // exact: the two lie within reach + 1
     targetY_ = target.y - start.y;
-    width_ = width;
-    height_ = height;
+    // Saturated bounds of a start far off the grid cross, leaving nothing.
+    lowX_ = std::max(-reach_, saturatingSub(0, start.x));
+    highX_ = std::min(reach_, saturatingSub(saturatingSub(width, 1), start.x));
+    lowY_ = std::max(-reach_, saturatingSub(0, start.y));
+    highY_ = std::min(reach_, saturatingSub(saturatingSub(height, 1), start.y));
+    // The start is never entered again.
+    known_[slotOf(0, 0)] = searchStamp_ << 1;
 
     // No path can end when no cell beside the target may be entered.
     bool goalOpen = false;
