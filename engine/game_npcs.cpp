@@ -148,7 +148,7 @@ bool Game::_npcCanEnter(std::int64_t atX, std::int64_t atY) {
     // People never cross the edge of a wrapping map.
     if (!cell || cell->x != atX || cell->y != atY) return false;
     const std::int64_t index = map.cellIndex(*cell);
-    if (!map.tileInfo(map.tileIndex(index)).has(TileFlag::walk)) return false;
+    if ((map.tileFlags(index) & static_cast<std::uint16_t>(TileFlag::walk)) == 0) return false;
     if (map.normalize(x, y) == cell) return false;
     if (map.occupancy.live()) return !map.occupancy.taken(index);
     return npcAt(atX, atY) == nullptr && _vehicleAt(atX, atY) == nullptr &&
@@ -263,7 +263,7 @@ void Game::_stepToward(Npc& npc) {
     };
     auto canEnter = [&](std::int64_t cellX, std::int64_t cellY) {
         const std::int64_t index = cellY * width + cellX;
-        return map.tileInfo(map.tileIndex(index)).has(TileFlag::walk) &&
+        return (map.tileFlags(index) & static_cast<std::uint16_t>(TileFlag::walk)) != 0 &&
                !blocked(cellX, cellY, index);
     };
 

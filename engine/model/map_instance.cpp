@@ -58,12 +58,16 @@ std::uint32_t& CellOccupancy::count(std::int64_t index, Kind kind) {
 void CellOccupancy::add(std::int64_t index, Kind kind) {
     if (!taken(index)) marked_.push_back(index);
     std::uint32_t& n = count(index, kind);
-    if (n != UINT32_MAX) ++n;
+    if (n == UINT32_MAX) return;
+    ++n;
+    ++counts_[static_cast<std::size_t>(index)].all;
 }
 
 void CellOccupancy::remove(std::int64_t index, Kind kind) {
     std::uint32_t& n = count(index, kind);
-    if (n != 0) --n;
+    if (n == 0) return;
+    --n;
+    --counts_[static_cast<std::size_t>(index)].all;
 }
 
 void CellOccupancy::move(std::int64_t from, std::int64_t to, Kind kind) {
@@ -85,6 +89,7 @@ MapInstance::MapInstance(std::shared_ptr<const MapDef> def,
     dense_ = height_ == 0 || width_ <= kDenseCellLimit / height_;
     if (!dense_) return;
     cells_.resize(static_cast<std::size_t>(cellCount()));
+    flags_.resize(cells_.size());
     // Neighbouring cells mostly share a legend entry: look each run up once.
     const std::string* lastId = nullptr;
     TileIndex lastTile = kNoTile;
@@ -96,6 +101,7 @@ MapInstance::MapInstance(std::shared_ptr<const MapDef> def,
                 lastId = id;
                 lastTile = id != nullptr ? tileTable.find(*id) : kNoTile;
             }
+            flags_[at] = tileTable[lastTile].flags;
             cells_[at++] = lastTile;
         }
     }
@@ -135,7 +141,10 @@ TileIndex MapInstance::computedTile(std::int64_t index) const {
 }
 
 void MapInstance::refresh(std::int64_t index) {
-    if (dense_) cells_[static_cast<std::size_t>(index)] = computedTile(index);
+    if (!dense_) return;
+    const TileIndex tile = computedTile(index);
+    cells_[static_cast<std::size_t>(index)] = tile;
+    flags_[static_cast<std::size_t>(index)] = tileTable[tile].flags;
 }
 
 const TileInfo* MapInstance::tileInfoAt(std::int64_t x, std::int64_t y) const {

@@ -103,16 +103,14 @@ class CellOccupancy {
     std::uint32_t monsters(std::int64_t index) const { return counts(index).monsters; }
     std::uint32_t vehicles(std::int64_t index) const { return counts(index).vehicles; }
     // Anybody or anything at all.
-    bool taken(std::int64_t index) const {
-        const Counts& c = counts(index);
-        return (c.people | c.monsters | c.vehicles) != 0;
-    }
+    bool taken(std::int64_t index) const { return counts(index).all != 0; }
 
   private:
     struct Counts {
         std::uint32_t people = 0;
         std::uint32_t monsters = 0;
         std::uint32_t vehicles = 0;
+        std::uint32_t all = 0;  // the three together
     };
     const Counts& counts(std::int64_t index) const {
         return counts_[static_cast<std::size_t>(index)];
@@ -168,6 +166,12 @@ class MapInstance {
         return dense_ ? cells_[static_cast<std::size_t>(index)] : computedTile(index);
     }
     const TileInfo& tileInfo(TileIndex tile) const { return tileTable[tile]; }
+    // The TileFlag bits of a normalised cell's tile: tileInfo(tileIndex(index))
+    // .flags in one read.
+    std::uint16_t tileFlags(std::int64_t index) const {
+        return dense_ ? flags_[static_cast<std::size_t>(index)]
+                      : tileTable[computedTile(index)].flags;
+    }
     const TileInfo* tileInfoAt(std::int64_t x, std::int64_t y) const;
     // Whether the cell tables exist (the grid is within kDenseCellLimit).
     bool dense() const { return dense_; }
@@ -215,7 +219,8 @@ class MapInstance {
     std::int64_t width_ = 0;
     std::int64_t height_ = 0;
     bool dense_ = false;
-    std::vector<TileIndex> cells_;  // per cell index: the tile shown, when dense_
+    std::vector<TileIndex> cells_;      // per cell index: the tile shown, when dense_
+    std::vector<std::uint16_t> flags_;  // per cell index: that tile's flags, when dense_
 };
 
 }  // namespace quillmoor

@@ -73,7 +73,7 @@ class PathSearch {
 
     // Whether the cell at an offset may be on a path (see firstStep).
     template <typename CanEnter>
-    bool open(std::int64_t offX, std::int64_t offY, CanEnter& canEnter);
+    [[gnu::always_inline]] inline bool open(std::int64_t offX, std::int64_t offY, CanEnter& canEnter);
     // The length of a shortest path from the cell at an offset to a cell
     // beside the target, when it is at most bound; else kFar.
     template <typename CanEnter>
