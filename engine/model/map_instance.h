@@ -15,7 +15,8 @@
 // moves, path searches, spells over areas):
 //
 // - The tile of every cell, temporary changes over persistent ones over the
-//   grid, as an index into tileTable (tileIndex, tileInfo, tileInfoAt). The
+//   grid, as an index into tileTable (tileIndex, tileInfo, tileInfoAt,
+//   tileFlags). The
 //   index says what the tile is (id, definition, flag bits, special) without
 //   building or hashing a string. Ids are interned when the instance is made
 //   and whenever setTile, setTemp or loading brings a new one; every change of
@@ -33,8 +34,8 @@
 //
 // A grid of more than kDenseCellLimit cells (only a damaged or absurd module
 // has one: the first row sets the width, however short the others are) gets
-// no tables; its lookups take the slower path through the string ids, with
-// the same answers.
+// no tables and no live occupancy; its lookups take the slower paths through
+// the string ids and the lists, with the same answers.
 
 #include <cstdint>
 #include <memory>
