@@ -100,6 +100,11 @@ class Hunters : public WorldTest {
             const std::string id = "stander" + std::to_string(n++);
             m.npc("town", Json{{"id", id}, {"name", id}, {"x", at.x}, {"y", at.y}});
         }
+        // The rats put in the way only stand there: they neither move nor
+        // attack at the turn's end.
+        for (Json& monster : m.monsters) {
+            if (monster["id"] == "rat") monster["flags"] = Json::array({"peaceful", "immobile"});
+        }
         m.start("town", 14, 6);
         return m;
     }
