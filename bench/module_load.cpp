@@ -29,6 +29,7 @@
 #include "data/json.h"
 #include "data/module_loader.h"
 #include "data/module_source.h"
+#include "engine/core/module_language.h"
 
 // ---------------------------------------------------------------- allocation counting
 
@@ -481,7 +482,7 @@ void BM_Load(benchmark::State& state) {
     const BenchModule& module = benchModule();
     for (auto _ : state) {
         quillmoor::DirectoryModuleSource source(module.root.string());
-        quillmoor::ModuleLoadResult result = source.loader().load();
+        quillmoor::ModuleLoadResult result = source.loader(quillmoor::engineModuleLanguage()).load();
         if (!result.module || !result.report.errors.empty()) {
             state.SkipWithError("the generated module does not load cleanly");
             break;
@@ -542,7 +543,7 @@ int main(int argc, char** argv) {
     std::int64_t held = 0;
     {
         quillmoor::DirectoryModuleSource source(module.root.string());
-        quillmoor::ModuleLoadResult result = source.loader().load();
+        quillmoor::ModuleLoadResult result = source.loader(quillmoor::engineModuleLanguage()).load();
         held = gLive.load() - before;
         if (!result.module || !result.report.errors.empty()) {
             std::printf("the generated module does not load cleanly:\n%s\n",

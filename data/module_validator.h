@@ -2,18 +2,156 @@
 
 // Checks a loaded module as a whole: references between records, cells against
 // the grids they lie on, ids that must be unique, the shape of actions and
-// conditions, and the tokens of texts. It only appends lines to the load's
-// report and never changes the module.
+// cutscene steps, conditions and the tokens of texts, and things that do not
+// stop play but are likely not what the author meant (warnings). The record
+// readers have already checked every value by itself; this is what needs more
+// than one record.
+//
+// It runs once per load, as the loader's last step, and only appends lines to
+// the load's report; it never changes the module. The checks run in a fixed
+// order (header, rules, the list files, maps, dungeons, shops, cutscenes) and
+// visit records in the order of the module's id tables, so the same module
+// always gives the same report.
+//
+// Lines name a record that has an id by that id (classes[warrior].stats,
+// npcs[smith].topics[2].text), entries without one by their position
+// (events[3]); a missing reference always reads: unknown, a kind word and the
+// id in double quotes.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "data/game_module.h"
+#include "data/json.h"
+#include "data/module_language.h"
+#include "data/ordered_map.h"
 #include "data/validation_report.h"
+#include "data/values.h"
 
 namespace quillmoor {
 
 class ModuleValidator {
   public:
-    // Runs every check once, in a fixed order, after the readers' lines.
-    static void validate(const GameModule& module, ValidationReport& report);
+    // Actions nest through the branches of "if"; a module may nest them no
+    // deeper than this (the same bound as conditions and JSON documents), so
+    // that no hostile module can exhaust the stack of the check.
+    static constexpr int kMaxNesting = kMaxJsonDepth;
+
+    // The module, the report and the language must outlive the validator.
+    ModuleValidator(const GameModule& module, ValidationReport& report,
+                    const ModuleLanguage& language);
+
+    // Runs every check once, in the fixed order.
+    void run();
+
+    // How a JSON value is written into a message: a string as it stands, a
+    // number in decimal (a real in its shortest exact form, 2.5, 3.0, 1e+100),
+    // null, true and false as such, a list as [a, b] and an object as
+    // {key: value, other: value}.
+    static std::string valueText(const Json& value);
+
+    // Every action of the list, each at path[i].
+    void actions(const std::string& file, const std::string& path, const Actions& list);
+    // A condition text: it parses, names only known variables and functions,
+    // and its literal arguments name things that exist. None: nothing to check.
+    void condition(const std::string& file, const std::string& path,
+                   const std::optional<std::string>& text);
+
+  private:
+    // A cutscene actor's cell as the steps have left it so far.
+    using Positions = std::unordered_map<std::string, GridPoint>;
+    // A cell of a dungeon level: level, column, row.
+    using LevelCell = std::tuple<int64_t, int64_t, int64_t>;
+
+    // --- the frame and the shared checks
+    void _err(const std::string& file, const std::string& path, const std::string& message);
+    void _warn(const std::string& file, const std::string& path, const std::string& message);
+    // Whether the id names a record of the table; an unknown one is reported.
+    // None is an absent reference and is good.
+    template <typename Record>
+    bool _ref(const std::string& file, const std::string& path, const std::string& id,
+              const OrderedMap<Record>& table, std::string_view kind);
+    template <typename Record>
+    bool _ref(const std::string& file, const std::string& path,
+              const std::optional<std::string>& id, const OrderedMap<Record>& table,
+              std::string_view kind) {
+        return !id || _ref(file, path, *id, table, kind);
+    }
+    // Whether the cell lies on a grid of that size; a cell outside is reported.
+    bool _pos(const std::string& file, const std::string& path, GridPoint cell, int64_t width,
+              int64_t height);
+    // Every tile id of the grid's legend names a tile.
+    void _grid(const std::string& file, const std::string& path, const Grid& grid);
+    // Ids of one list: none blank, none repeated. Null entries have no id.
+    void _uniqueIds(const std::string& file, const std::string& path,
+                    const std::vector<const std::string*>& ids);
+    // The objects of a list, in order; anything else gives none.
+    static std::vector<const Json*> _list(const Json* value);
+    bool _isPlace(const std::string& id) const;
+    bool _isStat(const std::string& id) const;
+    bool _isDeclared(const std::string& id) const;
+    const std::unordered_set<std::string>& _npcIds();
+    const std::unordered_set<std::string>& _joinable();
+    void _collectNpcs();
+
+    // --- header, rules and list files
+    void _module();
+    void _rules();
+    void _classes();
+    void _tiles();
+    void _items();
+    void _spells();
+    void _monsters();
+    void _arenas();
+    void _variables();
+    void _terms();
+
+    // --- maps, dungeons and shops
+    void _map(const std::string& id, const MapDef& map);
+    void _npc(const std::string& file, const MapDef& map, const NpcDef& npc);
+    void _events(const std::string& file, const std::string& path,
+                 const std::vector<EventDef>& events, int64_t width, int64_t height);
+    void _shadowedWords(const std::string& file, const std::string& path, const NpcDef& npc);
+    void _dungeon(const std::string& id, const DungeonDef& dungeon);
+    void _shops();
+
+    // --- actions, conditions and texts
+    void _action(const std::string& file, const std::string& path, const Json& action);
+    void _textTokens(const std::string& file, const std::string& path, std::string_view text);
+
+    // --- cutscenes
+    void _cutscenes();
+    void _steps(const std::string& file, const std::string& prefix,
+                const std::vector<const Json*>& steps, Positions& positions, int64_t width,
+                int64_t height, bool mapStage, bool together);
+
+    const GameModule& module_;
+    ValidationReport& report_;
+    const ModuleLanguage& language_;
+
+    // Computed on first use, over every map in module order.
+    bool npcsCollected_ = false;
+    std::unordered_set<std::string> npcIds_;
+    std::unordered_set<std::string> joinable_;
+    // NPC ids of the maps checked so far, for the ids that repeat over maps.
+    std::unordered_set<std::string> earlierNpcIds_;
+    // How deep the action now under check is nested inside "if" branches.
+    int nesting_ = 0;
 };
+
+template <typename Record>
+bool ModuleValidator::_ref(const std::string& file, const std::string& path, const std::string& id,
+                           const OrderedMap<Record>& table, std::string_view kind) {
+    if (table.contains(id)) return true;
+    _err(file, path, "unknown " + std::string(kind) + " \"" + id + "\"");
+    return false;
+}
 
 }  // namespace quillmoor
