@@ -243,7 +243,8 @@ void ModuleValidator::_module() {
         std::string ids;
         for (const std::string& id : BuiltinFonts::ids())
             ids += (ids.empty() ? "" : "/") + id;
-        _warn(file, "font", "unknown font " + inQuotes(*info.font) + " (classic used); one of " + ids);
+        _warn(file, "font",
+              "unknown font " + inQuotes(*info.font) + " (classic used); one of " + ids);
     }
 
     _terms();
@@ -280,12 +281,14 @@ void ModuleValidator::_classes() {
         for (const std::string& entry : c.weapons) {
             if (entry == "*") continue;
             const ItemDef* item = module_.items.find(entry);
-            if (!item || item->kind != "weapon") _err(file, r + ".weapons", inQuotes(entry) + " is not a weapon");
+            if (!item || item->kind != "weapon")
+                _err(file, r + ".weapons", inQuotes(entry) + " is not a weapon");
         }
         for (const std::string& entry : c.armour) {
             if (entry == "*") continue;
             const ItemDef* item = module_.items.find(entry);
-            if (!item || item->kind != "armour") _err(file, r + ".armour", inQuotes(entry) + " is not armour");
+            if (!item || item->kind != "armour")
+                _err(file, r + ".armour", inQuotes(entry) + " is not armour");
         }
         if (c.startWeapon && !c.canUse(*c.startWeapon, true))
             _err(file, r + ".startWeapon", "class cannot use " + inQuotes(*c.startWeapon));
@@ -385,7 +388,8 @@ void ModuleValidator::_arenas() {
             _pos(file, r, cell, 11, 11);
         const int64_t partyMax = module_.rules.partyMax;
         if (static_cast<int64_t>(arena.party.size()) < partyMax)
-            _err(file, r + ".party", "needs " + std::to_string(partyMax) + " party start positions");
+            _err(file, r + ".party",
+                 "needs " + std::to_string(partyMax) + " party start positions");
     }
 }
 

@@ -19,9 +19,9 @@ using validator_text::inQuotes;
 namespace {
 
 // The verbs of a step, in the order messages list them.
-constexpr std::array<std::string_view, 12> kStepVerbs{
-    "move",     "say",     "wait",     "show",   "hide",     "place",
-    "portrait", "sound",   "music",    "set_tile", "camera", "together"};
+constexpr std::array<std::string_view, 12> kStepVerbs{"move",  "say",      "wait",     "show",
+                                                      "hide",  "place",    "portrait", "sound",
+                                                      "music", "set_tile", "camera",   "together"};
 // The verbs a together list may play at once.
 constexpr std::array<std::string_view, 7> kTogetherVerbs{"move",     "show",  "hide",    "place",
                                                          "portrait", "sound", "set_tile"};
@@ -105,7 +105,8 @@ void ModuleValidator::_cutscenes() {
             // The reader has reported the missing id; the steps cannot name it.
             if (actor.id.empty()) continue;
             const std::string a = p + ".actors[" + std::to_string(i) + "]";
-            if (positions.contains(actor.id)) _err(file, a, "duplicate actor id " + inQuotes(actor.id));
+            if (positions.contains(actor.id))
+                _err(file, a, "duplicate actor id " + inQuotes(actor.id));
             positions[actor.id] = actor.at;
             _pos(file, a, actor.at, width, height);
             if (actor.npc && !_npcIds().contains(*actor.npc))
@@ -139,7 +140,9 @@ void ModuleValidator::_cutscenes() {
             const std::string* next = textOf(keyOf(a, "cutscene"));
             return next != nullptr && *next == id;
         });
-        if (loops) _err(file, "cutscenes[" + id + "].then", "cut-scene starts itself again (endless loop)");
+        if (loops)
+            _err(file, "cutscenes[" + id + "].then",
+                 "cut-scene starts itself again (endless loop)");
     }
 }
 
@@ -165,8 +168,8 @@ void ModuleValidator::_steps(const std::string& file, const std::string& prefix,
             }
             if (verbs.empty()) {
                 _err(file, t,
-                     "step needs one of: " +
-                         (together ? joinWords(kTogetherVerbs, ", ") : joinWords(kStepVerbs, ", ")));
+                     "step needs one of: " + (together ? joinWords(kTogetherVerbs, ", ")
+                                                       : joinWords(kStepVerbs, ", ")));
                 continue;
             }
             verb = std::string(verbs.front());
@@ -206,8 +209,7 @@ void ModuleValidator::_steps(const std::string& file, const std::string& prefix,
             if (cell == nullptr) continue;
             const std::string* path = textOf(keyOf(step, "path"));
             if (path == nullptr || isBlank(*path)) {
-                _err(file, t + ".path",
-                     "move needs a \"path\" of N/E/S/W letters, e.g. \"NNE\"");
+                _err(file, t + ".path", "move needs a \"path\" of N/E/S/W letters, e.g. \"NNE\"");
             } else {
                 // Only where the walk ends must lie on the stage.
                 const std::u16string letters = toUtf16(*path);
@@ -230,7 +232,8 @@ void ModuleValidator::_steps(const std::string& file, const std::string& prefix,
                         std::u16string shown(character);
                         if (shown.size() == 1) shown.front() = letter;
                         _err(file, t + ".path",
-                             "unknown direction " + inQuotes(fromUtf16(shown)) + " (use N, E, S, W)");
+                             "unknown direction " + inQuotes(fromUtf16(shown)) +
+                                 " (use N, E, S, W)");
                         break;
                     }
                 }

@@ -17,9 +17,9 @@ namespace {
 // The verbs of actions, in the order messages list them; "if" is one of
 // them, so {if, then, else} is one verb and {if, give} two.
 constexpr std::array<std::string_view, 23> kVerbs{
-    "set",  "add",      "give",     "take",     "message", "sound",      "music",   "teleport",
-    "join", "level_up", "heal",     "cure",     "xp",      "combat",     "set_tile", "end_game",
-    "shop", "remove_npc", "vehicle", "read",    "cutscene", "leave",     "if"};
+    "set",  "add",        "give",    "take", "message",  "sound",  "music",    "teleport",
+    "join", "level_up",   "heal",    "cure", "xp",       "combat", "set_tile", "end_game",
+    "shop", "remove_npc", "vehicle", "read", "cutscene", "leave",  "if"};
 
 bool isVerb(std::string_view key) {
     return std::find(kVerbs.begin(), kVerbs.end(), key) != kVerbs.end();
@@ -172,7 +172,8 @@ void ModuleValidator::_action(const std::string& file, const std::string& p, con
         if (!integerOf(&value)) _err(file, v, "xp needs an integer amount");
         const Json* who = given(action, "who");
         if (who != nullptr && !integerIn(who, 1, rules.partyMax))
-            _err(file, p + ".who", "who must be a member number 1.." + std::to_string(rules.partyMax));
+            _err(file, p + ".who",
+                 "who must be a member number 1.." + std::to_string(rules.partyMax));
     } else if (verb == "combat") {
         _ref(file, v, idOf(value), module_.monsters, "monster");
     } else if (verb == "set_tile") {
@@ -202,8 +203,7 @@ void ModuleValidator::_action(const std::string& file, const std::string& p, con
                             integerOf(keyOf(value, "y")) &&
                             (*kind == "ship" || *kind == "horse" || *kind == "balloon");
         if (!shaped) {
-            _err(file, v,
-                 "vehicle needs {\"kind\": ship/horse/balloon, \"map\", \"x\", \"y\"}");
+            _err(file, v, "vehicle needs {\"kind\": ship/horse/balloon, \"map\", \"x\", \"y\"}");
         } else if (module_.maps.contains(*map)) {
             const Json* facing = given(value, "facing");
             if (facing != nullptr && !isText(facing, "north") && !isText(facing, "east") &&
@@ -243,8 +243,10 @@ void ModuleValidator::_action(const std::string& file, const std::string& p, con
         }
         const Json* image = given(action, "image");
         const bool hasImage = image != nullptr && !isText(image, "");
-        if (hasImage && !(image->is_string() && matchesIdPattern(image->get_ref<const std::string&>())))
-            _err(file, p + ".image", "image must be a picture id " + std::string(validator_text::kPictureIdForm));
+        if (hasImage &&
+            !(image->is_string() && matchesIdPattern(image->get_ref<const std::string&>())))
+            _err(file, p + ".image",
+                 "image must be a picture id " + std::string(validator_text::kPictureIdForm));
         if (!valid || (!present && !hasImage)) {
             _err(file, p + ".text",
                  "read needs \"text\" (a string or a list of paragraph strings) or an \"image\"");
@@ -261,9 +263,9 @@ void ModuleValidator::_action(const std::string& file, const std::string& p, con
         // The branches nest; a hostile module must not nest them deep enough
         // to exhaust the stack of this walk.
         if (nesting_ >= kMaxNesting) {
-            _err(file, p,
-                 "actions nested too deeply (more than " + std::to_string(kMaxNesting) +
-                     " levels)");
+            _err(
+                file, p,
+                "actions nested too deeply (more than " + std::to_string(kMaxNesting) + " levels)");
             return;
         }
         ++nesting_;
@@ -310,7 +312,8 @@ void ModuleValidator::condition(const std::string& file, const std::string& path
         if (!_isPlace(place)) _err(file, path, "visited(" + inQuotes(place) + "): no such map");
     }
     for (const std::string& npc : parsed->stringArgsOf("in_party")) {
-        if (!_npcIds().contains(npc)) _err(file, path, "in_party(" + inQuotes(npc) + "): no such npc");
+        if (!_npcIds().contains(npc))
+            _err(file, path, "in_party(" + inQuotes(npc) + "): no such npc");
     }
     for (const std::string& stat : parsed->stringArgsOf("stat")) {
         constexpr std::array<std::string_view, 5> kMemberValues{"hp", "maxhp", "mp", "level", "xp"};
@@ -323,7 +326,8 @@ void ModuleValidator::condition(const std::string& file, const std::string& path
     }
     // var() reads module variables only, also one that shares a built-in name.
     for (const std::string& variable : parsed->stringArgsOf("var")) {
-        if (!_isDeclared(variable)) _err(file, path, "var(" + inQuotes(variable) + ") is not declared");
+        if (!_isDeclared(variable))
+            _err(file, path, "var(" + inQuotes(variable) + ") is not declared");
     }
 }
 

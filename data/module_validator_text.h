@@ -32,8 +32,8 @@ inline bool isBuiltinIdentifier(std::string_view name) {
 
 // The functions conditions may call.
 inline constexpr std::array<std::string_view, 10> kConditionFunctions{
-    "var", "has_item", "count_item", "class_of", "moon", "rand", "in_party", "stat", "visited",
-    "status"};
+    "var",  "has_item", "count_item", "class_of", "moon",
+    "rand", "in_party", "stat",       "visited",  "status"};
 
 // What a picture id must look like, for every message about one.
 inline constexpr std::string_view kPictureIdForm = "(pictures/<id>.png; a-z, 0-9, _)";
