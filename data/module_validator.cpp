@@ -92,18 +92,45 @@ std::string ModuleValidator::valueText(const Json& value) {
 
 // ---------------------------------------------------------------- shared checks
 
-void ModuleValidator::_err(const std::string& file, const std::string& path,
-                           const std::string& message) {
-    report_.error(file, path, message);
+void ModuleValidator::Path::append(std::string& out) const {
+    if (parent_ != nullptr) parent_->append(out);
+    switch (link_) {
+        case Link::root:
+            out += text_;
+            return;
+        case Link::key:
+            if (!out.empty()) out += '.';
+            out += text_;
+            return;
+        case Link::index:
+            out += '[';
+            out += std::to_string(index_);
+            out += ']';
+            return;
+        case Link::id:
+            out += '[';
+            out += text_;
+            out += ']';
+            return;
+    }
 }
 
-void ModuleValidator::_warn(const std::string& file, const std::string& path,
-                            const std::string& message) {
-    report_.warn(file, path, message);
+std::string ModuleValidator::Path::str() const {
+    std::string out;
+    append(out);
+    return out;
 }
 
-bool ModuleValidator::_pos(const std::string& file, const std::string& path, GridPoint cell,
-                           int64_t width, int64_t height) {
+void ModuleValidator::_err(const std::string& file, const Path& path, const std::string& message) {
+    report_.error(file, path.str(), message);
+}
+
+void ModuleValidator::_warn(const std::string& file, const Path& path, const std::string& message) {
+    report_.warn(file, path.str(), message);
+}
+
+bool ModuleValidator::_pos(const std::string& file, const Path& path, GridPoint cell, int64_t width,
+                           int64_t height) {
     if (cell.x >= 0 && cell.x < width && cell.y >= 0 && cell.y < height) return true;
     _err(file, path,
          "position (" + std::to_string(cell.x) + "," + std::to_string(cell.y) + ") outside " +
@@ -111,24 +138,24 @@ bool ModuleValidator::_pos(const std::string& file, const std::string& path, Gri
     return false;
 }
 
-void ModuleValidator::_grid(const std::string& file, const std::string& path, const Grid& grid) {
-    const std::string prefix = path.empty() ? "legend." : path + ".legend.";
+void ModuleValidator::_grid(const std::string& file, const Path& path, const Grid& grid) {
+    const Path legend = path.key("legend");
     for (const auto& [character, tile] : grid.legend())
-        _ref(file, prefix + character, tile, module_.tiles, "tile");
+        _ref(file, legend.key(character), tile, module_.tiles, "tile");
 }
 
-void ModuleValidator::_uniqueIds(const std::string& file, const std::string& path,
+void ModuleValidator::_uniqueIds(const std::string& file, const Path& path,
                                  const std::vector<const std::string*>& ids) {
     // Blanks around an id make it blank, not a different id: "a" and "a "
     // are two ids, but " " is none.
     std::unordered_set<std::string_view> seen;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (ids[i] == nullptr) continue;
-        const std::string at = path + "[" + std::to_string(i) + "].id";
+        const Path at = path.at(i);
         if (trimAsciiBlanks(*ids[i]).empty()) {
-            _err(file, at, "id must not be empty");
+            _err(file, at.key("id"), "id must not be empty");
         } else if (!seen.insert(*ids[i]).second) {
-            _err(file, at, "duplicate id " + inQuotes(*ids[i]));
+            _err(file, at.key("id"), "duplicate id " + inQuotes(*ids[i]));
         }
     }
 }
@@ -203,7 +230,8 @@ void ModuleValidator::_module() {
     if (creation.mode == "questionnaire" && creation.questions.empty())
         _err(file, "creation.questions", "questionnaire mode needs questions");
     for (std::size_t k = 0; k < creation.questions.size(); ++k) {
-        const std::string path = "creation.questions[" + std::to_string(k) + "]";
+        const Path questions("creation.questions");
+        const Path path = questions.at(k);
         for (const CreationQuestionOption& option : creation.questions[k].options) {
             _ref(file, path, option.classId, module_.classes, "class");
             for (const auto& [stat, bonus] : option.stats) {
@@ -214,7 +242,7 @@ void ModuleValidator::_module() {
     for (const std::string& classId : creation.classes)
         _ref(file, "creation.classes", classId, module_.classes, "class");
 
-    if (module_.classes.empty()) report_.error("classes.json", "", "no classes defined");
+    if (module_.classes.empty()) _err("classes.json", Path(), "no classes defined");
 
     // A title screen that names no map shows the start map.
     if (info.titleScreen) {
@@ -230,11 +258,12 @@ void ModuleValidator::_module() {
     _ref(file, "intro", info.intro, module_.cutscenes, "cutscene");
 
     for (const auto& [key, ending] : info.endings) {
-        const std::string path = "endings." + key;
+        const Path endings("endings");
+        const Path path = endings.key(key);
         if (key != "victory" && key != "defeat")
             _err(file, path, "ending must be one of victory/defeat");
-        _ref(file, path + ".cutscene", ending.cutscene, module_.cutscenes, "cutscene");
-        if (ending.text.empty()) _warn(file, path + ".text", "ending has no text");
+        _ref(file, path.key("cutscene"), ending.cutscene, module_.cutscenes, "cutscene");
+        if (ending.text.empty()) _warn(file, path.key("text"), "ending has no text");
     }
 
     if (info.theme && !matchesIdPattern(*info.theme))
@@ -271,40 +300,43 @@ void ModuleValidator::_rules() {
 void ModuleValidator::_classes() {
     const std::string file = "classes.json";
     for (const auto& [id, c] : module_.classes) {
-        const std::string r = "classes[" + id + "]";
+        const Path list("classes");
+        const Path r = list.id(id);
         for (const auto& [stat, value] : c.stats) {
-            if (!_isStat(stat)) _err(file, r + ".stats", "unknown stat " + inQuotes(stat));
+            if (!_isStat(stat)) _err(file, r.key("stats"), "unknown stat " + inQuotes(stat));
         }
         // Without a multiplier a class has no magic, whatever its stat says.
+        const Path mp = r.key("mp");
         if (c.mpMult > 0 && !_isStat(c.mpStat))
-            _err(file, r + ".mp.stat", "unknown stat " + inQuotes(c.mpStat));
+            _err(file, mp.key("stat"), "unknown stat " + inQuotes(c.mpStat));
         for (const std::string& entry : c.weapons) {
             if (entry == "*") continue;
             const ItemDef* item = module_.items.find(entry);
             if (!item || item->kind != "weapon")
-                _err(file, r + ".weapons", inQuotes(entry) + " is not a weapon");
+                _err(file, r.key("weapons"), inQuotes(entry) + " is not a weapon");
         }
         for (const std::string& entry : c.armour) {
             if (entry == "*") continue;
             const ItemDef* item = module_.items.find(entry);
             if (!item || item->kind != "armour")
-                _err(file, r + ".armour", inQuotes(entry) + " is not armour");
+                _err(file, r.key("armour"), inQuotes(entry) + " is not armour");
         }
         if (c.startWeapon && !c.canUse(*c.startWeapon, true))
-            _err(file, r + ".startWeapon", "class cannot use " + inQuotes(*c.startWeapon));
+            _err(file, r.key("startWeapon"), "class cannot use " + inQuotes(*c.startWeapon));
         if (c.startArmour && !c.canUse(*c.startArmour, false))
-            _err(file, r + ".startArmour", "class cannot use " + inQuotes(*c.startArmour));
-        _ref(file, r + ".startWeapon", c.startWeapon, module_.items, "item");
-        _ref(file, r + ".startArmour", c.startArmour, module_.items, "item");
+            _err(file, r.key("startArmour"), "class cannot use " + inQuotes(*c.startArmour));
+        _ref(file, r.key("startWeapon"), c.startWeapon, module_.items, "item");
+        _ref(file, r.key("startArmour"), c.startArmour, module_.items, "item");
     }
 }
 
 void ModuleValidator::_tiles() {
     const std::string file = "tiles.json";
     for (const auto& [id, tile] : module_.tiles) {
-        const std::string r = "tiles[" + id + "]";
-        _ref(file, r + ".arena", tile.arena, module_.arenas, "arena");
-        _ref(file, r + ".opensTo", tile.opensTo, module_.tiles, "tile");
+        const Path list("tiles");
+        const Path r = list.id(id);
+        _ref(file, r.key("arena"), tile.arena, module_.arenas, "arena");
+        _ref(file, r.key("opensTo"), tile.opensTo, module_.tiles, "tile");
         if (tile.special == "locked_door" && !tile.opensTo)
             _warn(file, r, "locked_door without \"opensTo\" cannot be jimmied");
     }
@@ -312,8 +344,11 @@ void ModuleValidator::_tiles() {
 
 void ModuleValidator::_items() {
     const std::string file = "items.json";
-    for (const auto& [id, item] : module_.items)
-        actions(file, "items[" + id + "].use", item.use);
+    const Path items("items");
+    for (const auto& [id, item] : module_.items) {
+        const Path r = items.id(id);
+        _actions(file, r.key("use"), item.use);
+    }
 }
 
 void ModuleValidator::_spells() {
@@ -322,29 +357,32 @@ void ModuleValidator::_spells() {
     // is told about the second.
     std::unordered_map<std::string, std::string> letters;
     for (const auto& [id, spell] : module_.spells) {
-        const std::string r = "spells[" + id + "]";
+        const Path list("spells");
+        const Path r = list.id(id);
         auto [held, isNew] = letters.try_emplace(spell.letter, id);
         if (!isNew) {
-            _err(file, r + ".letter",
+            _err(file, r.key("letter"),
                  "letter " + spell.letter + " also used by " + inQuotes(held->second));
             held->second = id;
         }
         for (const std::string& reagent : spell.reagents) {
             const ItemDef* item = module_.items.find(reagent);
             if (!item || item->kind != "reagent")
-                _err(file, r + ".reagents", inQuotes(reagent) + " is not a reagent item");
+                _err(file, r.key("reagents"), inQuotes(reagent) + " is not a reagent item");
         }
         if (spell.reagents.empty())
-            _warn(file, r + ".reagents", "no reagents: the spell cannot be mixed");
+            _warn(file, r.key("reagents"), "no reagents: the spell cannot be mixed");
         if (spell.effect == "gate" && !spell.to) _err(file, r, "gate needs \"to\" {map, x, y}");
         if (spell.to) {
+            const Path to = r.key("to");
             if (const MapDef* map = module_.maps.find(spell.to->map)) {
-                _pos(file, r + ".to", spell.to->at, map->width(), map->height());
+                _pos(file, to, spell.to->at, map->width(), map->height());
             } else {
-                _ref(file, r + ".to.map", spell.to->map, module_.maps, "map");
+                _ref(file, to.key("map"), spell.to->map, module_.maps, "map");
             }
         }
-        if (spell.target == "area") _warn(file, r + ".target", "\"area\" is treated like \"none\"");
+        if (spell.target == "area")
+            _warn(file, r.key("target"), "\"area\" is treated like \"none\"");
     }
 }
 
@@ -354,9 +392,10 @@ void ModuleValidator::_monsters() {
     constexpr std::array<std::string_view, 5> kRangedEffects{"fire", "cannon", "magic", "sleep",
                                                              "poison"};
     for (const auto& [id, monster] : module_.monsters) {
-        const std::string r = "monsters[" + id + "]";
+        const Path list("monsters");
+        const Path r = list.id(id);
         for (const std::string& terrain : monster.terrains) {
-            if (terrain != "any") _ref(file, r + ".terrains", terrain, module_.tiles, "tile");
+            if (terrain != "any") _ref(file, r.key("terrains"), terrain, module_.tiles, "tile");
         }
         if (!monster.rangedEffect) continue;
         const std::string& effect = *monster.rangedEffect;
@@ -365,22 +404,23 @@ void ModuleValidator::_monsters() {
             const std::string tile =
                 "field_" + effect.substr(0, effect.size() - kFieldSuffix.size());
             if (!module_.tiles.contains(tile))
-                _err(file, r + ".rangedEffect", "needs a tile " + inQuotes(tile));
+                _err(file, r.key("rangedEffect"), "needs a tile " + inQuotes(tile));
         } else if (std::find(kRangedEffects.begin(), kRangedEffects.end(), effect) ==
                    kRangedEffects.end()) {
-            _err(file, r + ".rangedEffect",
+            _err(file, r.key("rangedEffect"),
                  "unknown " + inQuotes(effect) + " (" + joinWords(kRangedEffects, "/") +
                      " or <kind>_field)");
         }
         if (!monster.flags.has("ranged"))
-            _warn(file, r + ".rangedEffect", "set but the monster is not \"ranged\"");
+            _warn(file, r.key("rangedEffect"), "set but the monster is not \"ranged\"");
     }
 }
 
 void ModuleValidator::_arenas() {
     const std::string file = "arenas.json";
     for (const auto& [id, arena] : module_.arenas) {
-        const std::string r = "arenas[" + id + "]";
+        const Path list("arenas");
+        const Path r = list.id(id);
         _grid(file, r, arena.grid);
         for (const GridPoint& cell : arena.party)
             _pos(file, r, cell, 11, 11);
@@ -388,7 +428,7 @@ void ModuleValidator::_arenas() {
             _pos(file, r, cell, 11, 11);
         const int64_t partyMax = module_.rules.partyMax;
         if (static_cast<int64_t>(arena.party.size()) < partyMax)
-            _err(file, r + ".party",
+            _err(file, r.key("party"),
                  "needs " + std::to_string(partyMax) + " party start positions");
     }
 }
@@ -397,7 +437,8 @@ void ModuleValidator::_variables() {
     const std::string file = "variables.json";
     for (const auto& [id, variable] : module_.variables) {
         if (validator_text::isBuiltinIdentifier(id)) {
-            _err(file, "variables[" + id + "]",
+            const Path variables("variables");
+            _err(file, variables.id(id),
                  inQuotes(id) + " is a built-in name (" +
                      joinWords(validator_text::kBuiltinIdentifiers, ", ") + "); choose another id");
         }

@@ -65,32 +65,66 @@ class ModuleValidator {
                    const std::optional<std::string>& text);
 
   private:
+    // Where a value stands inside its file (npcs[smith].topics[2].text), held
+    // as a chain of links and spelt out only when a line is written: most
+    // values are fine, so most paths are never spelt. A link refers to its
+    // parent and to the text it adds, which must both outlive it: a parent is
+    // always a named Path, and the text a literal or a record of the module.
+    class Path {
+      public:
+        Path() = default;
+        explicit Path(std::string_view root) : text_(root) {}
+        // A path written out in the check itself ("start", "party.items").
+        Path(const char* root) : text_(root) {}
+        // The child under a key: parent.key, or just key at the root.
+        Path key(std::string_view key) const& { return Path(this, Link::key, key, 0); }
+        // The element at a position: parent[3].
+        Path at(std::size_t index) const& { return Path(this, Link::index, {}, index); }
+        // A record named by its id: parent[smith].
+        Path id(std::string_view id) const& { return Path(this, Link::id, id, 0); }
+        // A child of a temporary would outlive its parent: name the parent.
+        Path key(std::string_view) const&& = delete;
+        Path at(std::size_t) const&& = delete;
+        Path id(std::string_view) const&& = delete;
+        std::string str() const;
+
+      private:
+        enum class Link { root, key, index, id };
+        Path(const Path* parent, Link link, std::string_view text, std::size_t index)
+            : parent_(parent), link_(link), text_(text), index_(index) {}
+        void append(std::string& out) const;
+
+        const Path* parent_ = nullptr;
+        Link link_ = Link::root;
+        std::string_view text_;
+        std::size_t index_ = 0;
+    };
+
     // A cutscene actor's cell as the steps have left it so far.
     using Positions = std::unordered_map<std::string, GridPoint>;
     // A cell of a dungeon level: level, column, row.
     using LevelCell = std::tuple<int64_t, int64_t, int64_t>;
 
     // --- the frame and the shared checks
-    void _err(const std::string& file, const std::string& path, const std::string& message);
-    void _warn(const std::string& file, const std::string& path, const std::string& message);
+    void _err(const std::string& file, const Path& path, const std::string& message);
+    void _warn(const std::string& file, const Path& path, const std::string& message);
     // Whether the id names a record of the table; an unknown one is reported.
     // None is an absent reference and is good.
     template <typename Record>
-    bool _ref(const std::string& file, const std::string& path, const std::string& id,
+    bool _ref(const std::string& file, const Path& path, const std::string& id,
               const OrderedMap<Record>& table, std::string_view kind);
     template <typename Record>
-    bool _ref(const std::string& file, const std::string& path,
-              const std::optional<std::string>& id, const OrderedMap<Record>& table,
-              std::string_view kind) {
+    bool _ref(const std::string& file, const Path& path, const std::optional<std::string>& id,
+              const OrderedMap<Record>& table, std::string_view kind) {
         return !id || _ref(file, path, *id, table, kind);
     }
     // Whether the cell lies on a grid of that size; a cell outside is reported.
-    bool _pos(const std::string& file, const std::string& path, GridPoint cell, int64_t width,
+    bool _pos(const std::string& file, const Path& path, GridPoint cell, int64_t width,
               int64_t height);
     // Every tile id of the grid's legend names a tile.
-    void _grid(const std::string& file, const std::string& path, const Grid& grid);
+    void _grid(const std::string& file, const Path& path, const Grid& grid);
     // Ids of one list: none blank, none repeated. Null entries have no id.
-    void _uniqueIds(const std::string& file, const std::string& path,
+    void _uniqueIds(const std::string& file, const Path& path,
                     const std::vector<const std::string*>& ids);
     // The objects of a list, in order; anything else gives none.
     static std::vector<const Json*> _list(const Json* value);
@@ -116,21 +150,23 @@ class ModuleValidator {
     // --- maps, dungeons and shops
     void _map(const std::string& id, const MapDef& map);
     void _npc(const std::string& file, const MapDef& map, const NpcDef& npc);
-    void _events(const std::string& file, const std::string& path,
-                 const std::vector<EventDef>& events, int64_t width, int64_t height);
-    void _shadowedWords(const std::string& file, const std::string& path, const NpcDef& npc);
+    void _events(const std::string& file, const Path& path, const std::vector<EventDef>& events,
+                 int64_t width, int64_t height);
+    void _shadowedWords(const std::string& file, const Path& path, const NpcDef& npc);
     void _dungeon(const std::string& id, const DungeonDef& dungeon);
     void _shops();
 
     // --- actions, conditions and texts
-    void _action(const std::string& file, const std::string& path, const Json& action);
-    void _textTokens(const std::string& file, const std::string& path, std::string_view text);
+    void _actions(const std::string& file, const Path& path, const Actions& list);
+    void _action(const std::string& file, const Path& path, const Json& action);
+    void _condition(const std::string& file, const Path& path,
+                    const std::optional<std::string>& text);
+    void _textTokens(const std::string& file, const Path& path, std::string_view text);
 
     // --- cutscenes
     void _cutscenes();
-    void _steps(const std::string& file, const std::string& prefix,
-                const std::vector<const Json*>& steps, Positions& positions, int64_t width,
-                int64_t height, bool mapStage, bool together);
+    void _steps(const std::string& file, const Path& prefix, const std::vector<const Json*>& steps,
+                Positions& positions, int64_t width, int64_t height, bool mapStage, bool together);
 
     const GameModule& module_;
     ValidationReport& report_;
@@ -147,7 +183,7 @@ class ModuleValidator {
 };
 
 template <typename Record>
-bool ModuleValidator::_ref(const std::string& file, const std::string& path, const std::string& id,
+bool ModuleValidator::_ref(const std::string& file, const Path& path, const std::string& id,
                            const OrderedMap<Record>& table, std::string_view kind) {
     if (table.contains(id)) return true;
     _err(file, path, "unknown " + std::string(kind) + " \"" + id + "\"");

@@ -68,93 +68,95 @@ bool isPictureId(const Json* value) {
 const std::string kPictureMessage =
     "must be a picture id " + std::string(validator_text::kPictureIdForm);
 
-// The next character of a UTF-16 text, a surrogate pair as one.
-std::u16string_view nextCharacter(std::u16string_view text, std::size_t at) {
-    const char16_t unit = text[at];
-    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && at + 1 < text.size() &&
-                      text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF;
-    return text.substr(at, pair ? 2 : 1);
+// The whole character that begins at a byte of a UTF-8 text (module texts
+// are well formed: malformed bytes were replaced when the file was read).
+std::string_view characterAt(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return text.substr(at, length);
 }
 
 }  // namespace
 
 void ModuleValidator::_cutscenes() {
     const std::string file = "cutscenes.json";
+    const Path cutscenes("cutscenes");
     for (const auto& [id, scene] : module_.cutscenes) {
-        const std::string p = "cutscenes[" + id + "]";
+        const Path p = cutscenes.id(id);
 
         // An arena stage is 11 by 11; a map stage is the map's own size.
         int64_t width = 11;
         int64_t height = 11;
         const CutsceneStage& stage = scene.stage;
+        const Path stagePath = p.key("stage");
         if (stage.arena) {
-            _ref(file, p + ".stage.arena", *stage.arena, module_.arenas, "arena");
+            _ref(file, stagePath.key("arena"), *stage.arena, module_.arenas, "arena");
         } else if (stage.map) {
             if (const MapDef* map = module_.maps.find(*stage.map)) {
                 width = map->width();
                 height = map->height();
-                if (stage.at) _pos(file, p + ".stage", *stage.at, width, height);
+                if (stage.at) _pos(file, stagePath, *stage.at, width, height);
             } else {
-                _ref(file, p + ".stage.map", *stage.map, module_.maps, "map");
+                _ref(file, stagePath.key("map"), *stage.map, module_.maps, "map");
             }
         }
 
         Positions positions;
+        const Path actors = p.key("actors");
         for (std::size_t i = 0; i < scene.actors.size(); ++i) {
             const CutsceneActor& actor = scene.actors[i];
             // The reader has reported the missing id; the steps cannot name it.
             if (actor.id.empty()) continue;
-            const std::string a = p + ".actors[" + std::to_string(i) + "]";
+            const Path a = actors.at(i);
             if (positions.contains(actor.id))
                 _err(file, a, "duplicate actor id " + inQuotes(actor.id));
             positions[actor.id] = actor.at;
             _pos(file, a, actor.at, width, height);
             if (actor.npc && !_npcIds().contains(*actor.npc))
-                _err(file, a + ".npc", "unknown npc " + inQuotes(*actor.npc));
-            _ref(file, a + ".monster", actor.monster, module_.monsters, "monster");
+                _err(file, a.key("npc"), "unknown npc " + inQuotes(*actor.npc));
+            _ref(file, a.key("monster"), actor.monster, module_.monsters, "monster");
             if (actor.party) {
                 std::optional<int64_t> member = integerOf(&*actor.party);
                 if (member && *member > module_.rules.partyMax) {
-                    _err(file, a + ".party",
+                    _err(file, a.key("party"),
                          "member " + std::to_string(*member) + " is more than partyMax " +
                              std::to_string(module_.rules.partyMax));
                 }
             }
             if (actor.portrait && !actor.portrait->empty() && !matchesIdPattern(*actor.portrait))
-                _err(file, a + ".portrait", kPictureMessage);
+                _err(file, a.key("portrait"), kPictureMessage);
         }
 
-        if (scene.steps.empty()) _warn(file, p + ".steps", "cut-scene has no steps");
+        if (scene.steps.empty()) _warn(file, p.key("steps"), "cut-scene has no steps");
         std::vector<const Json*> steps;
         for (const Json& step : scene.steps)
             steps.push_back(&step);
-        _steps(file, p + ".steps", steps, positions, width, height, stage.map.has_value(), false);
+        _steps(file, p.key("steps"), steps, positions, width, height, stage.map.has_value(), false);
 
-        actions(file, p + ".then", scene.then);
+        _actions(file, p.key("then"), scene.then);
     }
 
     // Only a scene that starts itself directly is caught here: a longer
     // chain is the scene player's to stop at run time.
     for (const auto& [id, scene] : module_.cutscenes) {
+        const Path p = cutscenes.id(id);
         const bool loops = std::any_of(scene.then.begin(), scene.then.end(), [&](const Json& a) {
             const std::string* next = textOf(keyOf(a, "cutscene"));
             return next != nullptr && *next == id;
         });
-        if (loops)
-            _err(file, "cutscenes[" + id + "].then",
-                 "cut-scene starts itself again (endless loop)");
+        if (loops) _err(file, p.key("then"), "cut-scene starts itself again (endless loop)");
     }
 }
 
-void ModuleValidator::_steps(const std::string& file, const std::string& prefix,
+void ModuleValidator::_steps(const std::string& file, const Path& prefix,
                              const std::vector<const Json*>& steps, Positions& positions,
                              int64_t width, int64_t height, bool mapStage, bool together) {
     for (std::size_t k = 0; k < steps.size(); ++k) {
         const Json& step = *steps[k];
-        const std::string t = prefix + "[" + std::to_string(k) + "]";
+        const Path t = prefix.at(k);
 
         // A say step speaks whatever else it holds.
-        std::string verb;
+        std::string_view verb;
         if (keyOf(step, "say") != nullptr) {
             verb = "say";
         } else {
@@ -172,17 +174,17 @@ void ModuleValidator::_steps(const std::string& file, const std::string& prefix,
                                                        : joinWords(kStepVerbs, ", ")));
                 continue;
             }
-            verb = std::string(verbs.front());
+            verb = verbs.front();
         }
-        const std::string v = t + "." + verb;
+        const Path v = t.key(verb);
         const Json& value = *keyOf(step, verb);
 
         if (const Json* when = keyOf(step, "if")) {
             const std::string* text = textOf(when);
             if (text != nullptr && !isBlank(*text)) {
-                condition(file, t + ".if", *text);
+                _condition(file, t.key("if"), *text);
             } else {
-                _err(file, t + ".if", "if needs a condition, e.g. has_item(\"key\")");
+                _err(file, t.key("if"), "if needs a condition, e.g. has_item(\"key\")");
             }
         }
 
@@ -209,65 +211,64 @@ void ModuleValidator::_steps(const std::string& file, const std::string& prefix,
             if (cell == nullptr) continue;
             const std::string* path = textOf(keyOf(step, "path"));
             if (path == nullptr || isBlank(*path)) {
-                _err(file, t + ".path", "move needs a \"path\" of N/E/S/W letters, e.g. \"NNE\"");
+                _err(file, t.key("path"), "move needs a \"path\" of N/E/S/W letters, e.g. \"NNE\"");
             } else {
                 // Only where the walk ends must lie on the stage.
-                const std::u16string letters = toUtf16(*path);
                 GridPoint at = *cell;
+                const std::string_view letters = *path;
                 for (std::size_t i = 0; i < letters.size(); ++i) {
-                    const std::u16string_view character = nextCharacter(letters, i);
-                    i += character.size() - 1;
-                    char16_t letter = character.front();
-                    if (letter >= u'a' && letter <= u'z') letter = letter - u'a' + u'A';
-                    if (letter == u' ') continue;
-                    if (character.size() == 1 && letter == u'N') {
+                    char letter = letters[i];
+                    if (letter >= 'a' && letter <= 'z')
+                        letter = static_cast<char>(letter - 'a' + 'A');
+                    if (letter == ' ') continue;
+                    if (letter == 'N') {
                         at.y = saturatingSub(at.y, 1);
-                    } else if (character.size() == 1 && letter == u'S') {
+                    } else if (letter == 'S') {
                         at.y = saturatingAdd(at.y, 1);
-                    } else if (character.size() == 1 && letter == u'E') {
+                    } else if (letter == 'E') {
                         at.x = saturatingAdd(at.x, 1);
-                    } else if (character.size() == 1 && letter == u'W') {
+                    } else if (letter == 'W') {
                         at.x = saturatingSub(at.x, 1);
                     } else {
-                        std::u16string shown(character);
-                        if (shown.size() == 1) shown.front() = letter;
-                        _err(file, t + ".path",
-                             "unknown direction " + inQuotes(fromUtf16(shown)) +
-                                 " (use N, E, S, W)");
+                        const std::string shown = static_cast<unsigned char>(letter) < 0x80
+                                                      ? std::string(1, letter)
+                                                      : std::string(characterAt(letters, i));
+                        _err(file, t.key("path"),
+                             "unknown direction " + inQuotes(shown) + " (use N, E, S, W)");
                         break;
                     }
                 }
                 if (at.x < 0 || at.x >= width || at.y < 0 || at.y >= height) {
-                    _err(file, t + ".path",
+                    _err(file, t.key("path"),
                          "the move leaves the stage at (" + std::to_string(at.x) + "," +
                              std::to_string(at.y) + ")");
                 }
                 *cell = at;
             }
             if (keyOf(step, "ms") != nullptr && !wholeMilliseconds(keyOf(step, "ms")))
-                _err(file, t + ".ms", "ms must be a whole number >= 0");
+                _err(file, t.key("ms"), "ms must be a whole number >= 0");
         } else if (verb == "say") {
             // The empty speaker is the narrator.
             const std::string* speaker = textOf(&value);
             if (!(speaker != nullptr && speaker->empty()) && actor() == nullptr) continue;
             const std::string* text = textOf(keyOf(step, "text"));
             if (text != nullptr && !isBlank(*text)) {
-                _textTokens(file, t + ".text", *text);
+                _textTokens(file, t.key("text"), *text);
             } else {
-                _err(file, t + ".text", "say needs \"text\"");
+                _err(file, t.key("text"), "say needs \"text\"");
             }
             const Json* wait = given(step, "wait");
             if (wait != nullptr && !(wait->is_string() && *textOf(wait) == "key") &&
                 !wholeMilliseconds(wait)) {
-                _err(file, t + ".wait", "wait is \"key\" (default) or milliseconds");
+                _err(file, t.key("wait"), "wait is \"key\" (default) or milliseconds");
             }
             const Json* window = given(step, "window");
             if (window != nullptr && !window->is_boolean())
-                _err(file, t + ".window", "expected true/false");
+                _err(file, t.key("window"), "expected true/false");
             const Json* portrait = given(step, "portrait");
             const bool hidden = textOf(portrait) != nullptr && textOf(portrait)->empty();
             if (portrait != nullptr && !hidden && !isPictureId(portrait))
-                _err(file, t + ".portrait", kPictureMessage);
+                _err(file, t.key("portrait"), kPictureMessage);
         } else if (verb == "wait") {
             if (!wholeMilliseconds(&value))
                 _err(file, v, "wait needs milliseconds (a whole number >= 0)");

@@ -80,29 +80,42 @@ std::string lowerAscii(std::string_view text) {
 
 void ModuleValidator::actions(const std::string& file, const std::string& path,
                               const Actions& list) {
-    for (std::size_t i = 0; i < list.size(); ++i)
-        _action(file, path + "[" + std::to_string(i) + "]", list[i]);
+    _actions(file, Path(path), list);
 }
 
-void ModuleValidator::_action(const std::string& file, const std::string& p, const Json& action) {
-    std::vector<std::string_view> verbs;
+void ModuleValidator::_actions(const std::string& file, const Path& path, const Actions& list) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        _action(file, path.at(i), list[i]);
+}
+
+void ModuleValidator::_action(const std::string& file, const Path& p, const Json& action) {
+    const Json* verbValue = nullptr;
+    std::string_view verb;
+    std::size_t verbCount = 0;
     if (action.is_object()) {
         for (const auto& [key, value] : action.items()) {
-            if (isVerb(key)) verbs.push_back(key);
+            if (!isVerb(key)) continue;
+            if (verbCount++ == 0) {
+                verb = key;
+                verbValue = &value;
+            }
         }
     }
-    if (verbs.empty()) {
+    if (verbCount == 0) {
         _err(file, p, "action needs one of: " + joinWords(kVerbs, ", "));
         return;
     }
-    if (verbs.size() > 1) {
+    if (verbCount > 1) {
+        std::vector<std::string_view> verbs;
+        for (const auto& [key, value] : action.items()) {
+            if (isVerb(key)) verbs.push_back(key);
+        }
         _err(file, p, "action has several verbs [" + joinWords(verbs, ", ") + "]");
         return;
     }
 
-    const std::string verb(verbs.front());
-    const std::string v = p + "." + verb;
-    const Json& value = *keyOf(action, verb);
+    const Path v = p.key(verb);
+    const Json& value = *verbValue;
     const Rules& rules = module_.rules;
 
     if (verb == "set") {
@@ -149,14 +162,14 @@ void ModuleValidator::_action(const std::string& file, const std::string& p, con
             const Json* level = given(action, "level");
             if (level != nullptr && !isText(level, "leader") &&
                 !integerIn(level, 1, rules.maxLevel)) {
-                _err(file, p + ".level",
+                _err(file, p.key("level"),
                      "level is \"leader\" or 1.." + std::to_string(rules.maxLevel));
             }
         }
         if (verb == "remove_npc") {
             const Json* forever = keyOf(action, "forever");
             if (forever != nullptr && !forever->is_boolean())
-                _err(file, p + ".forever", "forever must be true or false");
+                _err(file, p.key("forever"), "forever must be true or false");
         }
     } else if (verb == "level_up") {
         // Takes nothing: whatever its value says is ignored.
@@ -172,7 +185,7 @@ void ModuleValidator::_action(const std::string& file, const std::string& p, con
         if (!integerOf(&value)) _err(file, v, "xp needs an integer amount");
         const Json* who = given(action, "who");
         if (who != nullptr && !integerIn(who, 1, rules.partyMax))
-            _err(file, p + ".who",
+            _err(file, p.key("who"),
                  "who must be a member number 1.." + std::to_string(rules.partyMax));
     } else if (verb == "combat") {
         _ref(file, v, idOf(value), module_.monsters, "monster");
@@ -227,12 +240,12 @@ void ModuleValidator::_action(const std::string& file, const std::string& p, con
         bool valid = true;
         bool present = false;
         if (const std::string* one = textOf(text)) {
-            _textTokens(file, p + ".text", *one);
+            _textTokens(file, p.key("text"), *one);
             present = !isBlank(*one);
         } else if (text != nullptr && text->is_array()) {
             for (const Json& paragraph : *text) {
                 if (const std::string* words = textOf(&paragraph)) {
-                    _textTokens(file, p + ".text", *words);
+                    _textTokens(file, p.key("text"), *words);
                 } else {
                     valid = false;
                 }
@@ -245,10 +258,10 @@ void ModuleValidator::_action(const std::string& file, const std::string& p, con
         const bool hasImage = image != nullptr && !isText(image, "");
         if (hasImage &&
             !(image->is_string() && matchesIdPattern(image->get_ref<const std::string&>())))
-            _err(file, p + ".image",
+            _err(file, p.key("image"),
                  "image must be a picture id " + std::string(validator_text::kPictureIdForm));
         if (!valid || (!present && !hasImage)) {
-            _err(file, p + ".text",
+            _err(file, p.key("text"),
                  "read needs \"text\" (a string or a list of paragraph strings) or an \"image\"");
         }
     } else if (verb == "end_game") {
@@ -259,7 +272,7 @@ void ModuleValidator::_action(const std::string& file, const std::string& p, con
     } else if (verb == "cutscene") {
         _ref(file, v, idOf(value), module_.cutscenes, "cutscene");
     } else if (verb == "if") {
-        if (const std::string* text = textOf(&value)) condition(file, v, *text);
+        if (const std::string* text = textOf(&value)) _condition(file, v, *text);
         // The branches nest; a hostile module must not nest them deep enough
         // to exhaust the stack of this walk.
         if (nesting_ >= kMaxNesting) {
@@ -270,9 +283,10 @@ void ModuleValidator::_action(const std::string& file, const std::string& p, con
         }
         ++nesting_;
         for (const char* branch : {"then", "else"}) {
+            const Path at = p.key(branch);
             const std::vector<const Json*> list = _list(keyOf(action, branch));
             for (std::size_t i = 0; i < list.size(); ++i)
-                _action(file, p + "." + branch + "[" + std::to_string(i) + "]", *list[i]);
+                _action(file, at.at(i), *list[i]);
         }
         --nesting_;
     }
@@ -282,6 +296,11 @@ void ModuleValidator::_action(const std::string& file, const std::string& p, con
 
 void ModuleValidator::condition(const std::string& file, const std::string& path,
                                 const std::optional<std::string>& text) {
+    _condition(file, Path(path), text);
+}
+
+void ModuleValidator::_condition(const std::string& file, const Path& path,
+                                 const std::optional<std::string>& text) {
     if (!text) return;
     std::string error;
     std::unique_ptr<const ModuleLanguage::Condition> parsed =
@@ -333,7 +352,7 @@ void ModuleValidator::condition(const std::string& file, const std::string& path
 
 // ---------------------------------------------------------------- texts
 
-void ModuleValidator::_textTokens(const std::string& file, const std::string& path,
+void ModuleValidator::_textTokens(const std::string& file, const Path& path,
                                   std::string_view text) {
     // Most texts hold no brace at all.
     if (text.find('{') == std::string_view::npos) return;
@@ -361,8 +380,9 @@ void ModuleValidator::_textTokens(const std::string& file, const std::string& pa
 
 void ModuleValidator::_terms() {
     const std::string file = "module.json";
+    const Path terms("terms");
     for (const auto& [key, text] : module_.info.terms.overrides()) {
-        const std::string path = "terms." + key;
+        const Path path = terms.key(key);
         const TermDef* term = Terms::byKey(key);
         if (term == nullptr) {
             _warn(file, path, "unknown term (see the editor's Terms page)");
