@@ -51,12 +51,6 @@ class ModuleValidator {
     // Runs every check once, in the fixed order.
     void run();
 
-    // How a JSON value is written into a message: a string as it stands, a
-    // number in decimal (a real in its shortest exact form, 2.5, 3.0, 1e+100),
-    // null, true and false as such, a list as [a, b] and an object as
-    // {key: value, other: value}.
-    static std::string valueText(const Json& value);
-
     // Every action of the list, each at path[i].
     void actions(const std::string& file, const std::string& path, const Actions& list);
     // A condition text: it parses, names only known variables and functions,

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "data/int_math.h"
+#include "data/json_text.h"
 #include "data/module_validator.h"
 #include "data/module_validator_text.h"
 #include "data/text.h"
@@ -202,7 +203,7 @@ void ModuleValidator::_steps(const std::string& file, const Path& prefix,
                 auto found = positions.find(*id);
                 if (found != positions.end()) return &found->second;
             }
-            _err(file, v, "unknown actor " + inQuotes(valueText(value)));
+            _err(file, v, "unknown actor " + inQuotes(jsonText(value)));
             return nullptr;
         };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "data/json_text.h"
 #include "data/module_validator.h"
 #include "data/module_validator_text.h"
 #include "data/text.h"
@@ -156,7 +157,7 @@ void ModuleValidator::_action(const std::string& file, const Path& p, const Json
                       "npc " + inQuotes(*id) + " has no \"joinClass\" (joins as the first class)");
             }
         } else {
-            _err(file, v, "unknown npc " + inQuotes(valueText(value)));
+            _err(file, v, "unknown npc " + inQuotes(jsonText(value)));
         }
         if (verb == "join") {
             const Json* level = given(action, "level");
@@ -196,7 +197,7 @@ void ModuleValidator::_action(const std::string& file, const Path& p, const Json
             // Without a map the tile changes on the current one.
             if (const Json* map = given(value, "map")) {
                 // A map named by a number is the map of that id written out.
-                const std::string mapId = valueText(*map);
+                const std::string mapId = jsonText(*map);
                 if (!module_.maps.contains(mapId)) {
                     if (module_.dungeons.contains(mapId)) {
                         _err(file, v,
