@@ -60,9 +60,10 @@ Json events(int count, int side) {
     Json out = Json::array();
     static const char* const kTriggers[] = {"step", "turn", "search", "enter"};
     for (int i = 0; i < count; ++i) {
+        // Each 3 by 3 area lies wholly on the map, as the validator wants.
         Json event{{"trigger", kTriggers[i % 4]},
-                   {"x", (i * 7) % side},
-                   {"y", (i * 13) % side},
+                   {"x", (i * 7) % (side - 2)},
+                   {"y", (i * 13) % (side - 2)},
                    {"w", 3},
                    {"h", 3},
                    {"actions", Json::array()}};
