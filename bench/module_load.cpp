@@ -505,8 +505,12 @@ void BM_Load(benchmark::State& state) {
 }
 // Other work on the machine makes single runs noisy: the closing lines use the
 // median of several.
+// The CPU column counts every thread of the process, so that it holds the
+// folder's reader threads too.
 BENCHMARK(BM_Load)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->MinTime(0.5)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
@@ -554,13 +558,15 @@ class KeepingReporter : public benchmark::ConsoleReporter {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
                 !run.error_occurred) {
-                seconds[run.run_name.function_name] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
+                const auto iterations = static_cast<double>(run.iterations);
+                seconds[run.run_name.function_name] = run.real_accumulated_time / iterations;
+                cpuSeconds[run.run_name.function_name] = run.cpu_accumulated_time / iterations;
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
+    std::map<std::string, double> cpuSeconds;
 };
 
 }  // namespace
@@ -602,6 +608,11 @@ int main(int argc, char** argv) {
     std::printf("loaded module: %.1f MiB held, %.1f MiB at the peak of the load; JSON %.1f MiB\n",
                 static_cast<double>(held) / (1 << 20), static_cast<double>(peak) / (1 << 20),
                 json / (1 << 20));
+    // On a busy machine the load's wall time suffers most, since it waits on
+    // reader threads; its CPU time over every thread is the steadier figure.
+    const double loadCpu = reporter.cpuSeconds["BM_Load"];
+    const double parseCpu = reporter.cpuSeconds["BM_PlainParse"];
+    std::printf("load/parse ratio in CPU time: %.2f\n", parseCpu > 0 ? loadCpu / parseCpu : 0.0);
     std::printf("load/parse ratio: %.2f\n", parse > 0 ? load / parse : 0.0);
     std::printf("memory/json ratio: %.2f\n", static_cast<double>(peak) / json);
     return 0;

@@ -170,11 +170,11 @@ void ModuleValidator::_shadowedWords(const std::string& file, const Path& path, 
     // Word key to the first topic that always answers it. A topic with a
     // condition or a once can be shadowed but never shadows: it may not answer.
     std::unordered_map<std::string, std::size_t> owner;
+    std::vector<std::string> keys;
     for (std::size_t j = 0; j < npc.topics.size(); ++j) {
         const Topic& topic = npc.topics[j];
-        std::vector<std::string> keys;
-        keys.reserve(topic.words.size());
         const Path at = topics.at(j);
+        keys.clear();
         for (const std::string& word : topic.words) {
             keys.push_back(wordKey(word));
             auto found = owner.find(keys.back());

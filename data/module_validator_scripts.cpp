@@ -318,24 +318,31 @@ void ModuleValidator::_condition(const std::string& file, const Path& path,
                      " (add it to variables.json)");
         }
     }
-    for (const std::string& name : parsed->functions()) {
+    const std::vector<std::string> functions = parsed->functions();
+    for (const std::string& name : functions) {
         const auto& known = validator_text::kConditionFunctions;
         if (std::find(known.begin(), known.end(), name) == known.end())
             _err(file, path, "condition calls unknown function " + inQuotes(name));
     }
+    // The literal arguments of a function the condition never calls are none.
+    const auto argsOf = [&](std::string_view function) {
+        const bool called =
+            std::find(functions.begin(), functions.end(), function) != functions.end();
+        return called ? parsed->stringArgsOf(function) : std::vector<std::string>();
+    };
 
     for (const char* function : {"has_item", "count_item"}) {
-        for (const std::string& item : parsed->stringArgsOf(function))
+        for (const std::string& item : argsOf(function))
             _ref(file, path, item, module_.items, "item");
     }
-    for (const std::string& place : parsed->stringArgsOf("visited")) {
+    for (const std::string& place : argsOf("visited")) {
         if (!_isPlace(place)) _err(file, path, "visited(" + inQuotes(place) + "): no such map");
     }
-    for (const std::string& npc : parsed->stringArgsOf("in_party")) {
+    for (const std::string& npc : argsOf("in_party")) {
         if (!_npcIds().contains(npc))
             _err(file, path, "in_party(" + inQuotes(npc) + "): no such npc");
     }
-    for (const std::string& stat : parsed->stringArgsOf("stat")) {
+    for (const std::string& stat : argsOf("stat")) {
         constexpr std::array<std::string_view, 5> kMemberValues{"hp", "maxhp", "mp", "level", "xp"};
         const bool memberValue =
             std::find(kMemberValues.begin(), kMemberValues.end(), stat) != kMemberValues.end();
@@ -345,7 +352,7 @@ void ModuleValidator::_condition(const std::string& file, const Path& path,
         }
     }
     // var() reads module variables only, also one that shares a built-in name.
-    for (const std::string& variable : parsed->stringArgsOf("var")) {
+    for (const std::string& variable : argsOf("var")) {
         if (!_isDeclared(variable))
             _err(file, path, "var(" + inQuotes(variable) + ") is not declared");
     }
