@@ -6,6 +6,7 @@
 #include "data/engine_version.h"
 #include "data/json.h"
 #include "data/module_loader.h"
+#include "engine/core/module_language.h"
 #include "toolkit/png.h"
 
 namespace quillmoor {
@@ -85,7 +86,7 @@ std::shared_ptr<BitmapFont> chooseFont(const AppBase& app, const ModuleSource& s
 std::shared_ptr<GameResources> GameResources::load(std::shared_ptr<AppBase> app,
                                                    std::shared_ptr<const ModuleSource> source) {
     auto resources = std::make_shared<GameResources>();
-    ModuleLoadResult loaded = source->loader().load();
+    ModuleLoadResult loaded = source->loader(engineModuleLanguage()).load();
     resources->module = loaded.module;
     resources->report = std::move(loaded.report);
     ValidationReport& report = resources->report;

@@ -31,6 +31,7 @@
 #include "data/json.h"
 #include "data/module_loader.h"
 #include "data/module_source.h"
+#include "engine/core/module_language.h"
 #include "engine/game.h"
 
 namespace {
@@ -68,9 +69,10 @@ Json events(int count, int side) {
     Json out = Json::array();
     static const char* const kTriggers[] = {"step", "turn", "search", "enter"};
     for (int i = 0; i < count; ++i) {
+        // Each 3 by 3 area lies wholly on the map, as the validator wants.
         Json event{{"trigger", kTriggers[i % 4]},
-                   {"x", (i * 7) % side},
-                   {"y", (i * 13) % side},
+                   {"x", (i * 7) % (side - 2)},
+                   {"y", (i * 13) % (side - 2)},
                    {"w", 3},
                    {"h", 3},
                    {"actions", Json::array()}};
@@ -165,7 +167,7 @@ std::shared_ptr<const quillmoor::GameModule> loadModule() {
     }
     quillmoor::MemoryModuleSource source(std::move(contents), quillmoor::ModuleSourceKind::file,
                                          "bench.zip");
-    quillmoor::ModuleLoadResult result = source.loader().load();
+    quillmoor::ModuleLoadResult result = source.loader(quillmoor::engineModuleLanguage()).load();
     if (!result.playable()) {
         std::fprintf(stderr, "bench module does not load:\n%s\n", result.report.toString().c_str());
         std::exit(1);

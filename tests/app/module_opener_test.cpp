@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "data/module_loader.h"
+#include "engine/core/module_language.h"
 #include "tests/app/app_support.h"
 #include "tests/data/zip_writer.h"
 #include "tests/support/temp_dir.h"
@@ -116,7 +117,7 @@ TEST_F(OpenerTest, ABuiltInFolderListsItsOwnAssetsOnly) {
 
     auto empty = opener.openAt(ModuleSourceKind::bundled, "assets/modules/none");
     EXPECT_TRUE(empty->files().empty());
-    EXPECT_FALSE(empty->loader().load().module);
+    EXPECT_FALSE(empty->loader(engineModuleLanguage()).load().module);
 }
 
 TEST_F(OpenerTest, FoldersAndPackagesOpenWithTheirKindAndLocation) {
