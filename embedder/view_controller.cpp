@@ -137,8 +137,7 @@ void ViewController::onNextFrame(std::function<void()> callback) {
 }
 
 void ViewController::_advanceTime() {
-    const std::uint64_t now = SDL_GetTicks64() - startTicks_;
-    const milliseconds elapsed(std::int64_t(now));
+    const milliseconds elapsed{std::int64_t(SDL_GetTicks64() - startTicks_)};
     if (elapsed > scheduler_->now()) scheduler_->advance(elapsed - scheduler_->now());
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/boot_glyphs.h"
+
 #include "tests/app/app_support.h"
 #include "tests/support/golden.h"
 #include "toolkit/manual_services.h"
