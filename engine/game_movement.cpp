@@ -75,6 +75,7 @@ void Game::_goTo(const std::string& mapId, std::int64_t toX, std::int64_t toY) {
     // Towns start afresh on every arrival; the world keeps its state.
     if (def.kind != "world") mapInstance->resetTemporary();
     npcs.clear();
+    ++arrivals;
     for (const NpcDef& npcDef : def.npcs) {
         if (removedNpcs.contains(npcDef.id)) continue;
         npcs.push_back(Npc::fromDef(std::shared_ptr<const NpcDef>(mapInstance->def, &npcDef)));

@@ -88,7 +88,10 @@ bool Game::_adjacent(const Npc& npc) const {
     return distance(npc.x, npc.y, x, y) == 1;
 }
 
-bool Game::_stillHere(const NpcDef& def) {
+bool Game::_stillHere(const NpcDef& def, std::uint64_t arrival) {
+    // The people were rebuilt since (even on the same map: a new meeting), or
+    // the party stands in a dungeon, where no one of the map is near.
+    if (arrival != arrivals || dungeon) return false;
     auto here = [&] {
         return std::find_if(npcs.begin(), npcs.end(),
                             [&](const Npc& npc) { return npc.def.get() == &def; });
@@ -230,8 +233,11 @@ bool Game::_giveRoom(Npc& npc) {
         npc.patience = partyStill && _adjacent(npc) ? saturatingAdd(npc.patience, 1) : 0;
         if (npc.patience < constant(*this, ruleConstant("npcFollowPatience"))) return false;
         npc.patience = 0;
-        npc.backOff = constant(*this, ruleConstant("npcFollowBackOff"));
-        if (npc.backOff < 1) return false;
+        const std::int64_t backOff = constant(*this, ruleConstant("npcFollowBackOff"));
+        // Below 1 the follower never steps away; a count left below 0 would
+        // send it away for good.
+        if (backOff < 1) return false;
+        npc.backOff = backOff;
     }
     npc.backOff = saturatingSub(npc.backOff, 1);
 

@@ -251,7 +251,7 @@ void Game::_done() {
         _combatPrompt(*combat);
     } else if (queuedShop && !pending && !shop) {
         const std::string shopId = std::exchange(queuedShop, std::nullopt).value();
-        _openShop(shopId);
+        _startShop(shopId, nullptr);
     } else {
         log.commandPrompt();
     }

@@ -31,13 +31,20 @@ void MessageLog::push(std::string normalisedText) {
 }
 
 void MessageLog::trim() {
-    if (lines_.size() > static_cast<std::size_t>(kMaxLines)) {
-        const auto removed = static_cast<int>(lines_.size()) - kMaxLines;
-        lines_.erase(lines_.begin(), lines_.begin() + removed);
+    if (lineCount() > kMaxLines) {
+        const int removed = lineCount() - kMaxLines;
+        dropped_ += removed;
         seen_ = std::max(seen_ - removed, 0);
         entryLines_ = std::min(entryLines_, lineCount());
     }
+    if (dropped_ >= kMaxLines) compact();
     scrollBack_ = 0;
+}
+
+void MessageLog::compact() const {
+    if (dropped_ == 0) return;
+    lines_.erase(lines_.begin(), lines_.begin() + dropped_);
+    dropped_ = 0;
 }
 
 void MessageLog::add(std::string_view text) {
@@ -77,7 +84,7 @@ void MessageLog::commandPrompt() {
 }
 
 void MessageLog::gap() {
-    if (lines_.empty() || lines_.back().empty()) return;
+    if (lineCount() == 0 || lines_.back().empty()) return;
     lines_.emplace_back();
     entry_.clear();
     entryLines_ = 1;
@@ -145,6 +152,7 @@ void MessageLog::clear() {
     lines_.clear();
     entry_.clear();
     entryLines_ = 0;
+    dropped_ = 0;
     keepOpen_ = false;
     hold_ = false;
     scrollBack_ = 0;
@@ -194,7 +202,7 @@ std::vector<std::string> MessageLog::tail(int count) const {
     std::vector<std::string> out;
     out.reserve(static_cast<std::size_t>(count));
     out.resize(static_cast<std::size_t>(bodyCount - (end - start)));
-    out.insert(out.end(), lines_.begin() + start, lines_.begin() + end);
+    out.insert(out.end(), lines_.begin() + dropped_ + start, lines_.begin() + dropped_ + end);
     if (marker) out.push_back(normalise(kMoreMarker));
     return out;
 }

@@ -49,7 +49,10 @@ class MessageLog {
 
     // --- state
     // The kept lines, oldest first.
-    const std::vector<std::string>& lines() const { return lines_; }
+    const std::vector<std::string>& lines() const {
+        compact();
+        return lines_;
+    }
     // The last line is open: the next append continues it.
     bool keepOpen() const { return keepOpen_; }
     int scrollBack() const { return scrollBack_; }
@@ -113,20 +116,25 @@ class MessageLog {
     static std::vector<std::string> wrap(std::string_view text, int width);
 
   private:
-    bool lineOpen() const { return keepOpen_ && !lines_.empty(); }
+    bool lineOpen() const { return keepOpen_ && lineCount() > 0; }
     std::string normalise(std::string_view text) const;
     // Appends the text's wrapped lines and makes it the last entry.
     void push(std::string normalisedText);
+    // Forgets the lines before the newest kMaxLines at once, and lets their
+    // storage go in batches: a fight writes many lines a second, and moving
+    // every kept line at each one cost more than the fight's own rules.
     void trim();
+    void compact() const;
     int pageStep() const;
     bool unseenPage() const;
     int shownEnd() const;
-    int lineCount() const { return static_cast<int>(lines_.size()); }
+    int lineCount() const { return static_cast<int>(lines_.size()) - dropped_; }
 
     int width_;
     int rows_;
     bool uppercase_;
-    std::vector<std::string> lines_;
+    mutable std::vector<std::string> lines_;  // the first dropped_ of them are forgotten
+    mutable int dropped_ = 0;
     // The last entry, unwrapped, and how many of the last lines it fills.
     std::string entry_;
     int entryLines_ = 0;

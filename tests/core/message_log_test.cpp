@@ -247,6 +247,30 @@ TEST(MessageLog, KeepsTheNewest200LinesAndLowersSeen) {
     EXPECT_EQ(fresh.seen(), 0);
 }
 
+// Forgotten lines leave their storage only now and then; nothing of that
+// shows between reads of the lines.
+TEST(MessageLog, ManyLinesBetweenReadsKeepOnlyTheNewest) {
+    MessageLog log(16);
+    for (int i = 0; i < 650; ++i) {
+        log.add("L" + std::to_string(i));
+        if (i == 600) log.markSeen();
+    }
+    EXPECT_EQ(log.seen(), 200 - 49);
+    EXPECT_EQ(log.tail(2), (Lines{"L648", "L649"}));
+    log.prompt("?");
+    log.append("yes", true);
+    EXPECT_EQ(log.takeOpenLine(), "?yes");
+    log.gap();
+    EXPECT_EQ(log.seen(), 200 - 50);
+    EXPECT_EQ(log.tail(2), (Lines{"L649", ""}));
+    ASSERT_EQ(log.lines().size(), 200u);
+    EXPECT_EQ(log.lines().front(), "L451");
+    EXPECT_EQ(log.lines().back(), "");
+    log.clear();
+    log.add("again");
+    EXPECT_EQ(log.lines(), (Lines{"again"}));
+}
+
 TEST(MessageLog, ClearForgetsEverything) {
     MessageLog log = logOf(30);
     log.prompt("?");
