@@ -1,6 +1,7 @@
 #include "app/boot.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "toolkit/debug_console.h"
 
