@@ -6,9 +6,6 @@
 // Run by CTest as: xvfb-run -a -s "-screen 0 1600x900x24 -dpi 96" smoke_tests
 // <program>. Without a display it is skipped.
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -29,6 +26,11 @@
 #include "tests/support/temp_dir.h"
 #include "toolkit/manual_services.h"
 #include "toolkit/png.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -108,14 +110,31 @@ class HeadlessPlay {
     std::unique_ptr<GameScreen> screen_;
 };
 
+// A sanitized program checks for leaks when it exits; in a real window that
+// check reports what the system's libraries keep (SDL's desktop-bus
+// connection, blocks of graphics libraries unloaded at exit), whose stacks no
+// suppression can name. The smoke test is about the program's behaviour: the
+// application's own code is leak-checked by its tests.
+std::string noLeakCheck() {
+    std::string options = "ASAN_OPTIONS=";
+    if (const char* own = std::getenv("ASAN_OPTIONS")) options += std::string(own) + ":";
+    return options + "detect_leaks=0";
+}
+
 // A started program, ended when the test ends.
 class Program {
   public:
     Program(const std::string& path, const std::vector<std::string>& environment,
             const std::filesystem::path& errors) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
-        env.insert(env.end(), environment.begin(), environment.end());
+        // The given variables replace the inherited ones of the same name.
+        auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+        std::vector<std::string> env = environment;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (std::none_of(environment.begin(), environment.end(),
+                             [&](const std::string& given) { return name(given) == name(entry); }))
+                env.push_back(entry);
+        }
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -292,7 +311,7 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     };
 
     const auto started = Clock::now();
-    Program program(gProgram, {"QUILLMOOR_STORE_DIR=" + store.str()}, errors);
+    Program program(gProgram, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors);
     ASSERT_GT(program.pid(), 0);
 
     std::optional<Window> window;
@@ -361,6 +380,22 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     ASSERT_TRUE(code) << "the program did not end after its window was closed";
     EXPECT_EQ(*code, 0) << errorText();
     XCloseDisplay(display);
+}
+
+TEST(Smoke, WithoutAWindowTheProgramSaysSoAndExitsWith1) {
+    ASSERT_FALSE(gProgram.empty()) << "usage: smoke_tests <path of quillmoor_engine>";
+    testing::TempDir store;
+    const std::filesystem::path errors = store.path() / "stderr.txt";
+    Program program(gProgram,
+                    {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11",
+                     "QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()},
+                    errors);
+    ASSERT_GT(program.pid(), 0);
+    EXPECT_EQ(program.waitExit(kPatience), 1);
+    std::ifstream in(errors);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "Failed to create view controller.");
 }
 
 }  // namespace
