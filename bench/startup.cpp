@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "app/module_opener.h"
@@ -43,9 +44,9 @@ std::filesystem::path freshStore() {
     return folder;
 }
 
-// Starts the application and runs it to its first painted frame; false when
+// Starts the application and runs it to its first painted frame; none when
 // it showed a failure instead.
-bool startToFirstFrame(const std::filesystem::path& store) {
+std::unique_ptr<QuillmoorApp> startToFirstFrame(const std::filesystem::path& store) {
     auto main = std::make_shared<toolkit::ManualMainThread>();
     toolkit::AppImports imports;
     imports.bundleFolder = kBundle;
@@ -57,13 +58,13 @@ bool startToFirstFrame(const std::filesystem::path& store) {
     AppOptions options;
     options.preferences = std::make_shared<Preferences>(store, main);
     options.audio = std::make_shared<RecordingAudioService>();
-    QuillmoorApp app(imports, std::move(options));
-    app.start();
-    main->runUntil([&] { return app.screen() || app.boot().error(); }, std::chrono::seconds(60));
-    if (!app.screen()) return false;
-    const toolkit::Frame frame = app.frame();
+    auto app = std::make_unique<QuillmoorApp>(imports, std::move(options));
+    app->start();
+    main->runUntil([&] { return app->screen() || app->boot().error(); }, std::chrono::seconds(60));
+    if (!app->screen()) return nullptr;
+    const toolkit::Frame frame = app->frame();
     benchmark::DoNotOptimize(frame.picture->pixels().data());
-    return true;
+    return app;
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {
@@ -71,8 +72,11 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         state.PauseTiming();
         const std::filesystem::path store = freshStore();
         state.ResumeTiming();
-        if (!startToFirstFrame(store)) state.SkipWithError("the built-in module did not start");
+        std::unique_ptr<QuillmoorApp> app = startToFirstFrame(store);
+        if (!app) state.SkipWithError("the built-in module did not start");
+        // Ending the run (its stores' writes included) is not starting it.
         state.PauseTiming();
+        app.reset();
         std::filesystem::remove_all(store);
         state.ResumeTiming();
     }
