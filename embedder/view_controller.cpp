@@ -69,6 +69,13 @@ std::unique_ptr<ViewController> ViewController::create(SDL_Window* window,
     if (wakeEvent == std::uint32_t(-1)) return fail("no SDL event type left");
     // Pixel art: never smoothed, whatever the renderer.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A 320 by 200 picture enlarged a few times a second needs no graphics
+    // card, and a GL driver costs far more memory than the whole game (on
+    // Mesa's software GL, 90 MB of a 110 MB process): SDL's own software
+    // renderer draws straight into the window. The environment may still ask
+    // for another (SDL_RENDER_DRIVER, SDL_FRAMEBUFFER_ACCELERATION).
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) return fail(std::string("renderer: ") + SDL_GetError());
     std::unique_ptr<ViewController> controller(new ViewController(window, renderer, wakeEvent));
