@@ -87,7 +87,9 @@ std::shared_ptr<KeyValueStore> KeyValueStore::open(const fs::path& folder,
     }
     auto fail = [&](const std::string& what) {
         std::string error = errorOf(db);
-        sqlite3_close(db);
+        // A statement still open on the way out is finalised after this; the
+        // connection closes with it.
+        sqlite3_close_v2(db);
         throw StoreError(file.string() + ": " + what + ": " + error);
     };
     sqlite3_busy_timeout(db, static_cast<int>(options.busyTimeout.count()));

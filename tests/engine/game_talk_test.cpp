@@ -273,8 +273,10 @@ TEST_F(Talking, AOnceTopicRunsItsActionsOnceAndIsSaved) {
     EXPECT_EQ(game->party.gold, 110);
     EXPECT_TRUE(game->firedOnce.contains("talk:mira#0"));
     freshLog();
+    // A typed word is drawn after its own question mark, whatever the fresh
+    // log left on the open line.
     say("gold");
-    EXPECT_EQ(logText(), kPrompt + "gold||I'm not sure about that.||Your interest:|?");
+    EXPECT_EQ(logText(), "?gold||I'm not sure about that.||Your interest:|?");
     EXPECT_EQ(game->party.gold, 110);
 }
 
@@ -335,7 +337,7 @@ TEST_F(Talking, EscAtAQuestionSaysFarewellUnlessItIsAskedOnce) {
     // The question is never asked again.
     freshLog();
     say("oath");
-    EXPECT_EQ(logText(), kPrompt + "oath||I'm not sure about that.||Your interest:|?");
+    EXPECT_EQ(logText(), "?oath||I'm not sure about that.||Your interest:|?");
 }
 
 TEST_F(Talking, AWordOfByeRunsTheTopicAndTheTalkGoesOn) {
@@ -345,7 +347,7 @@ TEST_F(Talking, AWordOfByeRunsTheTopicAndTheTalkGoesOn) {
     talk();
     freshLog();
     say("bye");
-    EXPECT_EQ(logText(), kPrompt + "bye||Off with you!||Your interest:|?");
+    EXPECT_EQ(logText(), "?bye||Off with you!||Your interest:|?");
     EXPECT_EQ(game->party.gold, 101);
     EXPECT_EQ(game->turn, 0);
 }
@@ -378,7 +380,7 @@ TEST_F(Talking, TheTalkEndsWhenThePersonIsNoLongerHere) {
         talk();
         freshLog();
         say("leave");
-        EXPECT_EQ(logText(), kPrompt + "leave||Farewell then.||" + kPrompt);
+        EXPECT_EQ(logText(), std::string("?leave||Farewell then.||") + kPrompt);
         EXPECT_FALSE(game->pending);
         EXPECT_EQ(game->turn, 1);
     }
@@ -394,7 +396,7 @@ TEST_F(Talking, AFightBegunDuringTheTalkEndsIt) {
     freshLog();
     say("job");
     // The next prompt is the fight's.
-    EXPECT_EQ(logText(), kPrompt + "job||I fish.||Wanderer|W:Hands|" + kPrompt);
+    EXPECT_EQ(logText(), std::string("?job||I fish.||Wanderer|W:Hands|") + kPrompt);
     EXPECT_EQ(game->turn, 1);
 }
 

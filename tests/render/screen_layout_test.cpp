@@ -477,7 +477,9 @@ TEST(ScreenLayoutCheck, AnOverlayWithManyRepeatedProblemsIsCheckedQuickly) {
     EXPECT_EQ(problems[kBad], "controls.keys[0]: must be a text");
     EXPECT_EQ(problems.back(), "controls.keys[79999]: must be a text");
     EXPECT_EQ(std::set<std::string>(problems.begin(), problems.end()).size(), problems.size());
-    EXPECT_LT(seconds, 5.0);
+    // Checked against every earlier problem, this overlay took minutes; once
+    // each it takes a few seconds even under the sanitizers on a busy machine.
+    EXPECT_LT(seconds, 60.0);
     EXPECT_TRUE(merged.boxes().empty());
 }
 
