@@ -113,6 +113,32 @@ TEST_F(QuillmoorAppTest, ExitIsAllowedOnceTheStoresAreFlushed) {
     EXPECT_TRUE(app->exitRequested());  // asked again: still yes
 }
 
+TEST_F(QuillmoorAppTest, AModuleRequestReplacesThePlayScreenOrReportsItsFailure) {
+    start(withBuiltin());
+    waitForBoot();
+    GameScreen* first = app->screen();
+    ASSERT_NE(first, nullptr);
+
+    // A folder that is not there: the failure goes to the running game.
+    ModuleChoice missing{.title = "Gone", .kind = ModuleSourceKind::folder,
+                         .location = (platform->storeDir.path() / "no-such-module").string()};
+    first->runningGame().events.push_back(ModuleEvent{OpenChoice{missing}});
+    first->send(kPassInput);
+    ASSERT_TRUE(platform->main->runUntil([&] { return first->runningGame().modulesNote.has_value(); }));
+    EXPECT_EQ(first->runningGame().modulesNote->rfind("Folder not found: ", 0), 0u)
+        << *first->runningGame().modulesNote;
+    EXPECT_EQ(app->screen(), first);
+
+    // The built-in module again: a new play screen with a fresh game.
+    first->runningGame().events.push_back(ModuleEvent{OpenChoice{app->boot().app()->bundled.at(0)}});
+    first->send(kPassInput);
+    ASSERT_TRUE(platform->main->runUntil([&] { return app->boot().generation() == 2; }));
+    ASSERT_NE(app->screen(), nullptr);
+    EXPECT_EQ(app->screen()->runningGame().turn, 0);
+    platform->main->runPending();  // the old screen's answer finds it gone
+    EXPECT_NE(app->frame().picture, nullptr);
+}
+
 TEST(BootText, WrapsAtBlanksAndCutsLongWords) {
     EXPECT_EQ(wrapBootText("Startup failed:\nassets/ui/layout.json: not found", 20),
               (std::vector<std::string>{"Startup failed:", "assets/ui/layout.jso", "n: not found"}));
