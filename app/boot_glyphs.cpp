@@ -121,7 +121,8 @@ std::size_t sequenceLength(unsigned char lead) {
 std::vector<std::string_view> characters(std::string_view text) {
     std::vector<std::string_view> out;
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = std::min(sequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        const std::size_t n =
+            std::min(sequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
         out.push_back(text.substr(i, n));
         i += n;
     }
@@ -130,7 +131,8 @@ std::vector<std::string_view> characters(std::string_view text) {
 
 std::string join(const std::vector<std::string_view>& chars, std::size_t from, std::size_t to) {
     std::string out;
-    for (std::size_t i = from; i < to; ++i) out += chars[i];
+    for (std::size_t i = from; i < to; ++i)
+        out += chars[i];
     return out;
 }
 
@@ -142,7 +144,8 @@ std::vector<std::string> wrapBootText(std::string_view text, int cols) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find('\n', start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+        std::string_view line =
+            text.substr(start, end == std::string_view::npos ? text.npos : end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::vector<std::string_view> chars = characters(line);
         std::size_t from = 0;
@@ -152,7 +155,8 @@ std::vector<std::string> wrapBootText(std::string_view text, int cols) {
                 // Break at the last blank that fits; a word longer than the
                 // line is cut.
                 std::size_t blank = to;
-                while (blank > from && chars[blank] != " ") --blank;
+                while (blank > from && chars[blank] != " ")
+                    --blank;
                 if (blank > from) {
                     lines.push_back(join(chars, from, blank));
                     from = blank + 1;
@@ -170,10 +174,11 @@ std::vector<std::string> wrapBootText(std::string_view text, int cols) {
 
 toolkit::Image bootTextPicture(const std::vector<std::string>& lines, toolkit::Color color) {
     std::size_t longest = 1;
-    for (const std::string& line : lines) longest = std::max(longest, characters(line).size());
+    for (const std::string& line : lines)
+        longest = std::max(longest, characters(line).size());
     const int width = int(std::min<std::size_t>(longest * 8, toolkit::kMaxImageSide));
-    const int height = int(std::min<std::size_t>(std::max<std::size_t>(lines.size(), 1) * kBootLineHeight,
-                                                 toolkit::kMaxImageSide));
+    const int height = int(std::min<std::size_t>(
+        std::max<std::size_t>(lines.size(), 1) * kBootLineHeight, toolkit::kMaxImageSide));
     toolkit::Image picture(width, height);
     for (std::size_t row = 0; row < lines.size(); ++row) {
         const int top = int(row) * kBootLineHeight;
@@ -181,10 +186,12 @@ toolkit::Image bootTextPicture(const std::vector<std::string>& lines, toolkit::C
         int left = 0;
         for (std::string_view c : characters(lines[row])) {
             const unsigned char code = c.size() == 1 ? static_cast<unsigned char>(c[0]) : '?';
-            const auto& glyph = kBootGlyphs[std::size_t(code >= 32 && code <= 126 ? code : '?') - 32];
+            const auto& glyph =
+                kBootGlyphs[std::size_t(code >= 32 && code <= 126 ? code : '?') - 32];
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x)
-                    if (glyph[std::size_t(y)] & (0x80 >> x)) picture.setColor(left + x, top + y, color);
+                    if (glyph[std::size_t(y)] & (0x80 >> x))
+                        picture.setColor(left + x, top + y, color);
             left += 8;
             if (left >= width) break;
         }

@@ -85,27 +85,26 @@ void GameScreen::send(const GameInput& input, bool user) {
 
 void GameScreen::_afterChange() {
     for (GameEvent& event : game_->takeEvents()) {
-        std::visit(
-            Overloaded{
-                [&](EffectEvent& effect) {
-                    auto layer = std::make_shared<const ViewGrid>(std::move(effect.sprites));
-                    for (EffectFrame& frame : effect.frames)
-                        effects_.emplace_back(layer, std::move(frame));
-                },
-                [&](ModuleEvent& module) { _openModule(module.request); },
-                [&](QuitEvent&) { services_.exitControl->requestExit(); },
-                [&](TitleEvent&) {
-                    effects_.clear();
-                    queued_.clear();
-                    _startGame();
-                },
-                [&](SettingsEvent& settings) {
-                    _applySettings(settings.settings);
-                    resources_->app->saveSettings();
-                },
-                [&](SoundEvent& sound) { resources_->app->audio->playSfx(sound.sound); },
-            },
-            event);
+        std::visit(Overloaded{
+                       [&](EffectEvent& effect) {
+                           auto layer = std::make_shared<const ViewGrid>(std::move(effect.sprites));
+                           for (EffectFrame& frame : effect.frames)
+                               effects_.emplace_back(layer, std::move(frame));
+                       },
+                       [&](ModuleEvent& module) { _openModule(module.request); },
+                       [&](QuitEvent&) { services_.exitControl->requestExit(); },
+                       [&](TitleEvent&) {
+                           effects_.clear();
+                           queued_.clear();
+                           _startGame();
+                       },
+                       [&](SettingsEvent& settings) {
+                           _applySettings(settings.settings);
+                           resources_->app->saveSettings();
+                       },
+                       [&](SoundEvent& sound) { resources_->app->audio->playSfx(sound.sound); },
+                   },
+                   event);
     }
     if (!effect_) _nextEffect();
     _syncMusic();
@@ -280,10 +279,17 @@ void GameScreen::resize(const toolkit::ViewMetrics& view) {
 bool GameScreen::onKey(const toolkit::KeyEvent& event) {
     const KeyCommand command = keyToCommand(event);
     switch (command.kind) {
-        case KeyCommand::Kind::ignore: return false;
-        case KeyCommand::Kind::input: send(command.input); return true;
-        case KeyCommand::Kind::paste: paste(); return true;
-        case KeyCommand::Kind::togglePad: togglePad(); return true;
+        case KeyCommand::Kind::ignore:
+            return false;
+        case KeyCommand::Kind::input:
+            send(command.input);
+            return true;
+        case KeyCommand::Kind::paste:
+            paste();
+            return true;
+        case KeyCommand::Kind::togglePad:
+            togglePad();
+            return true;
     }
     return false;
 }
@@ -302,7 +308,8 @@ void GameScreen::togglePad() {
 }
 
 void GameScreen::onPointerDown(const toolkit::PointerEvent& event) {
-    if (std::optional<LogicalPoint> at = viewport_.toLogical(event.x, event.y)) onPointer(*at, event);
+    if (std::optional<LogicalPoint> at = viewport_.toLogical(event.x, event.y))
+        onPointer(*at, event);
 }
 
 void GameScreen::onScroll(const toolkit::ScrollEvent& event) {
@@ -350,9 +357,9 @@ void GameScreen::onPointer(LogicalPoint position, const toolkit::PointerEvent& e
         if (lines) input = _pageTap(*lines, x, y);
         if (!input) {
             const bool prompt = game_->pending.has_value();
-            input = screenTapToInput(layout(), game_->tapCenter(),
-                                     int(std::min<std::size_t>(game_->party.members.size(), 1'000'000)),
-                                     prompt, x, y);
+            input = screenTapToInput(
+                layout(), game_->tapCenter(),
+                int(std::min<std::size_t>(game_->party.members.size(), 1'000'000)), prompt, x, y);
         }
     }
     if (input) send(*input);
@@ -365,7 +372,8 @@ std::optional<GameInput> GameScreen::_pageTap(const std::vector<std::string>& li
     const std::size_t rows = std::size_t(std::max(0, rect.rows));
     const std::size_t hidden = lines.size() > rows ? lines.size() - rows : 0;
     const std::span<const std::string> visible(lines.data() + hidden, lines.size() - hidden);
-    if (std::optional<GameInput> input = menuTapToInput(layout, visible, rect.row, y, x)) return input;
+    if (std::optional<GameInput> input = menuTapToInput(layout, visible, rect.row, y, x))
+        return input;
 
     // A row of the modules page's list.
     const std::int64_t tapped = std::int64_t(cellOf(y, layout.originY(), 8)) - rect.row;
@@ -431,8 +439,10 @@ std::vector<RosterEntry> GameScreen::roster() {
     const std::int64_t actor = game_->combat ? game_->combat->actor : -1;
     const std::vector<PartyMember>& members = game_->party.members;
     for (std::size_t i = 0; i < members.size(); ++i)
-        entries.push_back({members[i].name, members[i].hp, members[i].status, std::int64_t(i) == actor});
-    if (entries.empty() && game_->help && game_->helpOverlay()) entries.push_back({"Hero", 150, "G"});
+        entries.push_back(
+            {members[i].name, members[i].hp, members[i].status, std::int64_t(i) == actor});
+    if (entries.empty() && game_->help && game_->helpOverlay())
+        entries.push_back({"Hero", 150, "G"});
     return entries;
 }
 
@@ -465,6 +475,8 @@ std::optional<std::vector<std::string>> GameScreen::fullScreenLines() {
     return game_->pageLines(text.cols, text.rows);
 }
 
-Reader* GameScreen::reader() { return game_->readers.empty() ? nullptr : &game_->readers.front(); }
+Reader* GameScreen::reader() {
+    return game_->readers.empty() ? nullptr : &game_->readers.front();
+}
 
 }  // namespace quillmoor

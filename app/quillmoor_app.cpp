@@ -20,8 +20,9 @@ QuillmoorApp::QuillmoorApp(const toolkit::AppImports& imports, AppOptions option
     environment.mainThread = imports.mainThread;
     environment.preferences = std::move(options.preferences);
     environment.audio = std::move(options.audio);
-    boot_ = std::make_unique<Boot>(std::move(environment), parseArguments(imports.arguments),
-                                   [this] { _rebuild(); }, std::move(options.boot));
+    boot_ = std::make_unique<Boot>(
+        std::move(environment), parseArguments(imports.arguments), [this] { _rebuild(); },
+        std::move(options.boot));
 }
 
 QuillmoorApp::~QuillmoorApp() {
@@ -31,7 +32,9 @@ QuillmoorApp::~QuillmoorApp() {
     boot_->dispose();
 }
 
-void QuillmoorApp::start() { boot_->start(); }
+void QuillmoorApp::start() {
+    boot_->start();
+}
 
 int QuillmoorApp::errorScale() const {
     const double ratio = view_.devicePixelRatio > 0 ? view_.devicePixelRatio : 1;
@@ -107,9 +110,9 @@ toolkit::Frame QuillmoorApp::frame() {
     }
     // One numbering over every source of pictures: a new play screen counts
     // its versions afresh, and the failure text has none of its own.
-    const std::array<std::uint64_t, 5> shown{
-        reinterpret_cast<std::uintptr_t>(frame.picture), frame.version, std::uint64_t(frame.x),
-        std::uint64_t(frame.y), std::uint64_t(frame.scale)};
+    const std::array<std::uint64_t, 5> shown{reinterpret_cast<std::uintptr_t>(frame.picture),
+                                             frame.version, std::uint64_t(frame.x),
+                                             std::uint64_t(frame.y), std::uint64_t(frame.scale)};
     if (shown != lastShown_) {
         lastShown_ = shown;
         ++frameVersion_;

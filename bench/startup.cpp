@@ -116,13 +116,15 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     auto find = [&](const std::string& name) {
         auto it = recorder.millis.begin();
-        while (it != recorder.millis.end() && it->first.rfind(name, 0) != 0) ++it;
+        while (it != recorder.millis.end() && it->first.rfind(name, 0) != 0)
+            ++it;
         return it;
     };
     const auto start = find("BM_StartToFirstFrame");
     const auto load = find("BM_BareLoad");
     if (start == recorder.millis.end() || load == recorder.millis.end()) {
-        for (const auto& [name, ms] : recorder.millis) std::printf("(%s: %.2f ms)\n", name.c_str(), ms);
+        for (const auto& [name, ms] : recorder.millis)
+            std::printf("(%s: %.2f ms)\n", name.c_str(), ms);
         return 1;
     }
     std::printf("bare load of the built-in module: %.2f ms, ratio %.1f\n", load->second,

@@ -25,7 +25,8 @@ std::size_t SdlMainThread::runQueued() {
         std::lock_guard lock(mutex_);
         tasks.swap(tasks_);
     }
-    for (auto& task : tasks) task();
+    for (auto& task : tasks)
+        task();
     return tasks.size();
 }
 
@@ -48,7 +49,8 @@ void SdlClipboard::readText(std::function<void(std::optional<std::string>)> done
             SDL_free(raw);
         }
     }
-    main_->post([text = std::move(text), done = std::move(done)]() mutable { done(std::move(text)); });
+    main_->post(
+        [text = std::move(text), done = std::move(done)]() mutable { done(std::move(text)); });
 }
 
 }  // namespace quillmoor::embedder

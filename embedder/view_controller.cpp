@@ -21,29 +21,47 @@ constexpr std::uint64_t kMaxWaitMs = 100;
 toolkit::Key keyOf(SDL_Keycode sym) {
     using toolkit::Key;
     switch (sym) {
-        case SDLK_UP: return Key::arrowUp;
-        case SDLK_DOWN: return Key::arrowDown;
-        case SDLK_LEFT: return Key::arrowLeft;
-        case SDLK_RIGHT: return Key::arrowRight;
-        case SDLK_SPACE: return Key::space;
-        case SDLK_BACKSPACE: return Key::backspace;
-        case SDLK_ESCAPE: return Key::escape;
-        case SDLK_RETURN: return Key::enter;
-        case SDLK_KP_ENTER: return Key::numpadEnter;
-        case SDLK_PAGEUP: return Key::pageUp;
-        case SDLK_PAGEDOWN: return Key::pageDown;
-        case SDLK_F2: return Key::f2;
-        case SDLK_v: return Key::v;
-        default: return Key::other;
+        case SDLK_UP:
+            return Key::arrowUp;
+        case SDLK_DOWN:
+            return Key::arrowDown;
+        case SDLK_LEFT:
+            return Key::arrowLeft;
+        case SDLK_RIGHT:
+            return Key::arrowRight;
+        case SDLK_SPACE:
+            return Key::space;
+        case SDLK_BACKSPACE:
+            return Key::backspace;
+        case SDLK_ESCAPE:
+            return Key::escape;
+        case SDLK_RETURN:
+            return Key::enter;
+        case SDLK_KP_ENTER:
+            return Key::numpadEnter;
+        case SDLK_PAGEUP:
+            return Key::pageUp;
+        case SDLK_PAGEDOWN:
+            return Key::pageDown;
+        case SDLK_F2:
+            return Key::f2;
+        case SDLK_v:
+            return Key::v;
+        default:
+            return Key::other;
     }
 }
 
 std::uint32_t buttonBit(std::uint8_t button) {
     switch (button) {
-        case SDL_BUTTON_LEFT: return toolkit::kPrimaryButton;
-        case SDL_BUTTON_RIGHT: return toolkit::kSecondaryButton;
-        case SDL_BUTTON_MIDDLE: return toolkit::kMiddleButton;
-        default: return 0;
+        case SDL_BUTTON_LEFT:
+            return toolkit::kPrimaryButton;
+        case SDL_BUTTON_RIGHT:
+            return toolkit::kSecondaryButton;
+        case SDL_BUTTON_MIDDLE:
+            return toolkit::kMiddleButton;
+        default:
+            return 0;
     }
 }
 
@@ -129,7 +147,8 @@ bool ViewController::_start(const EngineProject& project, std::string* error) {
 
 toolkit::ViewMetrics ViewController::metrics() const {
     int width = 0, height = 0, windowWidth = 0, windowHeight = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) SDL_GetWindowSize(window_, &width, &height);
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0)
+        SDL_GetWindowSize(window_, &width, &height);
     SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
     toolkit::ViewMetrics view;
     view.width = std::max(0, width);
@@ -163,7 +182,8 @@ void ViewController::run() {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, int(wait))) {
             _dispatch(event);
-            while (SDL_PollEvent(&event)) _dispatch(event);
+            while (SDL_PollEvent(&event))
+                _dispatch(event);
         }
         mainThread_->runQueued();
         _advanceTime();
@@ -191,22 +211,29 @@ void ViewController::_dispatch(SDL_Event& event) {
     };
 
     switch (event.type) {
-        case SDL_QUIT: quitAsked_ = true; return;
+        case SDL_QUIT:
+            quitAsked_ = true;
+            return;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_SIZE_CHANGED: app_->resize(view); [[fallthrough]];
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    app_->resize(view);
+                    [[fallthrough]];
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_RESTORED: redraw_ = true; break;
-                default: break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    redraw_ = true;
+                    break;
+                default:
+                    break;
             }
             return;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             toolkit::KeyEvent key;
-            key.action = event.type == SDL_KEYUP      ? toolkit::KeyAction::up
-                         : event.key.repeat ? toolkit::KeyAction::repeat
-                                            : toolkit::KeyAction::down;
+            key.action = event.type == SDL_KEYUP ? toolkit::KeyAction::up
+                         : event.key.repeat      ? toolkit::KeyAction::repeat
+                                                 : toolkit::KeyAction::down;
             key.key = keyOf(event.key.keysym.sym);
             key.control = (event.key.keysym.mod & KMOD_CTRL) != 0;
             key.meta = (event.key.keysym.mod & KMOD_GUI) != 0;
@@ -244,7 +271,8 @@ void ViewController::_dispatch(SDL_Event& event) {
             pointer.x = deviceX(event.button.x);
             pointer.y = deviceY(event.button.y);
             pointer.kind = toolkit::PointerKind::mouse;
-            pointer.buttons = buttonBit(event.button.button) | heldButtons(SDL_GetMouseState(nullptr, nullptr));
+            pointer.buttons =
+                buttonBit(event.button.button) | heldButtons(SDL_GetMouseState(nullptr, nullptr));
             app_->pointerDown(pointer);
             break;
         }
@@ -270,7 +298,8 @@ void ViewController::_dispatch(SDL_Event& event) {
             app_->scroll(scroll);
             break;
         }
-        default: break;
+        default:
+            break;
     }
     // Anything but a key ends the wait for a late text.
     dropText_ = false;
@@ -286,7 +315,8 @@ void ViewController::_frame() {
     redraw_ = false;
     std::vector<std::function<void()>> callbacks;
     callbacks.swap(nextFrame_);
-    for (auto& callback : callbacks) callback();
+    for (auto& callback : callbacks)
+        callback();
 }
 
 void ViewController::_present(const toolkit::Frame& frame) {
@@ -295,15 +325,17 @@ void ViewController::_present(const toolkit::Frame& frame) {
         if (!texture_ || textureWidth_ != picture->width() || textureHeight_ != picture->height()) {
             if (texture_) SDL_DestroyTexture(texture_);
             // The canvas keeps premultiplied R, G, B, A bytes in that order.
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                         picture->width(), picture->height());
+            texture_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                  picture->width(), picture->height());
             textureWidth_ = picture->width();
             textureHeight_ = picture->height();
             if (texture_) {
                 SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
                 const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
-                    SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-                    SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+                    SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                    SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+                    SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
                 // A renderer without custom blending: plain blending is exact
                 // for the pictures' opaque and clear pixels.
                 if (SDL_SetTextureBlendMode(texture_, premultiplied) != 0)

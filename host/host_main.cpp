@@ -42,10 +42,10 @@ int main(int argc, char** argv) {
     // Every argument after the program's name, byte for byte: Linux hands
     // them over as the bytes typed, UTF-8 on any sane system.
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-    const embedder::EngineProject project =
-        embedder::EngineProject::fromDataFolder(programFolder(argc > 0 ? argv[0] : nullptr) / "data",
-                                                std::move(arguments));
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    const embedder::EngineProject project = embedder::EngineProject::fromDataFolder(
+        programFolder(argc > 0 ? argv[0] : nullptr) / "data", std::move(arguments));
 
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return failToStart(SDL_GetError());
     SDL_Window* window = host::createWindow("Quillmoor Engine", {10, 10, 1280, 720});

@@ -9,29 +9,43 @@ using toolkit::KeyAction;
 
 namespace {
 
-KeyCommand input(GameInput value) { return {KeyCommand::Kind::input, std::move(value)}; }
+KeyCommand input(GameInput value) {
+    return {KeyCommand::Kind::input, std::move(value)};
+}
 
 }  // namespace
 
 KeyCommand keyToCommand(const toolkit::KeyEvent& event) {
     if (event.action == KeyAction::up) return {};
     switch (event.key) {
-        case Key::arrowUp: return input(DirectionInput{Direction::north});
-        case Key::arrowDown: return input(DirectionInput{Direction::south});
-        case Key::arrowLeft: return input(DirectionInput{Direction::west});
-        case Key::arrowRight: return input(DirectionInput{Direction::east});
-        case Key::space: return input(kPassInput);
-        case Key::backspace: return input(kBackspaceInput);
-        case Key::escape: return input(kCancelInput);
+        case Key::arrowUp:
+            return input(DirectionInput{Direction::north});
+        case Key::arrowDown:
+            return input(DirectionInput{Direction::south});
+        case Key::arrowLeft:
+            return input(DirectionInput{Direction::west});
+        case Key::arrowRight:
+            return input(DirectionInput{Direction::east});
+        case Key::space:
+            return input(kPassInput);
+        case Key::backspace:
+            return input(kBackspaceInput);
+        case Key::escape:
+            return input(kCancelInput);
         case Key::v:
             if (event.control || event.meta) return {KeyCommand::Kind::paste, {}};
             break;
-        case Key::pageUp: return input(ScrollInput{.up = true});
-        case Key::pageDown: return input(ScrollInput{.up = false});
-        case Key::f2: return {KeyCommand::Kind::togglePad, {}};
+        case Key::pageUp:
+            return input(ScrollInput{.up = true});
+        case Key::pageDown:
+            return input(ScrollInput{.up = false});
+        case Key::f2:
+            return {KeyCommand::Kind::togglePad, {}};
         case Key::enter:
-        case Key::numpadEnter: return input(kConfirmInput);
-        case Key::other: break;
+        case Key::numpadEnter:
+            return input(kConfirmInput);
+        case Key::other:
+            break;
     }
     // One character from "!" to "~": a single byte in UTF-8.
     if (event.character.size() == 1) {

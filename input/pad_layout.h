@@ -22,9 +22,9 @@ struct PadButton {
     int y = 0;
     int width = 0;
     int height = 0;
-    std::string label;                 // shown; empty for the arrows
-    std::optional<int> glyph;          // a font code drawn instead of the label
-    std::optional<GameInput> input;    // sent on a press
+    std::string label;               // shown; empty for the arrows
+    std::optional<int> glyph;        // a font code drawn instead of the label
+    std::optional<GameInput> input;  // sent on a press
     std::optional<PadAction> action;
 };
 

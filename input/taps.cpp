@@ -71,8 +71,8 @@ std::optional<GameInput> screenTapToInput(const ScreenLayout& layout,
 }
 
 std::optional<GameInput> menuTapToInput(const ScreenLayout& layout,
-                                        std::span<const std::string> lines, int firstRow,
-                                        double y, std::optional<double> px) {
+                                        std::span<const std::string> lines, int firstRow, double y,
+                                        std::optional<double> px) {
     const std::int64_t i = std::int64_t(cellOf(y, layout.originY(), 8)) - firstRow;
     if (i < 0 || i >= std::int64_t(lines.size())) return std::nullopt;
     const std::string& line = lines[std::size_t(i)];
@@ -84,8 +84,8 @@ std::optional<GameInput> menuTapToInput(const ScreenLayout& layout,
         for (auto it = std::sregex_iterator(line.begin(), line.end(), laterOptionPattern());
              it != std::sregex_iterator(); ++it) {
             // Columns count UTF-16 units; the match's position counts bytes.
-            const std::int64_t start =
-                std::int64_t(utf16Length(std::string_view(line).substr(0, std::size_t(it->position(0)))));
+            const std::int64_t start = std::int64_t(
+                utf16Length(std::string_view(line).substr(0, std::size_t(it->position(0)))));
             if (col < start + 2) break;
             key = (*it)[1].str();
         }

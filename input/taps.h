@@ -34,8 +34,8 @@ std::optional<GameInput> screenTapToInput(const ScreenLayout& layout,
 // gap before it. "Esc" gives Cancel, "Enter" Confirm, any other key a
 // CharInput of the key.
 std::optional<GameInput> menuTapToInput(const ScreenLayout& layout,
-                                        std::span<const std::string> lines, int firstRow,
-                                        double y, std::optional<double> px = std::nullopt);
+                                        std::span<const std::string> lines, int firstRow, double y,
+                                        std::optional<double> px = std::nullopt);
 
 // A tap on a cell of the title menu: the first option of the cell's text.
 std::optional<GameInput> titleMenuTapToInput(const ScreenLayout& layout,

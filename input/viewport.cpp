@@ -17,8 +17,8 @@ int quotient(double physical, int logical) {
 
 }  // namespace
 
-QuillmoorViewport::QuillmoorViewport(int logicalWidth, int logicalHeight,
-                                     toolkit::Color letterbox, const toolkit::ViewMetrics& view)
+QuillmoorViewport::QuillmoorViewport(int logicalWidth, int logicalHeight, toolkit::Color letterbox,
+                                     const toolkit::ViewMetrics& view)
     : logicalWidth_(std::max(1, logicalWidth)),
       logicalHeight_(std::max(1, logicalHeight)),
       letterbox_(letterbox),
@@ -44,8 +44,10 @@ int QuillmoorViewport::scaleFor(double physicalWidth, double physicalHeight, int
 
 std::optional<LogicalPoint> QuillmoorViewport::toLogical(double x, double y) const {
     // The picture's rectangle, cut to the view: nothing beyond the view shows.
-    const double right = std::min(double(left_) + double(scale_) * logicalWidth_, double(view_.width));
-    const double bottom = std::min(double(top_) + double(scale_) * logicalHeight_, double(view_.height));
+    const double right =
+        std::min(double(left_) + double(scale_) * logicalWidth_, double(view_.width));
+    const double bottom =
+        std::min(double(top_) + double(scale_) * logicalHeight_, double(view_.height));
     if (!(x >= left_ && x < right && y >= top_ && y < bottom)) return std::nullopt;
     return LogicalPoint{(x - left_) / scale_, (y - top_) / scale_};
 }
@@ -57,7 +59,8 @@ std::optional<bool> QuillmoorViewport::scrollUp(const toolkit::ScrollEvent& even
     return std::nullopt;
 }
 
-toolkit::Frame QuillmoorViewport::frame(const toolkit::Image* picture, std::uint64_t version) const {
+toolkit::Frame QuillmoorViewport::frame(const toolkit::Image* picture,
+                                        std::uint64_t version) const {
     return {.picture = picture,
             .version = version,
             .backdrop = letterbox_,

@@ -208,7 +208,7 @@ struct Frame {
     // of the same version shows what the last one showed.
     std::uint64_t version = 0;
     Color backdrop = Color::black();  // fills the view around the picture
-    int x = 0;                         // device pixels of the picture's top-left corner
+    int x = 0;                        // device pixels of the picture's top-left corner
     int y = 0;
     int scale = 1;  // device pixels per picture pixel, each way; at least 1
 };

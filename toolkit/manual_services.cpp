@@ -78,7 +78,9 @@ std::unique_ptr<Timer> ManualScheduler::startTicker(std::function<void(milliseco
     return std::make_unique<ManualTicker>(state_, id);
 }
 
-milliseconds ManualScheduler::now() const { return state_->now; }
+milliseconds ManualScheduler::now() const {
+    return state_->now;
+}
 
 void ManualScheduler::advance(milliseconds step) {
     const milliseconds end = state_->now + std::max(step, milliseconds(0));
@@ -97,7 +99,8 @@ void ManualScheduler::frame() {
     // A callback may start or cancel tickers: call those running at the start
     // that are still running when their turn comes.
     std::vector<std::uint64_t> ids;
-    for (const auto& [id, tick] : state_->tickers) ids.push_back(id);
+    for (const auto& [id, tick] : state_->tickers)
+        ids.push_back(id);
     for (std::uint64_t id : ids) {
         auto it = state_->tickers.find(id);
         if (it == state_->tickers.end()) continue;
@@ -116,13 +119,17 @@ void ManualScheduler::run(milliseconds total, milliseconds frameStep) {
     }
 }
 
-std::size_t ManualScheduler::pendingTimers() const { return state_->timers.size(); }
+std::size_t ManualScheduler::pendingTimers() const {
+    return state_->timers.size();
+}
 std::optional<milliseconds> ManualScheduler::nextDue() const {
     if (state_->timers.empty()) return std::nullopt;
     return state_->timers.begin()->first.first;
 }
 
-std::size_t ManualScheduler::tickers() const { return state_->tickers.size(); }
+std::size_t ManualScheduler::tickers() const {
+    return state_->tickers.size();
+}
 
 void MemoryClipboard::readText(std::function<void(std::optional<std::string>)> done) {
     main_->post([text = text, done = std::move(done)] { done(text); });

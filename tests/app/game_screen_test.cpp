@@ -25,7 +25,8 @@ class GameScreenTest : public ::testing::Test {
         BootOptions options;
         options.seed = [] { return std::int64_t{42}; };
         options.installHint = [] { return std::optional<std::string>(); };
-        boot = std::make_unique<Boot>(platform->environment(), LaunchArguments{}, [] {}, options);
+        boot = std::make_unique<Boot>(
+            platform->environment(), LaunchArguments{}, [] {}, options);
         boot->start();
         ASSERT_TRUE(platform->main->runUntil([&] { return boot->resources() || boot->error(); }));
         ASSERT_TRUE(boot->resources()) << boot->error().value_or("");
@@ -46,8 +47,7 @@ class GameScreenTest : public ::testing::Test {
                 requests.push_back(request);
                 answers.push_back(std::move(done));
             },
-            std::move(startMessage),
-            ScreenServices{scheduler, clipboard, exitControl},
+            std::move(startMessage), ScreenServices{scheduler, clipboard, exitControl},
             toolkit::ViewMetrics{.width = 1280, .height = 720});
         return *screen;
     }
@@ -63,7 +63,8 @@ class GameScreenTest : public ::testing::Test {
 
     std::unique_ptr<TestPlatform> platform;
     std::unique_ptr<Boot> boot;
-    std::shared_ptr<toolkit::ManualScheduler> scheduler = std::make_shared<toolkit::ManualScheduler>();
+    std::shared_ptr<toolkit::ManualScheduler> scheduler =
+        std::make_shared<toolkit::ManualScheduler>();
     std::shared_ptr<toolkit::MemoryClipboard> clipboard;
     std::shared_ptr<toolkit::RecordingExitControl> exitControl =
         std::make_shared<toolkit::RecordingExitControl>();
@@ -92,7 +93,8 @@ TEST_F(GameScreenTest, TheClockChangesOnlyWithTheTileFrameOrTheBlink) {
     for (int ms = 0; ms < 3000; ms += 10) {
         scheduler->advance(10ms);
         scheduler->frame();
-        if (values.empty() || values.back() != screen->clockValue()) values.push_back(screen->clockValue());
+        if (values.empty() || values.back() != screen->clockValue())
+            values.push_back(screen->clockValue());
     }
     EXPECT_EQ(values, (std::vector<std::int64_t>{0, 350, 400, 700, 800, 1050, 1200, 1400, 1600,
                                                  1750, 2000, 2100, 2400, 2450, 2800}));
@@ -105,7 +107,8 @@ TEST_F(GameScreenTest, OnATitleMenuPageTheClockTakesEveryStep) {
     for (int ms = 0; ms < 300; ms += 20) {
         scheduler->advance(20ms);
         scheduler->frame();
-        if (values.empty() || values.back() != screen->clockValue()) values.push_back(screen->clockValue());
+        if (values.empty() || values.back() != screen->clockValue())
+            values.push_back(screen->clockValue());
     }
     EXPECT_EQ(values, (std::vector<std::int64_t>{0, 50, 100, 150, 200, 250, 300}));
 }
@@ -128,7 +131,7 @@ TEST_F(GameScreenTest, InputsWaitBehindAnEffectTwoAtMost) {
 
     screen->send(kPassInput);
     screen->send(kPassInput);
-    screen->send(kPassInput);  // the third is lost
+    screen->send(kPassInput);             // the third is lost
     screen->send(kIdlePassInput, false);  // not the player's: dropped
     EXPECT_EQ(screen->queuedInputs(), 2u);
     EXPECT_EQ(game().turn, turn + 1);
@@ -188,8 +191,8 @@ TEST_F(GameScreenTest, TheFirstUserInputStartsTheAudioAndItsMusic) {
     open(std::nullopt, 1);
     scheduler->advance(1s);  // an idle pass is not the player's
     EXPECT_FALSE(screen->audioStarted());
-    EXPECT_TRUE(std::find(platform->audio->calls().begin(), platform->audio->calls().end(), "init") ==
-                platform->audio->calls().end());
+    EXPECT_TRUE(std::find(platform->audio->calls().begin(), platform->audio->calls().end(),
+                          "init") == platform->audio->calls().end());
     screen->send(kPassInput);
     EXPECT_TRUE(screen->audioStarted());
     const std::vector<std::string>& calls = platform->audio->calls();
@@ -337,7 +340,9 @@ TEST_F(GameScreenTest, TapsAndTheWheelReachTheGameThroughTheViewport) {
     EXPECT_FALSE(screen->touchSeen());
     tapCell(5, 5);
     EXPECT_EQ(game().turn, turn + 2);
-    screen->onPointerDown({.x = 640, .y = 360, .kind = toolkit::PointerKind::touch,
+    screen->onPointerDown({.x = 640,
+                           .y = 360,
+                           .kind = toolkit::PointerKind::touch,
                            .buttons = toolkit::kPrimaryButton});
     EXPECT_TRUE(screen->touchSeen());
 

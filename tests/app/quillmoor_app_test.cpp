@@ -51,7 +51,8 @@ class QuillmoorAppTest : public ::testing::Test {
     }
 
     std::unique_ptr<TestPlatform> platform;
-    std::shared_ptr<toolkit::ManualScheduler> scheduler = std::make_shared<toolkit::ManualScheduler>();
+    std::shared_ptr<toolkit::ManualScheduler> scheduler =
+        std::make_shared<toolkit::ManualScheduler>();
     std::shared_ptr<toolkit::RecordingExitControl> exitControl =
         std::make_shared<toolkit::RecordingExitControl>();
     std::unique_ptr<QuillmoorApp> app;
@@ -120,17 +121,20 @@ TEST_F(QuillmoorAppTest, AModuleRequestReplacesThePlayScreenOrReportsItsFailure)
     ASSERT_NE(first, nullptr);
 
     // A folder that is not there: the failure goes to the running game.
-    ModuleChoice missing{.title = "Gone", .kind = ModuleSourceKind::folder,
+    ModuleChoice missing{.title = "Gone",
+                         .kind = ModuleSourceKind::folder,
                          .location = (platform->storeDir.path() / "no-such-module").string()};
     first->runningGame().events.push_back(ModuleEvent{OpenChoice{missing}});
     first->send(kPassInput);
-    ASSERT_TRUE(platform->main->runUntil([&] { return first->runningGame().modulesNote.has_value(); }));
+    ASSERT_TRUE(
+        platform->main->runUntil([&] { return first->runningGame().modulesNote.has_value(); }));
     EXPECT_EQ(first->runningGame().modulesNote->rfind("Folder not found: ", 0), 0u)
         << *first->runningGame().modulesNote;
     EXPECT_EQ(app->screen(), first);
 
     // The built-in module again: a new play screen with a fresh game.
-    first->runningGame().events.push_back(ModuleEvent{OpenChoice{app->boot().app()->bundled.at(0)}});
+    first->runningGame().events.push_back(
+        ModuleEvent{OpenChoice{app->boot().app()->bundled.at(0)}});
     first->send(kPassInput);
     ASSERT_TRUE(platform->main->runUntil([&] { return app->boot().generation() == 2; }));
     ASSERT_NE(app->screen(), nullptr);
@@ -140,8 +144,9 @@ TEST_F(QuillmoorAppTest, AModuleRequestReplacesThePlayScreenOrReportsItsFailure)
 }
 
 TEST(BootText, WrapsAtBlanksAndCutsLongWords) {
-    EXPECT_EQ(wrapBootText("Startup failed:\nassets/ui/layout.json: not found", 20),
-              (std::vector<std::string>{"Startup failed:", "assets/ui/layout.jso", "n: not found"}));
+    EXPECT_EQ(
+        wrapBootText("Startup failed:\nassets/ui/layout.json: not found", 20),
+        (std::vector<std::string>{"Startup failed:", "assets/ui/layout.jso", "n: not found"}));
     EXPECT_EQ(wrapBootText("one two three", 7), (std::vector<std::string>{"one two", "three"}));
     EXPECT_EQ(wrapBootText("a\n\nb", 5), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(wrapBootText("\xC3\xA9\xC3\xA9\xC3\xA9", 2),

@@ -23,7 +23,8 @@ TEST_F(SdlMainThreadTest, TasksFromAnyThreadWakeTheLoopAndRunInOrder) {
     SdlMainThread main(wake);
     std::vector<int> ran;
     std::thread worker([&] {
-        for (int i = 0; i < 3; ++i) main.post([&ran, i] { ran.push_back(i); });
+        for (int i = 0; i < 3; ++i)
+            main.post([&ran, i] { ran.push_back(i); });
     });
     worker.join();
     EXPECT_TRUE(ran.empty());  // nothing runs inside post

@@ -23,7 +23,8 @@ TEST(HostWindow, OriginAndSizeScaleByTheDisplaysDpi) {
         {0, {10, 10, 1280, 720}},
         {-5, {10, 10, 1280, 720}},
     };
-    for (const Case& c : cases) EXPECT_EQ(scaledPlace(logical, c.dpi), c.place) << c.dpi;
+    for (const Case& c : cases)
+        EXPECT_EQ(scaledPlace(logical, c.dpi), c.place) << c.dpi;
 }
 
 }  // namespace

@@ -104,8 +104,10 @@ class HeadlessPlay {
     }
 
   private:
-    std::shared_ptr<toolkit::ManualMainThread> main_ = std::make_shared<toolkit::ManualMainThread>();
-    std::shared_ptr<toolkit::ManualScheduler> scheduler_ = std::make_shared<toolkit::ManualScheduler>();
+    std::shared_ptr<toolkit::ManualMainThread> main_ =
+        std::make_shared<toolkit::ManualMainThread>();
+    std::shared_ptr<toolkit::ManualScheduler> scheduler_ =
+        std::make_shared<toolkit::ManualScheduler>();
     std::unique_ptr<Boot> boot_;
     std::unique_ptr<GameScreen> screen_;
 };
@@ -136,14 +138,17 @@ class Program {
                 env.push_back(entry);
         }
         std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
+        for (std::string& e : env)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
         std::string program = path;
         char* argv[] = {program.data(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Program() {
@@ -182,7 +187,8 @@ class Program {
 
 int run(std::vector<std::string> argv) {
     std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
+    for (std::string& a : argv)
+        args.push_back(a.data());
     args.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
@@ -216,7 +222,9 @@ struct Screenshot {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> rgb;  // 0xRRGGBB
-    std::uint32_t at(int x, int y) const { return rgb[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    std::uint32_t at(int x, int y) const {
+        return rgb[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    }
 };
 
 Screenshot screenshot(Display* display, Window window) {
@@ -235,7 +243,8 @@ Screenshot screenshot(Display* display, Window window) {
             auto channel = [pixel](unsigned long mask) {
                 if (!mask) return 0u;
                 int shift = 0;
-                while (!((mask >> shift) & 1)) ++shift;
+                while (!((mask >> shift) & 1))
+                    ++shift;
                 const unsigned long value = (pixel & mask) >> shift;
                 const unsigned long max = mask >> shift;
                 return unsigned(value * 255 / max);
@@ -254,16 +263,19 @@ bool shows(const Screenshot& shot, const QuillmoorViewport& viewport, const tool
            toolkit::Color letterbox) {
     const int s = viewport.scale();
     const int left = viewport.left(), top = viewport.top();
-    if (shot.width < left + picture.width() * s || shot.height < top + picture.height() * s) return false;
+    if (shot.width < left + picture.width() * s || shot.height < top + picture.height() * s)
+        return false;
     for (int ly = 0; ly < picture.height(); ++ly)
         for (int lx = 0; lx < picture.width(); ++lx) {
             const toolkit::Color c = picture.colorAt(lx, ly);
-            const std::uint32_t want = std::uint32_t(c.r()) << 16 | std::uint32_t(c.g()) << 8 | c.b();
+            const std::uint32_t want =
+                std::uint32_t(c.r()) << 16 | std::uint32_t(c.g()) << 8 | c.b();
             for (int dy = 0; dy < s; ++dy)
                 for (int dx = 0; dx < s; ++dx)
                     if (shot.at(left + lx * s + dx, top + ly * s + dy) != want) return false;
         }
-    const std::uint32_t box = std::uint32_t(letterbox.r()) << 16 | std::uint32_t(letterbox.g()) << 8 | letterbox.b();
+    const std::uint32_t box =
+        std::uint32_t(letterbox.r()) << 16 | std::uint32_t(letterbox.g()) << 8 | letterbox.b();
     for (int y = 0; y < shot.height; y += 7)
         for (int x = 0; x < shot.width; x += 7) {
             const bool inside = x >= left && x < left + picture.width() * s && y >= top &&
@@ -280,10 +292,13 @@ void writeLogical(const Screenshot& shot, const QuillmoorViewport& viewport, int
     toolkit::Image image(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const int sx = viewport.left() + x * viewport.scale(), sy = viewport.top() + y * viewport.scale();
+            const int sx = viewport.left() + x * viewport.scale(),
+                      sy = viewport.top() + y * viewport.scale();
             if (sx >= shot.width || sy >= shot.height) continue;
             const std::uint32_t v = shot.at(sx, sy);
-            image.setColor(x, y, toolkit::Color::rgb(std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)));
+            image.setColor(
+                x, y,
+                toolkit::Color::rgb(std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)));
         }
     if (auto bytes = toolkit::encodePng(image)) {
         std::ofstream out(file, std::ios::binary);
@@ -294,7 +309,8 @@ void writeLogical(const Screenshot& shot, const QuillmoorViewport& viewport, int
 TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
     ASSERT_FALSE(gProgram.empty()) << "usage: smoke_tests <path of quillmoor_engine>";
-    const std::filesystem::path bundle = std::filesystem::path(gProgram).parent_path() / "data" / "bundle";
+    const std::filesystem::path bundle =
+        std::filesystem::path(gProgram).parent_path() / "data" / "bundle";
 
     testing::TempDir store, headlessStore;
     writeSettings(store.path());
@@ -343,16 +359,20 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
                 if (shows(shot, viewport, picture, letterbox)) return true;
             std::this_thread::sleep_for(100ms);
         }
-        const auto file = std::filesystem::path(gProgram).parent_path() / ("smoke_" + what + ".png");
+        const auto file =
+            std::filesystem::path(gProgram).parent_path() / ("smoke_" + what + ".png");
         writeLogical(shot, viewport, pictures.front().width(), pictures.front().height(), file);
         ADD_FAILURE() << "the window never showed " << what << " (its picture is in " << file
-                      << "); the program said:\n" << errorText();
+                      << "); the program said:\n"
+                      << errorText();
         return false;
     };
 
     ASSERT_TRUE(waitFor(headless.pictures(), "the first frame"));
-    std::printf("first frame after %lld ms\n",
-                (long long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
+    std::printf(
+        "first frame after %lld ms\n",
+        (long long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started)
+            .count());
 
     // The keys go to the window the pointer is in and that has the focus.
     XWarpPointer(display, None, *window, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);

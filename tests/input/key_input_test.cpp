@@ -15,7 +15,9 @@ KeyEvent key(Key k, std::string character = "", bool control = false, bool meta 
     return {action, k, std::move(character), control, meta};
 }
 
-KeyCommand input(GameInput value) { return {Kind::input, std::move(value)}; }
+KeyCommand input(GameInput value) {
+    return {Kind::input, std::move(value)};
+}
 
 TEST(KeyToCommand, MapsEachKeyOfTheTableInOrder) {
     struct Case {
@@ -56,7 +58,8 @@ TEST(KeyToCommand, MapsEachKeyOfTheTableInOrder) {
         {"an accented letter", key(Key::other, "\xC3\xA9"), {}},
         {"two characters", key(Key::other, "ab"), {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(keyToCommand(c.event), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(keyToCommand(c.event), c.expected) << c.name;
 }
 
 TEST(PastedText, FoldsEveryRunOfWhiteSpaceAndTrims) {
@@ -65,10 +68,13 @@ TEST(PastedText, FoldsEveryRunOfWhiteSpaceAndTrims) {
         {"  two\twords \r\n", "two words"},
         {"a\n\n\nb  c", "a b c"},
         {" \t\n ", ""},
-        {"no\xC2\xA0" "break\xE3\x80\x80space", "no break space"},
+        {"no\xC2\xA0"
+         "break\xE3\x80\x80space",
+         "no break space"},
         {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
     };
-    for (const auto& [clipboard, expected] : cases) EXPECT_EQ(pastedText(clipboard), expected) << clipboard;
+    for (const auto& [clipboard, expected] : cases)
+        EXPECT_EQ(pastedText(clipboard), expected) << clipboard;
 }
 
 }  // namespace

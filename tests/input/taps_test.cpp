@@ -20,10 +20,16 @@ ScreenLayout layout() {
 }
 
 // The middle of a map-view cell, in screen pixels.
-double mapX(int col) { return 8 + col * 16 + 8; }
-double mapY(int row) { return 4 + 8 + row * 16 + 8; }
+double mapX(int col) {
+    return 8 + col * 16 + 8;
+}
+double mapY(int row) {
+    return 4 + 8 + row * 16 + 8;
+}
 
-std::optional<GameInput> none() { return std::nullopt; }
+std::optional<GameInput> none() {
+    return std::nullopt;
+}
 
 TEST(ScreenTap, MapCellsStepFromTheCentreAndRosterRowsSelect) {
     const ScreenLayout base = layout();
@@ -61,7 +67,8 @@ TEST(ScreenTap, MapCellsStepFromTheCentreAndRosterRowsSelect) {
         {"a fraction above the roster's origin", {}, 2, false, 24 * 8, 3.5, none()},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(screenTapToInput(base, c.centre, c.members, c.prompt, c.x, c.y), c.expected) << c.name;
+        EXPECT_EQ(screenTapToInput(base, c.centre, c.members, c.prompt, c.x, c.y), c.expected)
+            << c.name;
 }
 
 TEST(MenuTap, TakesTheLinesFirstOptionOrALaterOneFromItsSecondBlank) {
@@ -82,8 +89,10 @@ TEST(MenuTap, TakesTheLinesFirstOptionOrALaterOneFromItsSecondBlank) {
         if (col) px = *col * 8 + 4;
         return menuTapToInput(base, lines, 2, y, px);
     };
-    for (int col = 0; col <= 10; ++col) EXPECT_EQ(at(0, col), GameInput(CharInput{"A"})) << col;
-    for (int col = 11; col <= 30; ++col) EXPECT_EQ(at(0, col), GameInput(CharInput{"B"})) << col;
+    for (int col = 0; col <= 10; ++col)
+        EXPECT_EQ(at(0, col), GameInput(CharInput{"A"})) << col;
+    for (int col = 11; col <= 30; ++col)
+        EXPECT_EQ(at(0, col), GameInput(CharInput{"B"})) << col;
     EXPECT_EQ(at(0, std::nullopt), GameInput(CharInput{"A"}));
     EXPECT_EQ(at(1, 3), GameInput(CharInput{"12"}));
     EXPECT_EQ(at(2, 0), GameInput(CancelInput{}));

@@ -16,7 +16,7 @@ TEST(Viewport, ScalesByTheLargestWholeNumberThatFits) {
         int scale;
     };
     const std::vector<Case> cases = {
-        {1280, 720, 540, 200, 2},  {1280, 720, 320, 200, 3},  {1920, 1080, 320, 200, 5},
+        {1280, 720, 540, 200, 2},   {1280, 720, 320, 200, 3}, {1920, 1080, 320, 200, 5},
         {1279.9, 720, 320, 200, 3}, {1280, 599, 320, 200, 2}, {319, 199, 320, 200, 1},
         {0, 0, 320, 200, 1},        {640, 400, 320, 200, 2},  {100000, 100000, 1, 1, 100000},
     };
@@ -81,7 +81,7 @@ TEST(Viewport, VerticalScrollsOnThePictureTurnPages) {
     auto scroll = [&](double x, double y, double dx, double dy) {
         return viewport.scrollUp({.x = x, .y = y, .dx = dx, .dy = dy});
     };
-    EXPECT_EQ(scroll(640, 360, 0, -1), true);   // up: a page back
+    EXPECT_EQ(scroll(640, 360, 0, -1), true);    // up: a page back
     EXPECT_EQ(scroll(640, 360, 0, 2.5), false);  // down: a page on
     EXPECT_EQ(scroll(640, 360, 3, 0), std::nullopt);
     EXPECT_EQ(scroll(10, 360, 0, -1), std::nullopt);  // on the letterbox

@@ -35,7 +35,9 @@ TEST(ManualScheduler, CancelledAndDroppedTimersNeverFire) {
     auto cancelled = scheduler.startTimer(10ms, [&] { ++fired; });
     cancelled->cancel();
     cancelled->cancel();
-    { auto dropped = scheduler.startTimer(10ms, [&] { ++fired; }); }
+    {
+        auto dropped = scheduler.startTimer(10ms, [&] { ++fired; });
+    }
     scheduler.advance(1s);
     EXPECT_EQ(fired, 0);
     EXPECT_EQ(scheduler.pendingTimers(), 0u);
@@ -58,7 +60,8 @@ TEST(ManualScheduler, TickersGetTheTimeSinceTheyStarted) {
     ManualScheduler scheduler;
     scheduler.advance(40ms);
     std::vector<std::int64_t> seen;
-    auto ticker = scheduler.startTicker([&](std::chrono::milliseconds t) { seen.push_back(t.count()); });
+    auto ticker =
+        scheduler.startTicker([&](std::chrono::milliseconds t) { seen.push_back(t.count()); });
     scheduler.run(50ms, 20ms);
     ticker.reset();
     scheduler.frame();
