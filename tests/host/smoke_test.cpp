@@ -355,8 +355,14 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
         const auto start = Clock::now();
         while (Clock::now() < start + kPatience) {
             shot = screenshot(display, *window);
-            for (const toolkit::Image& picture : pictures)
-                if (shows(shot, viewport, picture, letterbox)) return true;
+            for (const toolkit::Image& picture : pictures) {
+                if (!shows(shot, viewport, picture, letterbox)) continue;
+                // To look at what the player saw: QUILLMOOR_SMOKE_SHOTS=<folder>.
+                if (const char* folder = std::getenv("QUILLMOOR_SMOKE_SHOTS"))
+                    writeLogical(shot, viewport, picture.width(), picture.height(),
+                                 std::filesystem::path(folder) / ("smoke_" + what + ".png"));
+                return true;
+            }
             std::this_thread::sleep_for(100ms);
         }
         const auto file =
@@ -368,7 +374,7 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
         return false;
     };
 
-    ASSERT_TRUE(waitFor(headless.pictures(), "the first frame"));
+    ASSERT_TRUE(waitFor(headless.pictures(), "first_frame"));
     std::printf(
         "first frame after %lld ms\n",
         (long long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started)
@@ -381,7 +387,7 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     ASSERT_EQ(run({"xdotool", "key", "--delay", "50", "Right", "Down"}), 0);
     headless.screen()->send(DirectionInput{Direction::east});
     headless.screen()->send(DirectionInput{Direction::south});
-    ASSERT_TRUE(waitFor(headless.pictures(), "the frame after the arrows"));
+    ASSERT_TRUE(waitFor(headless.pictures(), "after_arrows"));
 
     const long kb = program.residentKb();
     std::printf("resident memory while playing: %.1f MB\n", kb / 1024.0);
