@@ -2,6 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
+
+// Last: Xlib's macros would clash with what comes before.
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
 
 namespace quillmoor::host {
 
@@ -11,16 +17,35 @@ constexpr int kBaseDpi = 96;
 
 }  // namespace
 
-int displayDpi(int x, int y) {
-    const SDL_Point point{x, y};
-    int display = SDL_GetPointDisplayIndex(&point);
-    if (display < 0) display = 0;
-    float diagonal = 0, horizontal = 0, vertical = 0;
-    if (SDL_GetDisplayDPI(display, &diagonal, &horizontal, &vertical) != 0) return kBaseDpi;
-    // Displays report their DPI from their size in millimetres, which gives
-    // 95.99 for a 96 DPI screen; monitors are set in whole DPI.
-    if (!std::isfinite(horizontal) || horizontal < 1 || horizontal > 10'000) return kBaseDpi;
-    return int(std::lround(horizontal));
+std::optional<int> parseDpi(const char* text) {
+    if (!text) return std::nullopt;
+    char* end = nullptr;
+    const double dpi = std::strtod(text, &end);
+    if (end == text || !std::isfinite(dpi) || dpi < 1 || dpi > 10'000) return std::nullopt;
+    return int(std::lround(dpi));
+}
+
+int displayDpi() {
+    // The desktop's own setting, as every X program scales by it: Xft.dpi in
+    // the X server's resources (96 at 100 %, 144 at 150 %). The size of the
+    // screen in millimetres gives the monitor's physical density instead (92
+    // on a common 24-inch screen), which is not what a desktop scaled at
+    // 100 % wants.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return kBaseDpi;
+    std::optional<int> dpi;
+    if (const char* resources = XResourceManagerString(display)) {
+        XrmInitialize();
+        if (XrmDatabase database = XrmGetStringDatabase(resources)) {
+            char* type = nullptr;
+            XrmValue value{};
+            if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+                dpi = parseDpi(value.addr);
+            XrmDestroyDatabase(database);
+        }
+    }
+    XCloseDisplay(display);
+    return dpi.value_or(kBaseDpi);
 }
 
 WindowPlace scaledPlace(const WindowPlace& logical, int dpi) {
@@ -30,7 +55,7 @@ WindowPlace scaledPlace(const WindowPlace& logical, int dpi) {
 }
 
 SDL_Window* createWindow(const std::string& title, const WindowPlace& logical) {
-    const WindowPlace place = scaledPlace(logical, displayDpi(logical.x, logical.y));
+    const WindowPlace place = scaledPlace(logical, displayDpi());
     return SDL_CreateWindow(title.c_str(), place.x, place.y, place.width, place.height,
                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
 }

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <string>
 
 namespace quillmoor::host {
@@ -17,9 +18,12 @@ struct WindowPlace {
     bool operator==(const WindowPlace&) const = default;
 };
 
-// The DPI of the display nearest to the point, a whole number; 96 when the
-// platform tells none.
-int displayDpi(int x, int y);
+// The desktop's DPI setting, a whole number: Xft.dpi of the X server's
+// resources; 96 when there is none (or no X server).
+int displayDpi();
+// A DPI written as a number ("144", "120.0"), rounded; none for anything
+// else, or outside 1 to 10000.
+std::optional<int> parseDpi(const char* text);
 
 // Each of the place's numbers times dpi / 96, truncated toward zero; a DPI
 // of 0 or below counts as 96.

@@ -306,6 +306,19 @@ void writeLogical(const Screenshot& shot, const QuillmoorViewport& viewport, int
     }
 }
 
+// Closes the window as a window manager does.
+void closeWindow(Display* display, Window window) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XSync(display, False);
+}
+
 TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
     ASSERT_FALSE(gProgram.empty()) << "usage: smoke_tests <path of quillmoor_engine>";
@@ -392,19 +405,45 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     const long kb = program.residentKb();
     std::printf("resident memory while playing: %.1f MB\n", kb / 1024.0);
 
-    // Closing the window as a window manager does.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = *window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, *window, False, NoEventMask, &close);
-    XSync(display, False);
+    closeWindow(display, *window);
     const std::optional<int> code = program.waitExit(30s);
     ASSERT_TRUE(code) << "the program did not end after its window was closed";
     EXPECT_EQ(*code, 0) << errorText();
+    XCloseDisplay(display);
+}
+
+TEST(Smoke, TheWindowScalesByTheDesktopsDpiSetting) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
+    ASSERT_FALSE(gProgram.empty()) << "usage: smoke_tests <path of quillmoor_engine>";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    // What a desktop at 125 % sets for its X programs.
+    const Atom resources = XInternAtom(display, "RESOURCE_MANAGER", False);
+    const std::string setting = "Xft.dpi:\t120\n";
+    XChangeProperty(display, DefaultRootWindow(display), resources, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(setting.data()), int(setting.size()));
+    XSync(display, False);
+
+    testing::TempDir store;
+    const std::filesystem::path errors = store.path() / "stderr.txt";
+    const auto started = Clock::now();
+    Program program(gProgram, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors);
+    std::optional<Window> window;
+    while (!window && Clock::now() < started + kPatience && !program.waitExit(0ms)) {
+        window = findWindow(display, "Quillmoor Engine");
+        if (!window) std::this_thread::sleep_for(50ms);
+    }
+    XDeleteProperty(display, DefaultRootWindow(display), resources);
+    XSync(display, False);
+    ASSERT_TRUE(window);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, *window, &attributes));
+    EXPECT_EQ(attributes.width, 1600);
+    EXPECT_EQ(attributes.height, 900);
+    EXPECT_EQ(attributes.x, 12);
+    EXPECT_EQ(attributes.y, 12);
+    closeWindow(display, *window);
+    EXPECT_EQ(program.waitExit(30s), 0);
     XCloseDisplay(display);
 }
 
