@@ -397,7 +397,16 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     XWarpPointer(display, None, *window, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
     XSetInputFocus(display, *window, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
-    ASSERT_EQ(run({"xdotool", "key", "--delay", "50", "Right", "Down"}), 0);
+    // One key a call: a call that fails (it could not reach the server) has
+    // sent nothing and is tried again.
+    for (const char* key : {"Right", "Down"}) {
+        int status = -1;
+        for (int attempt = 0; attempt < 3 && status != 0; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(200ms);
+            status = run({"xdotool", "key", key});
+        }
+        ASSERT_EQ(status, 0) << "xdotool could not press " << key;
+    }
     headless.screen()->send(DirectionInput{Direction::east});
     headless.screen()->send(DirectionInput{Direction::south});
     ASSERT_TRUE(waitFor(headless.pictures(), "after_arrows"));
