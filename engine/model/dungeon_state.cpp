@@ -41,16 +41,15 @@ std::int64_t DungeonInstance::wrap(std::int64_t v) const {
 }
 
 std::string DungeonInstance::cellKey(std::int64_t level, std::int64_t x, std::int64_t y) {
-    // Three numbers of at most 20 characters and two commas.
-    std::array<char, 64> buffer{};
-    char* out = buffer.data();
-    char* const end = buffer.data() + buffer.size();
-    out = std::to_chars(out, end, level).ptr;
-    *out++ = ',';
-    out = std::to_chars(out, end, x).ptr;
-    *out++ = ',';
-    out = std::to_chars(out, end, y).ptr;
-    return std::string(buffer.data(), out);
+    std::string key;
+    key.reserve(16);
+    for (const std::int64_t part : {level, x, y}) {
+        if (!key.empty()) key += ',';
+        std::array<char, 24> digits{};
+        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), part);
+        key.append(digits.data(), written.ptr);
+    }
+    return key;
 }
 
 const std::string& DungeonInstance::gridType(std::int64_t level, std::int64_t x,
