@@ -14,8 +14,8 @@
 
 namespace quillmoor {
 
-ModuleLoader ModuleSource::loader() const {
-    return ModuleLoader([this](const std::string& path) { return readText(path); });
+ModuleLoader ModuleSource::loader(const ModuleLanguage& language) const {
+    return ModuleLoader([this](const std::string& path) { return readText(path); }, language);
 }
 
 namespace {
@@ -57,7 +57,8 @@ std::string dungeonPath(const std::string& id) {
 // One call of load(): its report and its cache of pending reads.
 class Load {
   public:
-    explicit Load(const ModuleLoader::ReadText& readText) : readText_(readText) {}
+    Load(const ModuleLoader::ReadText& readText, const ModuleLanguage& language)
+        : readText_(readText), language_(language) {}
 
     ModuleLoadResult run();
 
@@ -78,6 +79,7 @@ class Load {
     void checkEngineVersion(const ModuleInfo& info);
 
     const ModuleLoader::ReadText& readText_;
+    const ModuleLanguage& language_;
     ValidationReport report_;
     std::unordered_map<std::string, PendingText> pending_;
 };
@@ -223,14 +225,14 @@ ModuleLoadResult Load::run() {
     places(info.maps, &mapPath, module->maps);
     places(info.dungeons, &dungeonPath, module->dungeons);
 
-    ModuleValidator::validate(*module, report_);
+    ModuleValidator(*module, report_, language_).run();
     return {std::move(module), std::move(report_)};
 }
 
 }  // namespace
 
 ModuleLoadResult ModuleLoader::load() const {
-    Load load(readText_);
+    Load load(readText_, *language_);
     return load.run();
 }
 

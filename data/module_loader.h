@@ -7,7 +7,9 @@
 // then starts the reads of every other file at once and consumes them one file
 // at a time in a fixed order: rules, the list files, the maps, the dungeons.
 // The report's lines therefore never depend on which read finishes first. The
-// module validator runs last, over the finished module, into the same report.
+// module validator runs last, over the finished module, into the same report;
+// it reads conditions and text tokens through the module language it is given
+// (engineModuleLanguage() of engine/core/module_language.h).
 //
 // load() blocks on the source's reads, so the application runs it off its main
 // thread and posts the result back.
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "data/game_module.h"
+#include "data/module_language.h"
 #include "data/module_source.h"
 #include "data/validation_report.h"
 
@@ -38,7 +41,9 @@ class ModuleLoader {
     // Starts the read of one file: null text for a missing file.
     using ReadText = std::function<Future<std::optional<std::string>>(const std::string& path)>;
 
-    explicit ModuleLoader(ReadText readText) : readText_(std::move(readText)) {}
+    // The language must outlive the loader.
+    ModuleLoader(ReadText readText, const ModuleLanguage& language)
+        : readText_(std::move(readText)), language_(&language) {}
 
     // Never throws on bad module data and never stops on a failed read: a read
     // that fails for any reason counts as a missing file. Each call starts from
@@ -47,6 +52,7 @@ class ModuleLoader {
 
   private:
     ReadText readText_;
+    const ModuleLanguage* language_;
 };
 
 }  // namespace quillmoor

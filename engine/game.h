@@ -47,6 +47,7 @@
 #include "engine/model/monster.h"
 #include "engine/model/npc.h"
 #include "engine/model/party.h"
+#include "engine/model/path_search.h"
 #include "engine/model/variable_store.h"
 #include "engine/model/vehicle.h"
 #include "engine/pending.h"
@@ -772,6 +773,11 @@ class Game : public ExprContext {
     // the party is inside a dungeon. Asked by definition rather than by
     // record: removing a person may have moved the records.
     bool _stillHere(const NpcDef& def, std::uint64_t arrival);
+    // Fills the current map's occupancy snapshot (MapInstance) with the
+    // present people, the map's parked vehicles and its monsters, and makes it
+    // live; false, with nothing live, on a map without cell tables. The phase
+    // that calls it keeps the snapshot in step with its own moves and ends it.
+    bool _markOccupants();
 
     // ==================================================================
     // The view model: what the play screen paints (game_view.cpp). None of
@@ -913,6 +919,7 @@ class Game : public ExprContext {
     // Raised each time npcs is rebuilt, so that a talk can tell the person it
     // began with from the same person met again after a map change.
     std::uint64_t arrivals = 0;
+    std::optional<PathSearch> pathSearch;  // the people's path search, made on first use
 
     // ==================================================================
     // Sizes the play screen sets from its layout before the first input

@@ -41,7 +41,9 @@ std::shared_ptr<MapInstance> Game::_instance(const std::string& mapId) {
     if (std::shared_ptr<MapInstance>* known = maps.find(mapId)) return *known;
     const MapDef* def = module->maps.find(mapId);
     if (def == nullptr) return nullptr;
-    auto instance = std::make_shared<MapInstance>(std::shared_ptr<const MapDef>(module, def));
+    auto instance = std::make_shared<MapInstance>(
+        std::shared_ptr<const MapDef>(module, def),
+        std::shared_ptr<const OrderedMap<TileDef>>(module, &module->tiles));
     maps.put(mapId, instance);
     // The vehicles a map starts with are parked once per game, whatever their
     // conditions say; a restored game keeps the vehicles of its save instead.
