@@ -24,6 +24,7 @@
 #include "app/quillmoor_app.h"
 #include "audio/recording_audio_service.h"
 #include "data/module_loader.h"
+#include "engine/core/module_language.h"
 #include "toolkit/asset_bundle.h"
 #include "toolkit/manual_services.h"
 
@@ -87,7 +88,7 @@ void BM_BareLoad(benchmark::State& state) {
     auto assets = std::make_shared<toolkit::DirectoryAssetBundle>(kBundle.string());
     for (auto _ : state) {
         auto source = AssetModuleSource::open(assets, "assets/modules/brinehollow");
-        ModuleLoadResult result = source->loader().load();
+        ModuleLoadResult result = source->loader(engineModuleLanguage()).load();
         if (!result.playable()) state.SkipWithError("the built-in module has errors");
         benchmark::DoNotOptimize(result.module);
     }
