@@ -30,6 +30,7 @@
 #include "data/json.h"
 #include "data/module_loader.h"
 #include "data/module_source.h"
+#include "engine/core/module_language.h"
 #include "engine/game.h"
 #include "render/dungeon_painter.h"
 #include "render/image_store.h"
@@ -111,7 +112,7 @@ std::shared_ptr<const quillmoor::GameModule> loadModule() {
     }
     quillmoor::MemoryModuleSource source(std::move(contents), quillmoor::ModuleSourceKind::file,
                                          "bench.zip");
-    quillmoor::ModuleLoadResult result = source.loader().load();
+    quillmoor::ModuleLoadResult result = source.loader(quillmoor::engineModuleLanguage()).load();
     if (!result.playable()) {
         std::fprintf(stderr, "bench module does not load:\n%s\n", result.report.toString().c_str());
         std::exit(1);
