@@ -158,6 +158,9 @@ void BM_DungeonStep(benchmark::State& state) {
                           at.instance->monsterAt(at.level, aheadX, aheadY) != nullptr;
         const auto way = ++steps % 8 == 0 || shut ? quillmoor::Direction::east
                                                   : quillmoor::Direction::north;
+        // The party eats at its meals as in play; a long run would starve
+        // it, and a starved party leaves the dungeon for its defeat.
+        game->party.food = 9999;
         game->handle(quillmoor::DirectionInput{way});
         benchmark::DoNotOptimize(game->takeEvents());
     }
