@@ -360,17 +360,22 @@ TEST_F(Rooms, AReturnAfterLeavingTheDungeonMeetsTheRoomsFoesAgainButNotItsOnceEv
 }
 
 // After room entry the dungeon's turn runs with the fight set: a monster
-// beside the room holds back.
+// beside the room holds back, the monsters after it stay, and none appears.
 TEST_F(Rooms, AMonsterBesideTheRoomHoldsBackWhileItsFightRuns) {
     TestModule m = roomModule(roomJson(grass(), R"({"west": [{"x": 0, "y": 5}]})",
                                        R"([{"monster": "rat", "x": 8, "y": 5}])"));
+    m.rules["constants"]["monsterMovePct"] = 100;
+    crypt(m)["encounterPct"] = 100;
+    crypt(m)["encounters"] = json(R"(["rat"])");
     enter(m, 1, 2, Direction::east);
     addRoamer("rat", 2, 1);
+    addRoamer("rat", 4, 4);
     press(DirectionInput{Direction::north});
     ASSERT_TRUE(game->combat);
     EXPECT_FALSE(game->combat->roamer);
     EXPECT_EQ(logText().find("Attacked by"), std::string::npos);
-    EXPECT_EQ(roamerCells(), std::vector<std::string>{"2,1"});
+    EXPECT_EQ(sounds(), std::vector<std::string>{"step"});
+    EXPECT_EQ(roamerCells(), (std::vector<std::string>{"2,1", "4,4"}));
 }
 
 // ----------------------------------------------------------------------

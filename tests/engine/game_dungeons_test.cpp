@@ -494,23 +494,28 @@ TEST_F(Dungeons, NoSpawnDrawsWithoutAPoolAndTwelveTriesAtMost) {
 }
 
 // While a fight runs (begun by A, whose command then ends the turn), the
-// monster that would attack holds back: no line, no sound, nobody removed,
-// and no spawn.
+// monster that would attack holds back: no line, no sound, nobody removed;
+// the monsters before it have moved, those after it do not, and no monster
+// appears.
 TEST_F(Dungeons, WhileAFightRunsNoMonsterAttacksAndNoneAppears) {
-    TestModule m = quietModule(std::vector<std::string>(5, "....."));
+    TestModule m = quietModule(std::vector<std::string>(7, "......."));
+    m.rules["constants"]["monsterMovePct"] = 100;
+    m.rules["constants"]["monsterMax"] = 10;
     crypt(m)["encounterPct"] = 100;
     crypt(m)["encounters"] = json(R"(["rat"])");
-    enter(m, 2, 2, Direction::east);
-    addRoamer("rat", 3, 2);
-    addRoamer("rat", 1, 2);
-    const std::uint64_t ahead = instance().monstersOn(0)[0].serial;
+    enter(m, 3, 3, Direction::east);
+    addRoamer("rat", 6, 6);  // closes in before the held-back one
+    addRoamer("rat", 4, 3);  // ahead: the fight's own
+    addRoamer("rat", 2, 3);  // beside the party too
+    addRoamer("rat", 0, 0);  // would close in
+    const std::uint64_t ahead = instance().monstersOn(0)[1].serial;
     press(CharInput{"a"});
     press(DirectionInput{Direction::north});  // ahead: east
     ASSERT_TRUE(game->combat);
     EXPECT_EQ(game->combat->roamer->serial, ahead);
     EXPECT_EQ(logText().find("Attacked by"), std::string::npos);
     EXPECT_EQ(sounds(), std::vector<std::string>{});
-    EXPECT_EQ(roamerCells(), (std::vector<std::string>{"3,2", "1,2"}));
+    EXPECT_EQ(roamerCells(), (std::vector<std::string>{"5,6", "4,3", "2,3", "0,0"}));
 }
 
 // ----------------------------------------------------------------------
