@@ -245,6 +245,36 @@ TEST(DungeonPainterGeometry, TheOwnRowsSideWallsRunFromTheEdgeToTheFirstBoundary
     EXPECT_NE(image.colorAt(88, 175), kBackground);  // the floor's near edge
 }
 
+// Side faces are seen only along an open centre: beside a door ahead the
+// walls show their front faces and nothing of their sides.
+TEST(DungeonPainterGeometry, NoSideFacesBesideAWalledCentre) {
+    auto store = tinyStore();
+    DungeonPainter painter(*store);
+    auto walledBeside = [](std::optional<std::string> centre) {
+        DungeonView view;
+        view.depth = 1;
+        view.lit = true;
+        view.cells = {DungeonCell{}, DungeonCell{}, DungeonCell{}, DungeonCell{.wall = "wall"},
+                      DungeonCell{.wall = std::move(centre)}, DungeonCell{.wall = "wall"}};
+        return view;
+    };
+    const Image image = painted(painter, walledBeside("door"));
+    // Columns 40 and 135 lie inside the door's face (37.71 to 138.29) and
+    // where the walls' sides would run (between E(2) = 35.2 and E(1) = 50.29
+    // from the middle): the door's red frame shows there.
+    for (const int x : {40, 135}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(image.colorAt(x, 88), Color::rgb(207, 0, 0));
+    }
+    // Left of the door, the left wall's front face.
+    EXPECT_EQ(image.colorAt(36, 88), grey(26));
+
+    // With the centre open the same walls show their sides there.
+    const Image open = painted(painter, walledBeside(std::nullopt));
+    EXPECT_NE(open.colorAt(40, 88), kBackground);
+    EXPECT_EQ(open.colorAt(40, 88).r(), open.colorAt(40, 88).g());
+}
+
 // A closed corridor leaves no pixel undrawn: floor, ceiling and walls meet
 // without a seam on either hand.
 TEST(DungeonPainterGeometry, AClosedCorridorCoversTheWholeSquare) {
