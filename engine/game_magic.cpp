@@ -505,9 +505,8 @@ void Game::_peerGem() {
         }
         takeItem(*gem, 1);
     }
-    // What the overhead view shows is the dungeon views' work; the next input
-    // closes it.
-    peer = std::make_unique<PeerView>();
+    // The next input closes the view.
+    _peer();
     _endTurn();
     _done();
 }
