@@ -468,6 +468,15 @@ bool Game::_spellEffect(const SpellDef& spell, std::int64_t caster, std::optiona
     } else if (effect == "wind") {
         wind = *dir;
         _say(words("msg.windTurns"));
+    } else if (effect == "view") {
+        // Unlike the Peer command, the spell needs no gem.
+        _peer();
+    } else if (effect == "ascend" || effect == "descend" || effect == "xit") {
+        if (!dungeon) {
+            _say("No effect!");
+            return false;
+        }
+        _dungeonSpell(effect);
     } else {
         // An effect the module misnamed does nothing.
         _say("No effect!");

@@ -146,7 +146,12 @@ bool Game::_dispel(Direction direction) {
         return true;
     }
     if (dungeon) {
-        return false;
+        DungeonState& state = *dungeon;
+        if (!state.cell(dx(direction), dy(direction)).starts_with("field_")) return false;
+        // The cell wraps on the level as the party's own does.
+        state.instance->setCell(state.level, saturatingAdd(state.x, dx(direction)),
+                                saturatingAdd(state.y, dy(direction)), "floor");
+        return true;
     }
     const GridPoint cell = step(GridPoint{x, y}, direction);
     if (!_isField(mapInstance->tileAt(cell.x, cell.y))) return false;

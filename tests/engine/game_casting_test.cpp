@@ -595,3 +595,112 @@ TEST_F(FightCasting, NegateProtectAndQuick) {
 
 }  // namespace
 }  // namespace quillmoor::testing
+
+namespace quillmoor::testing {
+namespace {
+
+// ----------------------------------------------------------------------
+// In dungeons
+
+class DungeonCasting : public Casting {
+  protected:
+    // The crypt: two levels of 3 by 3; a fire field in the middle of the
+    // first and a wall in the middle of the second.
+    static TestModule cryptModule() {
+        TestModule m = castModule();
+        Json& crypt = m.dungeon("crypt", {"...", ".f.", "..."});
+        crypt["legend"]["f"] = "field_fire";
+        crypt["levels"].push_back(Json{{"rows", {"...", ".#.", "..."}}});
+        spell(m, "dispel", "X", "dispel", json(R"({"target": "direction"})"));
+        spell(m, "peer", "V", "view");
+        spell(m, "up", "U", "ascend");
+        spell(m, "down", "D", "descend");
+        spell(m, "out", "O", "xit");
+        return m;
+    }
+    void enter(std::int64_t atX, std::int64_t atY, Direction facing, std::int64_t level = 0) {
+        game->_enterDungeon("crypt", {.at = GridPoint{atX, atY}, .facing = facing, .level = level});
+    }
+};
+
+TEST_F(DungeonCasting, ADirectionCountsFromTheFacing) {
+    start(cryptModule());
+    enter(1, 2, Direction::east);
+    ready("dispel", 2);
+    freshLog();
+    // Facing east, west is the party's left: north, where the field burns.
+    keys("C1X");
+    press(DirectionInput{Direction::west});
+    EXPECT_EQ(logText(), "¢Cast|Player:1|Spell:X|Dispel|Dir:West|Dispelled!||¢");
+    EXPECT_EQ(game->dungeon->instance->cellAt(0, 1, 1), "floor");
+
+    // Nothing more to dispel ahead (east).
+    keys("C1X");
+    press(DirectionInput{Direction::north});
+    EXPECT_EQ(logFrom(lines().size() - 3), "No effect!||" + kPrompt);
+    EXPECT_EQ(game->turn, 2);
+}
+
+TEST_F(DungeonCasting, DispelWrapsOverTheLevelsEdge) {
+    start(cryptModule());
+    enter(1, 0, Direction::north);
+    // North of the top row is the bottom row, and the field is not there;
+    // from the bottom row south it is the top row.
+    EXPECT_FALSE(game->_dispel(Direction::north));
+    game->dungeon->instance->setCell(0, 1, 2, "field_sleep");
+    EXPECT_TRUE(game->_dispel(Direction::north));
+    EXPECT_EQ(game->dungeon->instance->cellAt(0, 1, 2), "floor");
+}
+
+TEST_F(DungeonCasting, LightAscendDescendAndXit) {
+    start(cryptModule());
+    enter(0, 0, Direction::east);
+    ready("glow", 1);
+    freshLog();
+    keys("C1L");
+    EXPECT_EQ(logFrom(3), "Glow|Light!||" + kPrompt);
+    EXPECT_EQ(game->party.light, 199) << "the cast's own turn burns one";
+
+    ready("down", 2);
+    keys("C1D");
+    EXPECT_EQ(game->dungeon->level, 1);
+    EXPECT_EQ(sounds(), (std::vector<std::string>{"spell", "spell", "portal"}));
+    // Up from level 1 in the middle, under the field: a field is no wall.
+    game->dungeon->x = 1;
+    game->dungeon->y = 1;
+    ready("up", 2);
+    keys("C1U");
+    EXPECT_EQ(game->dungeon->level, 0);
+    // Down again onto the wall of level 1 fails.
+    keys("C1D");
+    EXPECT_EQ(game->dungeon->level, 0);
+    EXPECT_EQ(logFrom(lines().size() - 3), "Failed!||" + kPrompt);
+
+    ready("out", 1);
+    keys("C1O");
+    EXPECT_FALSE(game->dungeon.has_value());
+    EXPECT_EQ(game->mapInstance->def->id, "town");
+    EXPECT_NE(logText().find("Out|Leaving...||"), std::string::npos) << logText();
+}
+
+TEST_F(DungeonCasting, TheViewNeedsNoGem) {
+    TestModule m = cryptModule();
+    m.rules["peerNeedsItem"] = true;
+    start(m);
+    ready("peer", 2);
+    keys("C1V");
+    ASSERT_NE(game->peer, nullptr);
+    EXPECT_EQ(game->peer->kind, "tiles");
+    EXPECT_EQ(game->turn, 1);
+    press(kPassInput);  // closes the view
+    EXPECT_EQ(game->peer, nullptr);
+
+    enter(0, 0, Direction::east);
+    keys("C1V");
+    ASSERT_NE(game->peer, nullptr);
+    EXPECT_EQ(game->peer->kind, "dungeon");
+    EXPECT_TRUE(game->party.mixtures.empty());
+}
+
+}  // namespace
+}  // namespace quillmoor::testing
