@@ -133,11 +133,10 @@ void Game::_mixDone(const SpellDef& spell, const std::vector<std::string>& chose
         return;
     }
     const std::vector<std::string> needed = distinct(spell.reagents);
-    const bool right =
-        chosen.size() == needed.size() &&
-        std::all_of(chosen.begin(), chosen.end(), [&needed](const std::string& id) {
-            return std::find(needed.begin(), needed.end(), id) != needed.end();
-        });
+    const bool right = chosen.size() == needed.size() &&
+                       std::all_of(chosen.begin(), chosen.end(), [&needed](const std::string& id) {
+                           return std::find(needed.begin(), needed.end(), id) != needed.end();
+                       });
     if (!right) {
         // A wrong mixture spoils one of everything put in, the right ones too.
         for (const std::string& id : chosen)

@@ -112,9 +112,9 @@ std::string Game::_plainTile(
         }
     }
     if (!counts.empty()) {
-        const auto most = std::max_element(
-            counts.begin(), counts.end(),
-            [](const auto& a, const auto& b) { return a.second < b.second; });
+        const auto most =
+            std::max_element(counts.begin(), counts.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
         return most->first;
     }
     for (const auto& [id, tile] : module->tiles) {
@@ -133,7 +133,8 @@ bool Game::_dispel(Direction direction) {
         const std::int64_t key = arenaKey(cell.x, cell.y);
         fight->tiles.erase(key);
         // A field of the arena's own ground is covered for this fight.
-        const std::string* ground = fight->arena ? fight->arena->grid.idAt(cell.x, cell.y) : nullptr;
+        const std::string* ground =
+            fight->arena ? fight->arena->grid.idAt(cell.x, cell.y) : nullptr;
         if (_isField(optionalOf(ground))) {
             fight->tiles.put(key, _plainTile(
                                       [&fight](std::int64_t atX, std::int64_t atY) {
@@ -156,10 +157,10 @@ bool Game::_dispel(Direction direction) {
     const GridPoint cell = step(GridPoint{x, y}, direction);
     if (!_isField(mapInstance->tileAt(cell.x, cell.y))) return false;
     const std::shared_ptr<MapInstance> map = mapInstance;
-    map->setTemp(cell.x, cell.y,
-                 _plainTile([&map](std::int64_t atX,
-                                   std::int64_t atY) { return map->tileAt(atX, atY); },
-                            cell.x, cell.y));
+    map->setTemp(
+        cell.x, cell.y,
+        _plainTile([&map](std::int64_t atX, std::int64_t atY) { return map->tileAt(atX, atY); },
+                   cell.x, cell.y));
     return true;
 }
 
@@ -187,10 +188,10 @@ void Game::_openSpell(Direction direction) {
         map.setTemp(on.x, on.y, *tile->opensTo);
         // One turn more than the Open command gives: the cast's own turn,
         // which counts the doors down, is still to come.
-        map.doors.put(map.cellIndex(on),
-                      DoorState{.closed = tile->id,
-                                .turns = saturatingAdd(
-                                    constant(*this, ruleConstant("doorOpenTurns")), 1)});
+        map.doors.put(
+            map.cellIndex(on),
+            DoorState{.closed = tile->id,
+                      .turns = saturatingAdd(constant(*this, ruleConstant("doorOpenTurns")), 1)});
         _say("Opened!");
         _sfx("door");
         return;
@@ -224,7 +225,8 @@ void Game::_blink(const SpellDef& spell, Direction direction) {
     } else {
         // Off a plain map nothing can be landed on: only the jumps that end
         // on it along the line are worth trying.
-        const std::int64_t onFrom = forward ? saturatingSub(0, from) : saturatingSub(from, extent - 1);
+        const std::int64_t onFrom =
+            forward ? saturatingSub(0, from) : saturatingSub(from, extent - 1);
         const std::int64_t onTo = forward ? saturatingSub(extent - 1, from) : from;
         longest = std::min(longest, onTo);
         shortest = std::max(shortest, onFrom);

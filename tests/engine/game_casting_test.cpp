@@ -18,8 +18,7 @@ class Casting : public MagicTest {
     // direction) and Gust (G, wind that asks nothing).
     static TestModule castModule() {
         TestModule m = magicModule();
-        m.map("world", {".....", ".....", ".....", ".....", "....."},
-              json(R"({"kind": "world"})"));
+        m.map("world", {".....", ".....", ".....", ".....", "....."}, json(R"({"kind": "world"})"));
         m.dungeon("crypt", {"...", "...", "..."});
         spell(m, "heal", "H", "heal", json(R"({"target": "player", "mp": 2, "power": 5})"));
         spell(m, "mend", "M", "heal_all");
@@ -97,16 +96,14 @@ TEST_F(Casting, RefusalsAndCancelsCostNothing) {
          "¢Cast|Player:2|Not able!||¢", true},
         {"Enter at the spell prompt", "C2\n", {}, "¢Cast|Player:2|Spell:|None!||¢", true},
         {"no such spell", "C2Q", {}, "¢Cast|Player:2|Spell:Q|No such spell!||¢", true},
-        {"a fight's spell in a town", "C2B", {}, "¢Cast|Player:2|Spell:B|Bolt|Not here!||¢",
-         true},
+        {"a fight's spell in a town", "C2B", {}, "¢Cast|Player:2|Spell:B|Bolt|Not here!||¢", true},
         {"light outside a dungeon", "C2L", {}, "¢Cast|Player:2|Spell:L|Glow|Not here!||¢", true},
         {"none mixed", "C2M", {}, "¢Cast|Player:2|Spell:M|Mend|None mixed!||¢", true},
         {"not enough magic", "C2H", [](Game& g) { g.party.members[1].mp = 1; },
          "¢Cast|Player:2|Spell:H|Heal|Not enough MP!||¢", true},
         {"Esc at the member prompt", "C\x1b", {}, "¢Cast|Player:||¢", false},
         {"Esc at the spell prompt", "C2\x1b", {}, "¢Cast|Player:2|Spell:||¢", false},
-        {"Esc at the member to heal", "C2H\x1b", {}, "¢Cast|Player:2|Spell:H|Heal|Who:||¢",
-         false},
+        {"Esc at the member to heal", "C2H\x1b", {}, "¢Cast|Player:2|Spell:H|Heal|Who:||¢", false},
         {"Esc at the direction", "C2W\x1b", {}, "¢Cast|Player:2|Spell:W|Wind|Dir:||¢", false},
     };
     for (const Case& c : cases) {
@@ -121,8 +118,8 @@ TEST_F(Casting, RefusalsAndCancelsCostNothing) {
         freshLog();
         keys(c.keys);
         EXPECT_EQ(logText(), c.log);
-        EXPECT_EQ(sounds(), c.error ? std::vector<std::string>{"error"}
-                                    : std::vector<std::string>{});
+        EXPECT_EQ(sounds(),
+                  c.error ? std::vector<std::string>{"error"} : std::vector<std::string>{});
         EXPECT_EQ(counts(game->party.mixtures), mixtures);
         EXPECT_EQ(member(1).mp, mp);
         EXPECT_EQ(game->turn, 0);
@@ -284,22 +281,52 @@ TEST_F(Casting, HealingByPower) {
         {"heal 5 at 8 of 10", "heal", 5, {{8, 10, "G"}}, {{10, "G"}}, "Healed!", {"heal"}},
         {"heal 5 at 3 of 10", "heal", 5, {{3, 10, "P"}}, {{8, "P"}}, "Healed!", {"heal"}},
         {"heal of the dead", "heal", 5, {{0, 10, "D"}}, {{0, "D"}}, "Failed!", {}},
-        {"heal_all passes the dead", "heal_all", 5, {{3, 10, "G"}, {0, 10, "D"}, {9, 20, "S"}},
-         {{8, "G"}, {0, "D"}, {14, "S"}}, "Healed!", {"heal"}},
-        {"heal_all of the dead", "heal_all", 0, {{0, 10, "D"}, {0, 10, "D"}, {0, 9, "D"}},
-         {{0, "D"}, {0, "D"}, {0, "D"}}, "Failed!", {}},
+        {"heal_all passes the dead",
+         "heal_all",
+         5,
+         {{3, 10, "G"}, {0, 10, "D"}, {9, 20, "S"}},
+         {{8, "G"}, {0, "D"}, {14, "S"}},
+         "Healed!",
+         {"heal"}},
+        {"heal_all of the dead",
+         "heal_all",
+         0,
+         {{0, 10, "D"}, {0, 10, "D"}, {0, 9, "D"}},
+         {{0, "D"}, {0, "D"}, {0, "D"}},
+         "Failed!",
+         {}},
         {"cure", "cure", 0, {{5, 10, "P"}}, {{5, "G"}}, "Cured!", {"heal"}},
         {"cure of the sleeping", "cure", 0, {{5, 10, "S"}}, {{5, "S"}}, "No effect!", {}},
         {"awaken", "awaken", 0, {{5, 10, "S"}}, {{5, "G"}}, "Awakened!", {}},
         {"awaken of the poisoned", "awaken", 0, {{5, 10, "P"}}, {{5, "P"}}, "No effect!", {}},
-        {"resurrect without power", "resurrect", 0, {{0, 10, "D"}}, {{10, "G"}}, "Ayla lives!",
+        {"resurrect without power",
+         "resurrect",
+         0,
+         {{0, 10, "D"}},
+         {{10, "G"}},
+         "Ayla lives!",
          {"heal"}},
-        {"resurrect with power 1", "resurrect", 1, {{0, 10, "D"}}, {{1, "G"}}, "Ayla lives!",
+        {"resurrect with power 1",
+         "resurrect",
+         1,
+         {{0, 10, "D"}},
+         {{1, "G"}},
+         "Ayla lives!",
          {"heal"}},
-        {"resurrect past the maximum", "resurrect", 50, {{0, 10, "D"}}, {{10, "G"}},
-         "Ayla lives!", {"heal"}},
-        {"resurrect with a maximum below 1 gives 1", "resurrect", 3, {{0, 0, "D"}}, {{1, "G"}},
-         "Ayla lives!", {"heal"}},
+        {"resurrect past the maximum",
+         "resurrect",
+         50,
+         {{0, 10, "D"}},
+         {{10, "G"}},
+         "Ayla lives!",
+         {"heal"}},
+        {"resurrect with a maximum below 1 gives 1",
+         "resurrect",
+         3,
+         {{0, 0, "D"}},
+         {{1, "G"}},
+         "Ayla lives!",
+         {"heal"}},
         {"resurrect of the living", "resurrect", 0, {{4, 10, "P"}}, {{4, "P"}}, "No effect!", {}},
     };
     for (const Case& c : cases) {
@@ -340,10 +367,8 @@ TEST_F(Casting, LightByPower) {
         std::int64_t before;
         std::int64_t after;
     } const cases[] = {
-        {0, Json::object(), 0, 200},
-        {0, Json::object(), 300, 300},
-        {0, Json{{"torchTurns", 7}}, 10, 14},
-        {50, Json::object(), 10, 50},
+        {0, Json::object(), 0, 200},          {0, Json::object(), 300, 300},
+        {0, Json{{"torchTurns", 7}}, 10, 14}, {50, Json::object(), 10, 50},
         {50, Json::object(), 100, 100},
     };
     for (const Case& c : cases) {
@@ -528,8 +553,13 @@ TEST_F(FightCasting, SleepAll) {
     } const cases[] = {
         {"two undead", {"zombie", "zombie"}, false, 100, "No effect!", {false, false}, 0},
         {"one ordinary foe", {"imp"}, false, 100, "1 foe sleeps!", {true}, 0},
-        {"three of which a boss and a sleeper", {"imp", "lich", "imp", "imp"}, true, 100,
-         "2 foes sleep!", {true, false, true, true}, 0},
+        {"three of which a boss and a sleeper",
+         {"imp", "lich", "imp", "imp"},
+         true,
+         100,
+         "2 foes sleep!",
+         {true, false, true, true},
+         0},
         {"never below 1", {"imp", "imp"}, false, 0, "No effect!", {false, false}, 0},
         {"one draw per foe tried", {"imp", "zombie", "imp"}, false, 50, nullptr, {}, 2},
     };

@@ -40,21 +40,68 @@ TEST_F(Bolts, FramesAndLinesAlongThePath) {
         std::string events;
         std::string line;
     } const cases[] = {
-        {"from the edge toward it: no path, no frames", {5, 10}, Direction::south, {}, {}, {},
-         "", "Missed!"},
-        {"to the edge", {2, 1}, Direction::north, {}, {}, {}, "[fx_magic@2,0 fx_miss@2,0!]",
+        {"from the edge toward it: no path, no frames",
+         {5, 10},
+         Direction::south,
+         {},
+         {},
+         {},
+         "",
          "Missed!"},
-        {"an opaque tile ends it and takes the miss", {5, 9}, Direction::north, {}, {{5, 6}}, {},
-         "[fx_magic@5,8 fx_magic@5,7 fx_magic@5,6 fx_miss@5,6!]", "Missed!"},
-        {"past a foe standing aside", {5, 9}, Direction::north, {{"imp", {4, 7}}}, {{5, 7}}, {},
-         "[fx_magic@5,8 fx_magic@5,7 fx_miss@5,7!]", "Missed!"},
-        {"the first foe ends it", {5, 9}, Direction::north, {{"imp", {5, 6}}, {"imp", {5, 4}}},
-         {}, {}, "[fx_magic@5,8 fx_magic@5,7 fx_hit@5,6!] attack_hit", "Imp hit!"},
-        {"a member on the way does not stop it", {5, 9}, Direction::north, {{"imp", {5, 6}}}, {},
-         GridPoint{5, 7}, "[fx_magic@5,8 fx_magic@5,7 fx_hit@5,6!] attack_hit", "Imp hit!"},
-        {"a foe beside the caster", {5, 9}, Direction::west, {{"imp", {4, 9}}}, {}, {},
-         "[fx_hit@4,9!] attack_hit", "Imp hit!"},
-        {"across the whole arena", {0, 3}, Direction::east, {{"imp", {10, 3}}}, {}, {},
+        {"to the edge",
+         {2, 1},
+         Direction::north,
+         {},
+         {},
+         {},
+         "[fx_magic@2,0 fx_miss@2,0!]",
+         "Missed!"},
+        {"an opaque tile ends it and takes the miss",
+         {5, 9},
+         Direction::north,
+         {},
+         {{5, 6}},
+         {},
+         "[fx_magic@5,8 fx_magic@5,7 fx_magic@5,6 fx_miss@5,6!]",
+         "Missed!"},
+        {"past a foe standing aside",
+         {5, 9},
+         Direction::north,
+         {{"imp", {4, 7}}},
+         {{5, 7}},
+         {},
+         "[fx_magic@5,8 fx_magic@5,7 fx_miss@5,7!]",
+         "Missed!"},
+        {"the first foe ends it",
+         {5, 9},
+         Direction::north,
+         {{"imp", {5, 6}}, {"imp", {5, 4}}},
+         {},
+         {},
+         "[fx_magic@5,8 fx_magic@5,7 fx_hit@5,6!] attack_hit",
+         "Imp hit!"},
+        {"a member on the way does not stop it",
+         {5, 9},
+         Direction::north,
+         {{"imp", {5, 6}}},
+         {},
+         GridPoint{5, 7},
+         "[fx_magic@5,8 fx_magic@5,7 fx_hit@5,6!] attack_hit",
+         "Imp hit!"},
+        {"a foe beside the caster",
+         {5, 9},
+         Direction::west,
+         {{"imp", {4, 9}}},
+         {},
+         {},
+         "[fx_hit@4,9!] attack_hit",
+         "Imp hit!"},
+        {"across the whole arena",
+         {0, 3},
+         Direction::east,
+         {{"imp", {10, 3}}},
+         {},
+         {},
          "[fx_magic@1,3 fx_magic@2,3 fx_magic@3,3 fx_magic@4,3 fx_magic@5,3 fx_magic@6,3 "
          "fx_magic@7,3 fx_magic@8,3 fx_magic@9,3 fx_hit@10,3!] attack_hit",
          "Imp hit!"},
@@ -187,8 +234,7 @@ TEST_F(Dispel, ThePlainTileIsTheNeighboursMostCommon) {
         {"two and two, grass first", {"grass", "road", "road", "grass"}, "grass"},
         {"only one plain neighbour", {"water", "wall", "deep", nullptr}, "deep"},
         {"slow ground is plain", {"swamp", "water", "water", "water"}, "swamp"},
-        {"doors and fields are not plain", {"door", "field_fire", "door", "field_fire"},
-         "grass"},
+        {"doors and fields are not plain", {"door", "field_fire", "door", "field_fire"}, "grass"},
         {"nothing around", {nullptr, nullptr, nullptr, nullptr}, "grass"},
     };
     start(dispelModule());
@@ -208,8 +254,7 @@ TEST_F(Dispel, ThePlainTileFallsBackOnTheTileTable) {
     auto none = [](std::int64_t, std::int64_t) { return std::optional<std::string>(); };
     // The first tile that can be walked and does no harm, a door among them.
     TestModule m = dispelModule();
-    m.tiles.insert(m.tiles.begin(),
-                   json(R"({"id": "gate", "flags": ["walk"], "special": "door",
+    m.tiles.insert(m.tiles.begin(), json(R"({"id": "gate", "flags": ["walk"], "special": "door",
                             "opensTo": "grass"})"));
     m.tiles.insert(m.tiles.begin(), json(R"({"id": "lava", "flags": ["walk"],
                                              "damage": "fire"})"));
@@ -228,8 +273,7 @@ TEST_F(Dispel, ThePlainTileFallsBackOnTheTileTable) {
 
 TEST_F(Dispel, OnAMapAFieldGivesWayToThePlainTileForAWhile) {
     TestModule m = dispelModule();
-    m.map("town", {".....", "...r.", "...fr", ".....", "....."},
-          Json{{"legend", legend()}});
+    m.map("town", {".....", "...r.", "...fr", ".....", "....."}, Json{{"legend", legend()}});
     start(m);
     ready("dispel", 2);
     freshLog();
@@ -359,15 +403,32 @@ TEST_F(OpenSpell, WhatItOpens) {
         std::optional<std::string> tile;
         bool door;
     } const cases[] = {
-        {"a locked door unlocks for good", {1, 1}, Direction::south, {}, "Unlocked!",
-         {"unlock"}, "door", false},
-        {"a door with someone in it", {2, 1}, Direction::south,
+        {"a locked door unlocks for good",
+         {1, 1},
+         Direction::south,
+         {},
+         "Unlocked!",
+         {"unlock"},
+         "door",
+         false},
+        {"a door with someone in it",
+         {2, 1},
+         Direction::south,
          [](Game& g) {
              g.npcs.at(0).x = 2;
              g.npcs.at(0).y = 2;
          },
-         "No effect!", {}, "door", false},
-        {"a door that opens to nothing", {0, 1}, Direction::south, {}, "No effect!", {}, "stuck",
+         "No effect!",
+         {},
+         "door",
+         false},
+        {"a door that opens to nothing",
+         {0, 1},
+         Direction::south,
+         {},
+         "No effect!",
+         {},
+         "stuck",
          false},
         {"grass", {2, 1}, Direction::north, {}, "No effect!", {}, "grass", false},
         {"off the map", {0, 0}, Direction::west, {}, "No effect!", {}, std::nullopt, false},
@@ -436,8 +497,7 @@ TEST_F(Blink, TheFarthestCellThatTakesTheParty) {
         {"power 1 never blinks", "............", 0, false, 1, Direction::east, -1},
         {"one step is never tried", ".~.~~~~~~~~~", 0, false, 6, Direction::east, 2},
         {"nothing but water", ".~~~~~~~~~~~", 0, false, 6, Direction::east, -1},
-        {"off a plain map: the last cell on it", "............", 8, false, 6, Direction::east,
-         11},
+        {"off a plain map: the last cell on it", "............", 8, false, 6, Direction::east, 11},
         {"west", "............", 8, false, 4, Direction::west, 4},
         {"a huge power on a plain map", ".~~~~~~~~~~.", 0, false, kMax, Direction::east, 11},
         {"a huge power going west", ".~~~~~~~~~~.", 11, false, kMax, Direction::west, 0},
@@ -514,8 +574,7 @@ class Gate : public MagicTest {
     // to each.
     static TestModule gateModule() {
         TestModule m = magicModule();
-        m.map("world", {"~~~~~", ".....", ".....", ".....", "....."},
-              json(R"({"kind": "world"})"));
+        m.map("world", {"~~~~~", ".....", ".....", ".....", "....."}, json(R"({"kind": "world"})"));
         m.map("keep", {".....", ".....", "....."});
         spell(m, "home", "H", "gate", json(R"({"to": {"map": "town", "x": 1, "y": 3}})"));
         spell(m, "out", "O", "gate", json(R"({"to": {"map": "world", "x": 2, "y": 2}})"));
@@ -529,9 +588,7 @@ class Gate : public MagicTest {
         ready(spellId(letter), 1);
         keys("C1" + letter);
     }
-    std::string spellId(const std::string& letter) {
-        return game->_spellByLetter(letter)->id;
-    }
+    std::string spellId(const std::string& letter) { return game->_spellByLetter(letter)->id; }
 };
 
 TEST_F(Gate, ReturnStacks) {
@@ -543,7 +600,11 @@ TEST_F(Gate, ReturnStacks) {
         std::string to;
         std::vector<ReturnPoint> after;
     } const cases[] = {
-        {"world to town: the world's cell left", "world", "H", {{"keep", 1, 1}}, "town",
+        {"world to town: the world's cell left",
+         "world",
+         "H",
+         {{"keep", 1, 1}},
+         "town",
          {{"world", 3, 3}}},
         {"town to world: none", "town", "O", {{"world", 0, 1}, {"world", 4, 4}}, "world", {}},
         {"town to town: as it was", "town", "K", {{"world", 0, 1}}, "keep", {{"world", 0, 1}}},

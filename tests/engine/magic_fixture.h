@@ -35,14 +35,15 @@ class MagicTest : public FightTest {
     // are added to it.
     static void spell(TestModule& m, const std::string& id, const std::string& letter,
                       const std::string& effect, const Json& extra = Json::object()) {
-        Json record = Json{{"id", id},
-                           {"name", id.empty() ? id : std::string(1, static_cast<char>(
-                                                                         std::toupper(id[0]))) +
-                                                              id.substr(1)},
-                           {"letter", letter},
-                           {"mp", 0},
-                           {"effect", effect},
-                           {"reagents", Json::array({"ash"})}};
+        Json record = Json{
+            {"id", id},
+            {"name", id.empty()
+                         ? id
+                         : std::string(1, static_cast<char>(std::toupper(id[0]))) + id.substr(1)},
+            {"letter", letter},
+            {"mp", 0},
+            {"effect", effect},
+            {"reagents", Json::array({"ash"})}};
         for (const auto& [key, value] : extra.items())
             record[key] = value;
         TestModule::add(m.spells, record);
