@@ -104,6 +104,13 @@ struct EnterDungeonOptions {
     std::int64_t level = 0;
 };
 
+// Named arguments of Game::_spend: the direction or the member the spell
+// asked for, when it asked.
+struct SpendOptions {
+    std::optional<Direction> dir;
+    std::optional<std::int64_t> who;
+};
+
 // A square view of Game.viewSize cells a side, row by row; none: nothing there.
 using ViewGrid = std::vector<std::optional<std::string>>;
 
@@ -595,11 +602,60 @@ class Game : public ExprContext {
     // The overhead picture of a dungeon cell type.
     static std::string _peerCell(std::string_view type);
 
-    // Magic and light (game_magic.cpp)
+    // Magic and light (game_magic.cpp, game_spells.cpp)
+    //
+    // Spells are cast from mixtures, never from raw reagents: M mixes a
+    // spell's reagents into mixtures, C spends one mixture and the caster's
+    // magic points on the spell's effect. Mixing never takes a turn.
     void _cast();
     void _mix();
     void _ignite();
     void _peerGem();
+
+    // Mixing. The first spell of the module's table with the letter; none for
+    // any other key, the empty one included.
+    const SpellDef* _spellByLetter(const std::string& key) const;
+    void _pickReagents(const SpellDef& spell, std::vector<std::string> chosen);
+    // Judges the reagents chosen and, for the spell's own set, asks how many.
+    void _mixDone(const SpellDef& spell, const std::vector<std::string>& chosen);
+    // Closes the dialogue and both of its side panels.
+    void _endMix();
+
+    // Casting. The caster is a party index; the dialogue from "Spell:" on.
+    void _castBy(std::int64_t caster);
+    // "combat", "dungeon", else the current map's kind ("world" or "town").
+    std::string _place() const;
+    // Whether the spell's places and its effect allow it here.
+    bool _castableHere(const SpellDef& spell) const;
+    // Pays the mixture and the magic points, runs the effect, then ends the
+    // member's turn in a fight, else the turn (unless a gate ended it).
+    void _spend(const SpellDef& spell, std::int64_t caster, const SpendOptions& options = {});
+    // True only when the effect ended the turn itself (a gate that moved the
+    // party).
+    bool _spellEffect(const SpellDef& spell, std::int64_t caster, std::optional<Direction> dir,
+                      std::optional<std::int64_t> who);
+    // The spell's power, or the effect's own default when it has none.
+    static std::int64_t _power(const SpellDef& spell, std::int64_t def);
+    // A damage roll: half the power (at least 1) to the power, 16 by default.
+    std::int64_t _spellDamage(const SpellDef& spell);
+
+    // Effects with a path or a place of their own (game_spells.cpp).
+    void _boltSpell(Combat& fight, const SpellDef& spell, std::int64_t caster,
+                    Direction direction);
+    // True when a field was taken away.
+    bool _dispel(Direction direction);
+    // A tile of the module that has a damage kind.
+    bool _isField(const std::optional<std::string>& tileId) const;
+    // The tile that takes a dispelled field's place: the plain tile most of
+    // the four neighbours show (the first counted, north to west, on a tie),
+    // else the module's first tile that can be walked and does no harm.
+    std::string _plainTile(
+        const std::function<std::optional<std::string>(std::int64_t, std::int64_t)>& lookup,
+        std::int64_t atX, std::int64_t atY) const;
+    void _openSpell(Direction direction);
+    void _blink(const SpellDef& spell, Direction direction);
+    // True when the party was moved; the turn has then been ended.
+    bool _gate(const SpellDef& spell);
 
     // Cutscenes (game_scenes.cpp)
     void _sceneInput(const GameInput& input);
