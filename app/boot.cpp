@@ -167,7 +167,9 @@ std::unique_ptr<Game> Boot::createGame() {
     options.create = false;
     options.title = false;
     options.saves = resources_->saves;
-    options.moduleMenu = resources_->moduleMenu();
+    // The modules page belongs to the title pages: a game without them must
+    // not be sent to it (a start message would open it and hold every key).
+    if (options.title) options.moduleMenu = resources_->moduleMenu();
     options.canQuit = true;
     return std::make_unique<Game>(resources_->module, seed(), app_->settings, std::move(options));
 }
