@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "data/module_package.h"
+#include "data/text.h"
 #include "engine/core/overloaded.h"
 
 namespace quillmoor {
@@ -68,18 +69,6 @@ class Fd {
 
 [[noreturn]] void throwErrno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
-}
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 bool builtinId(std::string_view id) {
@@ -172,7 +161,7 @@ ModuleOpener::ModuleOpener(std::shared_ptr<const toolkit::AssetBundle> assets,
     : assets_(std::move(assets)), chooser_(std::move(chooser)) {}
 
 LaunchPlace ModuleOpener::parseLaunch(std::string_view target) {
-    const std::string_view text = trimmed(target);
+    const std::string_view text = trimAsciiBlanks(target);
     constexpr std::string_view kBuiltin = "builtin:";
     if (text.starts_with(kBuiltin) && builtinId(text.substr(kBuiltin.size())))
         return {ModuleSourceKind::bundled,
