@@ -127,7 +127,15 @@ std::string absolutePath(const std::string& path) {
     std::error_code ec;
     fs::path absolute = fs::absolute(path, ec);
     if (ec) return path;
-    std::string text = absolute.lexically_normal().string();
+    // "." steps and repeated or trailing separators go, so that one folder is
+    // remembered once; ".." stays, since after a link it leads where the link
+    // points, which no reading of the text alone can tell.
+    fs::path tidy;
+    for (const fs::path& part : absolute) {
+        if (part.empty() || part == ".") continue;
+        tidy /= part;
+    }
+    std::string text = tidy.string();
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
     return text;
