@@ -8,6 +8,7 @@
 // party's gold and food stay within 0 and 9999 on every change, and paying
 // never adds gold.
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,38 @@ std::optional<std::string> keyLetter(std::string_view word) {
     const std::string first = toUpperCase(utf16Slice(trimAsciiBlanks(word), 0, 1));
     if (first.size() != 1 || first[0] < 'A' || first[0] > 'Z') return std::nullopt;
     return first;
+}
+
+// What a counted sale says where its flows differ.
+struct CountedSale {
+    std::string question;  // the number prompt
+    std::string full;      // no room at all
+    std::string tooMany;   // a typed count past the room
+    std::string thanks;    // after the goods are handed over
+};
+
+// The end of every sale by count (wares, food packs, meals): the most the
+// gold buys within the room, the number prompt, and the re-check of the typed
+// count, which may pass the prompt's maximum; then "Anything else?".
+void sellByCount(Game& game, std::int64_t price, std::int64_t room, CountedSale sale,
+                 std::function<void(std::int64_t)> deliver) {
+    const std::int64_t most = clampInt(game._affordable(price), 0, room);
+    if (most == 0) {
+        game._speak({room > 0 ? "You cannot afford it." : sale.full});
+        game._anythingElse();
+        return;
+    }
+    game._shopNumber(sale.question, most,
+                     [&game, price, room, sale, deliver = std::move(deliver)](std::int64_t n) {
+                         game.log.gap();
+                         if (n > room) {
+                             game._speak({sale.tooMany});
+                         } else if (n > 0 && game._pay(saturatingMul(n, price))) {
+                             deliver(n);
+                             game._speak({sale.thanks});
+                         }
+                         game._anythingElse();
+                     });
 }
 
 }  // namespace
@@ -214,22 +247,12 @@ void Game::_buyList() {
 
         const std::int64_t* held = party.items.find(id);
         const std::int64_t room = saturatingSub(kMostOfAnItem, held != nullptr ? *held : 0);
-        const std::int64_t most = clampInt(_affordable(price), 0, room);
-        if (most == 0) {
-            _speak({room > 0 ? "You cannot afford it." : "You cannot carry more!"});
-            _anythingElse();
-            return;
-        }
-        _shopNumber("How many?", most, [this, id, price, room](std::int64_t n) {
-            log.gap();
-            if (n > room) {
-                _speak({"You cannot carry that many!"});
-            } else if (n > 0 && _pay(saturatingMul(n, price))) {
-                giveItem(id, n);
-                _speak({"A fine choice!"});
-            }
-            _anythingElse();
-        });
+        sellByCount(*this, price, room,
+                    {.question = "How many?",
+                     .full = "You cannot carry more!",
+                     .tooMany = "You cannot carry that many!",
+                     .thanks = "A fine choice!"},
+                    [this, id](std::int64_t n) { giveItem(id, n); });
     });
 }
 
@@ -287,23 +310,15 @@ void Game::_buyFood() {
     _speak({std::to_string(price) + " " + module->info.terms("word.gold") + " buys " +
             std::to_string(kFoodPack) + " food."});
     const std::int64_t room = saturatingSub(kMostGoldOrFood, party.food) / kFoodPack;
-    const std::int64_t most = clampInt(_affordable(price), 0, room);
-    if (most == 0) {
-        _speak({room > 0 ? "You cannot afford it." : "You cannot carry more!"});
-        _anythingElse();
-        return;
-    }
-    _shopNumber("How many packs?", most, [this, price, room](std::int64_t n) {
-        log.gap();
-        if (n > room) {
-            _speak({"You cannot carry that much!"});
-        } else if (n > 0 && _pay(saturatingMul(n, price))) {
-            party.food = clampInt(saturatingAdd(party.food, saturatingMul(n, kFoodPack)), 0,
-                                  kMostGoldOrFood);
-            _speak({"Enjoy!"});
-        }
-        _anythingElse();
-    });
+    sellByCount(*this, price, room,
+                {.question = "How many packs?",
+                 .full = "You cannot carry more!",
+                 .tooMany = "You cannot carry that much!",
+                 .thanks = "Enjoy!"},
+                [this](std::int64_t n) {
+                    party.food = clampInt(saturatingAdd(party.food, saturatingMul(n, kFoodPack)), 0,
+                                          kMostGoldOrFood);
+                });
 }
 
 void Game::_inn() {
@@ -449,24 +464,16 @@ void Game::_meals(std::int64_t price) {
     _speak({"A meal is " + std::to_string(price) + " " + module->info.terms("word.gold") + "."});
     const std::int64_t room =
         per <= 0 ? kMostOfAnItem : saturatingSub(kMostGoldOrFood, party.food) / per;
-    const std::int64_t most = clampInt(_affordable(price), 0, room);
-    if (most == 0) {
-        _speak({room > 0 ? "You cannot afford it." : "You are full!"});
-        _anythingElse();
-        return;
-    }
-    _shopNumber("How many?", most, [this, price, per, room](std::int64_t n) {
-        log.gap();
-        if (n > room) {
-            _speak({"You cannot eat that much!"});
-        } else if (n > 0 && _pay(saturatingMul(n, price))) {
-            // A module's negative meal takes food, but never below none.
-            party.food =
-                clampInt(saturatingAdd(party.food, saturatingMul(n, per)), 0, kMostGoldOrFood);
-            _speak({"Here you are."});
-        }
-        _anythingElse();
-    });
+    sellByCount(*this, price, room,
+                {.question = "How many?",
+                 .full = "You are full!",
+                 .tooMany = "You cannot eat that much!",
+                 .thanks = "Here you are."},
+                [this, per](std::int64_t n) {
+                    // A module's negative meal takes food, but never below none.
+                    party.food = clampInt(saturatingAdd(party.food, saturatingMul(n, per)), 0,
+                                          kMostGoldOrFood);
+                });
 }
 
 void Game::_ale(std::int64_t tip) {
