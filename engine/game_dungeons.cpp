@@ -13,6 +13,7 @@
 
 #include "data/int_math.h"
 #include "engine/action_runner.h"
+#include "engine/event_area.h"
 #include "engine/game.h"
 
 namespace quillmoor {
@@ -39,16 +40,6 @@ std::string capitalised(std::string text) {
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
         text[0] = static_cast<char>(text[0] - 'a' + 'A');
     return text;
-}
-
-// Whether the event's area holds the arena cell; an event without a cell
-// counts everywhere.
-bool insideArea(const EventDef& event, std::int64_t cellX, std::int64_t cellY) {
-    if (!event.at) return true;
-    // Measured from the corner, so that no sum of module numbers can overflow.
-    const std::int64_t offX = saturatingSub(cellX, event.at->x);
-    const std::int64_t offY = saturatingSub(cellY, event.at->y);
-    return offX >= 0 && offX < event.w && offY >= 0 && offY < event.h;
 }
 
 }  // namespace
@@ -652,14 +643,14 @@ void Game::_roomEvents(Combat& fight, std::int64_t atX, std::int64_t atY) {
     if (!dungeon || fight.room == nullptr) return;
     const DungeonRoom& room = *fight.room;
     // Taken now: an action may take the party out of the dungeon.
-    const std::string prefix = dungeon->id() + "/" + room.id + "#";
+    const std::string scope = dungeon->id() + "/" + room.id;
     for (std::size_t index = 0; index < room.events.size(); ++index) {
         const EventDef& event = room.events[index];
         if (event.trigger != "step") continue;
-        if (!insideArea(event, atX, atY)) continue;
+        if (!eventCovers(event, atX, atY)) continue;
         std::string key;
         if (event.once) {
-            key = prefix + (event.id ? "@" + *event.id : std::to_string(index));
+            key = eventOnceKey(scope, event, index);
             if (firedOnce.contains(key)) continue;
         }
         if (!ActionRunner::test(event.condition, *this)) continue;

@@ -2,6 +2,7 @@
 
 #include "data/int_math.h"
 #include "engine/action_runner.h"
+#include "engine/event_area.h"
 #include "engine/game.h"
 
 namespace quillmoor {
@@ -21,18 +22,6 @@ class DepthGuard {
   private:
     int& depth_;
 };
-
-bool insideArea(const EventDef& event, std::int64_t cellX, std::int64_t cellY) {
-    if (!event.at) return true;
-    // Measured from the corner, so that no sum of module numbers can overflow.
-    const std::int64_t offX = saturatingSub(cellX, event.at->x);
-    const std::int64_t offY = saturatingSub(cellY, event.at->y);
-    return offX >= 0 && offX < event.w && offY >= 0 && offY < event.h;
-}
-
-std::string onceKey(const std::string& mapId, const EventDef& event, std::size_t index) {
-    return mapId + "#" + (event.id ? "@" + *event.id : std::to_string(index));
-}
 
 }  // namespace
 
@@ -95,11 +84,11 @@ bool Game::_runEvents(const std::string& trigger, const RunEventsOptions& option
     for (std::size_t index = 0; index < def.events.size(); ++index) {
         const EventDef& event = def.events[index];
         if (event.trigger != trigger) continue;
-        if (!insideArea(event, cellX, cellY)) continue;
+        if (!eventCovers(event, cellX, cellY)) continue;
         if (options.item && event.item != options.item) continue;
         std::string key;
         if (event.once) {
-            key = onceKey(def.id, event, index);
+            key = eventOnceKey(def.id, event, index);
             if (firedOnce.contains(key)) continue;
         }
         if (!ActionRunner::test(event.condition, *this)) continue;

@@ -84,11 +84,13 @@ const Image& DungeonPainter::_img(const std::optional<std::string>& set, const s
 }
 
 void DungeonPainter::paint(Canvas& canvas, const DungeonView& view, double x, double y, double s) {
-    if (!(s > 0) || !std::isfinite(s)) return;
+    // A square larger than an image may be (a layout's huge map area) draws
+    // nothing, rather than a picture of the largest size walked pixel row by
+    // pixel row over the whole of the square.
+    if (!(s > 0) || !(s <= toolkit::kMaxImageSide)) return;
     std::string key = view.key() + "|" + decimal(s);
     if (!picture_ || pictureKey_ != key) {
-        // An image wider than the canvas allows is empty, and draws nothing.
-        const int side = int(std::ceil(std::min(s, double(toolkit::kMaxImageSide))));
+        const int side = int(std::ceil(s));
         auto recorded = std::make_shared<Image>(side, side);
         Canvas recorder(*recorded);
         _draw(recorder, view, s);

@@ -56,7 +56,8 @@ class DungeonPainter {
     explicit DungeonPainter(const ImageStore& store, DungeonPainterOptions options = {});
 
     // Draws the view with its top-left corner at (x, y) and side s, clipped
-    // to that square; nothing where the picture draws nothing.
+    // to that square; nothing where the picture draws nothing, and nothing at
+    // all for a side that is not above 0 or exceeds toolkit::kMaxImageSide.
     void paint(toolkit::Canvas& canvas, const DungeonView& view, double x, double y, double s);
 
     // The whole picture at the origin, side s, onto the canvas (what paint

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -331,6 +332,28 @@ TEST(DungeonPainterPicture, RecordedOncePerViewAndSize) {
     EXPECT_EQ(*painter.pictureKey(), view.key() + "|88");
     painted(painter, Scene(corridor(), 0, 2, Direction::south, 0).view());
     EXPECT_NE(*painter.pictureKey(), view.key() + "|176");
+}
+
+TEST(DungeonPainterPicture, ASideNoImageCanHoldDrawsAndRecordsNothing) {
+    auto store = tinyStore();
+    DungeonPainter painter(*store);
+    const DungeonView view = Scene(corridor(), 0, 2, Direction::east).view();
+    const double sides[] = {0,
+                            -176,
+                            std::nan(""),
+                            std::numeric_limits<double>::infinity(),
+                            double(toolkit::kMaxImageSide) + 0.5,
+                            double(toolkit::kMaxImageSide) * 32};
+    for (const double side : sides) {
+        SCOPED_TRACE(side);
+        Image screen(32, 32);
+        screen.fill(kBackground);
+        Canvas canvas(screen);
+        painter.paint(canvas, view, 0, 0, side);
+        EXPECT_FALSE(painter.picture());
+        EXPECT_FALSE(painter.pictureKey());
+        EXPECT_EQ(screen.colorAt(16, 31), kBackground);
+    }
 }
 
 TEST(DungeonPainterPicture, PaintedAtItsCornerAndClippedToItsSquare) {
