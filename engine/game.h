@@ -628,7 +628,8 @@ class Game : public ExprContext {
     // Whether the spell's places and its effect allow it here.
     bool _castableHere(const SpellDef& spell) const;
     // Pays the mixture and the magic points, runs the effect, then ends the
-    // member's turn in a fight, else the turn (unless a gate ended it).
+    // member's turn in the fight it was cast in, else the turn (unless a gate
+    // ended it).
     void _spend(const SpellDef& spell, std::int64_t caster, const SpendOptions& options = {});
     // True only when the effect ended the turn itself (a gate that moved the
     // party).

@@ -288,6 +288,10 @@ bool Game::_castableHere(const SpellDef& spell) const {
 }
 
 void Game::_spend(const SpellDef& spell, std::int64_t caster, const SpendOptions& options) {
+    // The cast is a fight's action only when it was cast in that fight: a
+    // fight the effect's own turn began (a gate onto a roamer's doorstep)
+    // opens with its first member, as after any other turn.
+    const std::shared_ptr<Combat> castIn = combat;
     if (std::int64_t* count = party.mixtures.find(spell.id)) {
         *count = saturatingSub(*count, 1);
         if (*count <= 0) party.mixtures.erase(spell.id);
@@ -296,7 +300,7 @@ void Game::_spend(const SpellDef& spell, std::int64_t caster, const SpendOptions
     member.mp = saturatingSub(member.mp, spell.mp);
     _sfx("spell");
     const bool turnEnded = _spellEffect(spell, caster, options.dir, options.who);
-    if (combat) {
+    if (combat && combat == castIn) {
         _memberDone();
         return;
     }

@@ -658,6 +658,20 @@ TEST_F(Gate, WhenTheGateFails) {
     }
 }
 
+TEST_F(Gate, AFightMetOnArrivalOpensWithTheFirstMember) {
+    TestModule m = gateModule();
+    TestModule::add(m.monsters, json(R"({"id": "wolf", "name": "Wolf", "flags": ["immobile"]})"));
+    startAnyway(m);
+    // A wolf waits next to the gate's cell on the world; the gate's own turn
+    // lets it attack.
+    addMonster("wolf", 2, 3);
+    game->_goTo("town", 3, 3);
+    castGate("O");
+    ASSERT_NE(game->combat, nullptr);
+    EXPECT_EQ(game->combat->actor, 0) << "the cast was no fight's action";
+    EXPECT_EQ(logFrom(lines().size() - 3), "Ayla|W:Hands|¢");
+}
+
 TEST_F(Gate, TheTargetGroundIsTheMapAsDrawn) {
     startAnyway(gateModule());
     // The sea's cell was filled in for good; a ship goes by the drawing.
