@@ -107,8 +107,13 @@ const Json* JsonNode::lookup(std::string_view key) const {
     return &*found;
 }
 
+// Past the report's cap a line is only counted, so its path is not built: a
+// hostile list can make millions of lines, and their paths cost more than the
+// reading itself.
 void JsonNode::errorAt(std::string_view key, std::string_view message) const {
-    report().error(file(), pathOf(key), message);
+    ValidationReport& out = report();
+    if (out.errorsFull()) return out.error({}, {}, {});
+    out.error(file(), pathOf(key), message);
 }
 
 JsonNode JsonNode::operator[](std::string_view key) const {
@@ -310,11 +315,15 @@ const Json& JsonNode::map() const {
 }
 
 void JsonNode::error(std::string_view message) const {
-    report().error(file(), path(), message);
+    ValidationReport& out = report();
+    if (out.errorsFull()) return out.error({}, {}, {});
+    out.error(file(), path(), message);
 }
 
 void JsonNode::warn(std::string_view message) const {
-    report().warn(file(), path(), message);
+    ValidationReport& out = report();
+    if (out.warningsFull()) return out.warn({}, {}, {});
+    out.warn(file(), path(), message);
 }
 
 template <typename Iterator>
@@ -325,6 +334,10 @@ void JsonNode::allowKeysIn(Iterator first, Iterator last) const {
         const std::string& key = it.key();
         if (!key.empty() && key.front() == '_') continue;
         if (std::find(first, last, std::string_view(key)) != last) continue;
+        if (report().warningsFull()) {
+            report().warn({}, {}, {});
+            continue;
+        }
         std::string message = "unknown key (allowed: ";
         for (auto a = first; a != last; ++a) {
             if (a != first) message += ", ";

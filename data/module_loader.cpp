@@ -1,6 +1,8 @@
 #include "data/module_loader.h"
 
 #include <array>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,16 +13,17 @@
 #include "data/json.h"
 #include "data/json_node.h"
 #include "data/module_validator.h"
+#include "data/text.h"
 
 namespace quillmoor {
 
 ModuleLoader ModuleSource::loader() const {
-    return ModuleLoader([this](const std::string& path) { return readText(path); });
+    return ModuleLoader([this](const std::string& path) { return readBytes(path); });
 }
 
 namespace {
 
-using PendingText = Future<std::optional<std::string>>;
+using PendingRead = Future<SharedBytes>;
 
 constexpr const char* kModuleFile = "module.json";
 constexpr const char* kRulesFile = "rules.json";
@@ -57,9 +60,11 @@ std::string dungeonPath(const std::string& id) {
 // One call of load(): its report and its cache of pending reads.
 class Load {
   public:
-    explicit Load(const ModuleLoader::ReadText& readText) : readText_(readText) {}
+    explicit Load(const ModuleLoader::ReadBytes& readBytes) : readBytes_(readBytes) {}
 
     ModuleLoadResult run();
+    // Ends a load that ran out of memory: what it built is gone already.
+    ModuleLoadResult outOfMemory();
 
   private:
     // Starts the read of a path unless it is already under way.
@@ -68,8 +73,10 @@ class Load {
     // reported, the missing one only when required). The file's text is
     // dropped before this returns; the document lives as long as its nodes.
     std::optional<JsonNode> file(const std::string& path, bool required = true);
-    // The elements of a list file: a bare list, or the list under the key.
-    std::vector<JsonNode> listFile(const ListFile& list);
+    // The list of a list file: a bare list, or the list under the key; none
+    // when there is no list (reported as the shape requires). Its elements are
+    // taken one at a time, since a hostile list may hold millions of them.
+    std::optional<JsonNode> listFile(const ListFile& list);
     template <typename Record>
     void byId(const ListFile& list, OrderedMap<Record>& out);
     template <typename Record>
@@ -77,44 +84,83 @@ class Load {
                 OrderedMap<Record>& out);
     void checkEngineVersion(const ModuleInfo& info);
 
-    const ModuleLoader::ReadText& readText_;
+    const ModuleLoader::ReadBytes& readBytes_;
     ValidationReport report_;
-    std::unordered_map<std::string, PendingText> pending_;
+    std::unordered_map<std::string, PendingRead> pending_;
+    // What the files parsed so far hold together.
+    std::size_t jsonBytes_ = 0;
+    // The file being read, or module.json while the module is checked: where a
+    // lack of memory is reported.
+    std::string current_ = kModuleFile;
 };
+
+// Out of memory is the one failure that ends a load rather than a file.
+bool isOutOfMemory(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (const std::length_error&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 void Load::fetch(const std::string& path) {
     if (pending_.count(path)) return;
-    PendingText read;
+    PendingRead read;
     try {
-        read = readText_(path);
+        read = readBytes_(path);
     } catch (...) {
         // A read that cannot even start counts as a missing file.
+        if (isOutOfMemory(std::current_exception())) throw;
     }
-    if (!read.valid()) read = readyFuture<std::optional<std::string>>(std::nullopt);
+    if (!read.valid()) read = readyFuture<SharedBytes>(nullptr);
     pending_.emplace(path, std::move(read));
 }
 
 std::optional<JsonNode> Load::file(const std::string& path, bool required) {
+    current_ = path;
     fetch(path);
     // Every path is consumed once, so the read leaves the cache here and its
-    // text goes as soon as it is parsed.
+    // bytes go as soon as they are parsed.
     auto found = pending_.find(path);
-    PendingText read = std::move(found->second);
+    PendingRead read = std::move(found->second);
     pending_.erase(found);
 
-    const std::optional<std::string>* text = nullptr;
+    SharedBytes bytes;
     try {
-        text = &read.get();
+        bytes = read.get();
     } catch (...) {
         // Whatever went wrong with the read, the module just lacks the file.
+        if (isOutOfMemory(std::current_exception())) throw;
     }
-    if (text == nullptr || !text->has_value()) {
+    read = PendingRead();
+    if (!bytes) {
         if (required) report_.error(path, "", "file not found");
         return std::nullopt;
     }
 
-    JsonParseResult parsed = parseJson(**text);
-    read = PendingText();
+    // The size is checked before the text is decoded, and the text again
+    // before it is parsed, since malformed bytes decode to longer text.
+    const std::size_t left = ModuleLoader::kMaxJsonBytes - jsonBytes_;
+    auto tooLarge = [&] {
+        report_.error(path, "",
+                      "file too large: a module's JSON files may hold " +
+                          std::to_string(ModuleLoader::kMaxJsonBytes / (1024 * 1024)) +
+                          " MiB together");
+        return std::nullopt;
+    };
+    if (bytes->size() > left) return tooLarge();
+    std::string text =
+        decodeUtf8Text(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    bytes.reset();
+    if (text.size() > left) return tooLarge();
+    jsonBytes_ += text.size();
+
+    JsonParseResult parsed = parseJson(text);
+    text = std::string();
     if (!parsed.value) {
         report_.error(
             path, "",
@@ -124,21 +170,31 @@ std::optional<JsonNode> Load::file(const std::string& path, bool required) {
     return JsonNode(std::make_shared<const Json>(std::move(*parsed.value)), path, report_);
 }
 
-std::vector<JsonNode> Load::listFile(const ListFile& list) {
+std::optional<JsonNode> Load::listFile(const ListFile& list) {
     std::optional<JsonNode> root = file(list.path, list.required);
-    if (!root) return {};
+    if (!root) return std::nullopt;
     const Json* value = root->value();
-    if (value && value->is_array()) return root->items();
-    // A null under the key is an empty list; anything else but a list there is
-    // reported by items() at the key.
-    if (value && value->is_object() && root->has(list.key)) return (*root)[list.key].items();
+    if (value && value->is_array()) return root;
+    if (value && value->is_object() && root->has(list.key)) {
+        // A null under the key is an empty list; anything else but a list
+        // there is reported at the key.
+        JsonNode child = (*root)[list.key];
+        const Json* under = child.value();
+        if (under && under->is_array()) return child;
+        if (under) child.error("expected a list");
+        return std::nullopt;
+    }
     root->error(std::string("expected a list or an object with \"") + list.key + "\"");
-    return {};
+    return std::nullopt;
 }
 
 template <typename Record>
 void Load::byId(const ListFile& list, OrderedMap<Record>& out) {
-    for (const JsonNode& node : listFile(list)) {
+    std::optional<JsonNode> elements = listFile(list);
+    if (!elements) return;
+    const std::size_t count = elements->value()->size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const JsonNode node = elements->at(i);
         Record record = Record::fromJson(node);
         // A record without an id cannot be referred to; its reader has said so.
         if (record.id.empty()) continue;
@@ -176,9 +232,7 @@ void Load::checkEngineVersion(const ModuleInfo& info) {
                           "\", got \"" + version + "\"");
     } else if (!EngineVersion::supports(version)) {
         // First of all errors: it is the one a player must see.
-        report_.errors.insert(
-            report_.errors.begin(),
-            ValidationReport::line(kModuleFile, "minEngineVersion", tooNewMessage(version)));
+        report_.errorFirst(kModuleFile, "minEngineVersion", tooNewMessage(version));
     }
 }
 
@@ -223,15 +277,29 @@ ModuleLoadResult Load::run() {
     places(info.maps, &mapPath, module->maps);
     places(info.dungeons, &dungeonPath, module->dungeons);
 
+    current_ = kModuleFile;
     ModuleValidator::validate(*module, report_);
     return {std::move(module), std::move(report_)};
+}
+
+ModuleLoadResult Load::outOfMemory() {
+    pending_.clear();
+    report_.errorFirst(current_, "", "not enough memory to load the module");
+    return {nullptr, std::move(report_)};
 }
 
 }  // namespace
 
 ModuleLoadResult ModuleLoader::load() const {
-    Load load(readText_);
-    return load.run();
+    Load load(readBytes_);
+    // Whatever a module holds, the process must go on: a load that runs out
+    // of memory (a huge document, a huge report) becomes a failed load.
+    try {
+        return load.run();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return load.outOfMemory();
 }
 
 }  // namespace quillmoor

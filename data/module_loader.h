@@ -12,6 +12,7 @@
 // load() blocks on the source's reads, so the application runs it off its main
 // thread and posts the result back.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,18 +36,28 @@ struct ModuleLoadResult {
 
 class ModuleLoader {
   public:
-    // Starts the read of one file: null text for a missing file.
-    using ReadText = std::function<Future<std::optional<std::string>>(const std::string& path)>;
+    // Starts the read of one file: null bytes for a missing file. The loader
+    // reads each file's text from its bytes as ModuleSource::readText does,
+    // after it has checked their size.
+    using ReadBytes = std::function<Future<SharedBytes>(const std::string& path)>;
 
-    explicit ModuleLoader(ReadText readText) : readText_(std::move(readText)) {}
+    explicit ModuleLoader(ReadBytes readBytes) : readBytes_(std::move(readBytes)) {}
 
     // Never throws on bad module data and never stops on a failed read: a read
-    // that fails for any reason counts as a missing file. Each call starts from
-    // nothing; the loader keeps no state between loads.
+    // that fails for any reason counts as a missing file. Running out of
+    // memory ends the load with no module and one error, placed first, at the
+    // file being read ("not enough memory to load the module"). Each call
+    // starts from nothing; the loader keeps no state between loads.
     ModuleLoadResult load() const;
 
+    // The text of all JSON files parsed in one load adds up to at most this
+    // many bytes, far above any real module: a file that would pass it is
+    // reported ("file too large: ...") and left unread, as if it were
+    // missing, so that no package can make the load's memory or time run away.
+    static constexpr std::size_t kMaxJsonBytes = 64u * 1024 * 1024;
+
   private:
-    ReadText readText_;
+    ReadBytes readBytes_;
 };
 
 }  // namespace quillmoor
