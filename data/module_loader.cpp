@@ -114,7 +114,10 @@ void Load::fetch(const std::string& path) {
         read = readBytes_(path);
     } catch (...) {
         // A read that cannot even start counts as a missing file.
-        if (isOutOfMemory(std::current_exception())) throw;
+        if (isOutOfMemory(std::current_exception())) {
+            current_ = path;
+            throw;
+        }
     }
     if (!read.valid()) read = readyFuture<SharedBytes>(nullptr);
     pending_.emplace(path, std::move(read));
@@ -161,13 +164,14 @@ std::optional<JsonNode> Load::file(const std::string& path, bool required) {
 
     JsonParseResult parsed = parseJson(text);
     text = std::string();
+    if (parsed.outOfMemory) throw std::bad_alloc();
     if (!parsed.value) {
         report_.error(
             path, "",
             "invalid JSON: " + parsed.error + " (offset " + std::to_string(parsed.offset) + ")");
         return std::nullopt;
     }
-    return JsonNode(std::make_shared<const Json>(std::move(*parsed.value)), path, report_);
+    return JsonNode(shareJson(std::move(*parsed.value)), path, report_);
 }
 
 std::optional<JsonNode> Load::listFile(const ListFile& list) {
@@ -192,12 +196,41 @@ template <typename Record>
 void Load::byId(const ListFile& list, OrderedMap<Record>& out) {
     std::optional<JsonNode> elements = listFile(list);
     if (!elements) return;
-    const std::size_t count = elements->value()->size();
-    for (std::size_t i = 0; i < count; ++i) {
+    const Json& values = *elements->value();
+    // Once the report keeps no more text, an element that is not an object
+    // changes nothing but the report's counts, and by as much as every other
+    // such element: a reader sees any value that is not an object as an empty
+    // object, so it says the same of each, at each one's own path, and drops
+    // the record for its missing id. So a hostile list of millions of numbers
+    // is counted after the first of them rather than read element by element.
+    struct {
+        bool known = false;
+        std::size_t errors = 0;
+        std::size_t warnings = 0;
+    } notAnObject;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const bool isObject = values[i].is_object();
+        if (!isObject && notAnObject.known &&
+            (notAnObject.errors == 0 || report_.errorsFull()) &&
+            (notAnObject.warnings == 0 || report_.warningsFull())) {
+            for (std::size_t n = 0; n < notAnObject.errors; ++n)
+                report_.error({}, {}, {});
+            for (std::size_t n = 0; n < notAnObject.warnings; ++n)
+                report_.warn({}, {}, {});
+            continue;
+        }
+        const std::size_t errorsBefore = report_.errorCount();
+        const std::size_t warningsBefore = report_.warningCount();
         const JsonNode node = elements->at(i);
         Record record = Record::fromJson(node);
         // A record without an id cannot be referred to; its reader has said so.
-        if (record.id.empty()) continue;
+        if (record.id.empty()) {
+            if (!isObject && !notAnObject.known) {
+                notAnObject = {true, report_.errorCount() - errorsBefore,
+                               report_.warningCount() - warningsBefore};
+            }
+            continue;
+        }
         std::string id = record.id;
         if (!out.put(id, std::move(record))) node.error("duplicate id \"" + id + "\"");
     }

@@ -54,7 +54,7 @@ class ModuleLoader {
     // many bytes, far above any real module: a file that would pass it is
     // reported ("file too large: ...") and left unread, as if it were
     // missing, so that no package can make the load's memory or time run away.
-    static constexpr std::size_t kMaxJsonBytes = 64u * 1024 * 1024;
+    static constexpr std::size_t kMaxJsonBytes = 32u * 1024 * 1024;
 
   private:
     ReadBytes readBytes_;

@@ -47,27 +47,26 @@ ModulePackageException cannotRead(const Kept& entry) {
 
 // Unpacks one entry in chunks. A header can understate the size, so nothing is
 // trusted: the read stops at the declared size or at what is left of the
-// package budget, whichever comes first, and one byte more means a lie. The
-// buffer grows with what is really unpacked and never past that limit, and the
-// byte that gives a lie away is read outside it, so an entry never holds more
-// than the budget allows.
+// package budget, whichever comes first, and one byte more means a lie; the
+// byte that gives a lie away is read outside the buffer, so an entry never
+// holds more than the budget allows. The buffer takes the declared size at
+// once (the declared sizes are within the budget already), which costs no
+// memory until it is filled and spares copying a large entry as it grows; an
+// entry shorter than it declared gives the room back.
 SharedBytes unpack(zip_t* archive, const Kept& entry, zip_uint64_t declared, std::uint64_t& used) {
     ArchiveFile file(zip_fopen_index(archive, entry.index, 0));
     if (!file) throw cannotRead(entry);
     const std::uint64_t budget = ModulePackage::kMaxBytes - used;
     const std::size_t limit = static_cast<std::size_t>(std::min<std::uint64_t>(declared, budget));
     auto bytes = std::make_shared<Bytes>();
+    bytes->reserve(limit);
     std::uint8_t buffer[64 * 1024];
     while (bytes->size() < limit) {
         std::size_t want = std::min(sizeof buffer, limit - bytes->size());
         zip_int64_t got = zip_fread(file.get(), buffer, want);
         if (got < 0) throw cannotRead(entry);
         if (got == 0) break;
-        std::size_t count = static_cast<std::size_t>(got);
-        if (bytes->size() + count > bytes->capacity()) {
-            bytes->reserve(std::min(limit, std::max(bytes->size() + count, 2 * bytes->capacity())));
-        }
-        bytes->insert(bytes->end(), buffer, buffer + count);
+        bytes->insert(bytes->end(), buffer, buffer + got);
     }
     if (bytes->size() == limit) {
         // Reading on to the end also lets the reader check the entry's CRC.
@@ -78,6 +77,8 @@ SharedBytes unpack(zip_t* archive, const Kept& entry, zip_uint64_t declared, std
             if (limit == declared) throw cannotRead(entry);
             throw ModulePackageException(kTooLarge);
         }
+    } else {
+        bytes->shrink_to_fit();
     }
     used += bytes->size();
     return bytes;
