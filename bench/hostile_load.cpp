@@ -3,7 +3,7 @@
 // the peak of one case is not the peak of another.
 //
 // The cases are the worst ones known: the packages kept under
-// fuzz/regressions/zip_package/ (a list of zeros that makes four report lines
+// fuzz/worst_cases/zip_package/ (a list of zeros that makes four report lines
 // an element, one far past the cap on a module's JSON text, and an entry that
 // lies about its size), and lists that fill the JSON cap exactly with the
 // cheapest elements to write and the dearest to hold. Every case must stay
@@ -35,7 +35,7 @@ constexpr std::size_t kMiB = 1024 * 1024;
 constexpr double kTimeLimit = 60;
 
 Bytes regression(const std::string& name) {
-    std::ifstream in(std::string(QUILLMOOR_FUZZ_REGRESSIONS) + "/zip_package/" + name,
+    std::ifstream in(std::string(QUILLMOOR_WORST_CASES) + "/zip_package/" + name,
                      std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -9,7 +9,8 @@
 //
 // The same bodies serve the libFuzzer programs (fuzz_main.cpp, built with
 // QUILLMOOR_FUZZ and clang) and the ordinary tests, which replay every input
-// of fuzz/regressions/<target>/ under limits of time and memory. Each gives a
+// of fuzz/regressions/<target>/ and fuzz/worst_cases/<target>/ under limits
+// of time and memory. Each gives a
 // line that sums up what the input came to, for the tests to check where the
 // outcome of an input is known.
 
@@ -44,7 +45,7 @@ std::string pngFont(Input input);
 std::string layoutOverlay(Input input);
 
 struct Target {
-    std::string_view name;  // the folder name under fuzz/regressions/
+    std::string_view name;  // the folder name under fuzz/regressions/ and worst_cases/
     std::string (*run)(Input);
 };
 

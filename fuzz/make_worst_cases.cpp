@@ -1,5 +1,5 @@
 // Writes the worst cases of hostile packages that are kept as regression
-// inputs: make_worst_cases <folder of the zip_package regressions>
+// inputs: make_worst_cases fuzz/worst_cases/zip_package
 //
 // They take a while to pack (bzip2 is slow on half a gigabyte) and are small
 // once packed, so they are written once and kept rather than made by every

@@ -2,7 +2,10 @@
 
 // The hostile inputs that once took a load's memory or time away, made on
 // demand. The packages are small but unpack to hundreds of megabytes; the
-// ones kept under fuzz/regressions/ were written by make_worst_cases.
+// ones kept under fuzz/worst_cases/ were written by make_worst_cases. They are
+// kept apart from fuzz/regressions/ because each takes seconds by design:
+// the tests replay both folders, but only regressions/ seeds the fuzzers,
+// which would otherwise spend their time unpacking variants of them.
 
 #include <cstddef>
 #include <cstdint>

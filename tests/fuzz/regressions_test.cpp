@@ -1,8 +1,9 @@
-// Every input kept under fuzz/regressions/<target>/ is replayed through its
-// fuzz target, each in a child process of its own, within limits of time and
-// memory; for the worst cases the outcome is checked too. The inputs are the
-// ones that once failed (crashes found by fuzzing, with the fix beside them)
-// and hand-built hostile packages that once took a load's memory or time.
+// Every input kept under fuzz/regressions/<target>/ and
+// fuzz/worst_cases/<target>/ is replayed through its fuzz target, each in a
+// child process of its own, within limits of time and memory; for the worst
+// cases the outcome is checked too. Regressions are inputs that once failed
+// (found by fuzzing, fixed in the commit that added them); worst cases are
+// hand-built hostile packages that once took a load's memory or time.
 //
 // The limits here hold under the sanitizers of the test build, which slow work
 // several times and keep freed memory for a while; bench/hostile_load gives the
@@ -36,19 +37,23 @@ constexpr double kSeconds = 30;
 constexpr double kPeakMiB = 1024;
 
 struct Regression {
+    std::string kind;  // regressions or worst_cases
     std::string target;
     fs::path file;
 
-    std::string name() const { return target + "/" + file.filename().string(); }
+    std::string name() const { return kind + "/" + target + "/" + file.filename().string(); }
 };
 
 std::vector<Regression> regressions() {
     std::vector<Regression> found;
-    for (const Target& target : targets()) {
-        fs::path folder = fs::path(QUILLMOOR_FUZZ_REGRESSIONS) / target.name;
-        if (!fs::is_directory(folder)) continue;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            if (entry.is_regular_file()) found.push_back({std::string(target.name), entry.path()});
+    for (const char* kind : {"regressions", "worst_cases"}) {
+        for (const Target& target : targets()) {
+            fs::path folder = fs::path(QUILLMOOR_FUZZ_DIR) / kind / target.name;
+            if (!fs::is_directory(folder)) continue;
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                if (entry.is_regular_file())
+                    found.push_back({kind, std::string(target.name), entry.path()});
+            }
         }
     }
     std::sort(found.begin(), found.end(),
@@ -74,20 +79,20 @@ const std::map<std::string, Known>& knownOutcomes() {
         // Four million bad items, four lines each: the report keeps the
         // first 10,000 and counts the rest. Once this took 3 GiB, or ended
         // the process.
-        {"zip_package/items-zeros-8mib.zip",
+        {"worst_cases/zip_package/items-zeros-8mib.zip",
          {{"16777222 error(s) (10000 kept), 0 warning(s) (0 kept)",
            "... 16767222 more error(s) not listed"},
           kSeconds,
           512}},
         // Far past the cap on a module's JSON text: refused before it is
         // decoded or parsed.
-        {"zip_package/items-zeros-256mib.zip",
+        {"worst_cases/zip_package/items-zeros-256mib.zip",
          {{"items.json: file too large: a module's JSON files may hold 32 MiB together"},
           kSeconds,
           256 + 256}},
         // The whole package budget declared and a byte more held: the byte
         // that gives the lie away must not double the buffer (once 1 GiB).
-        {"zip_package/lying-size-512mib.zip",
+        {"worst_cases/zip_package/lying-size-512mib.zip",
          {{"refused: Cannot read module.json."}, kSeconds, 512 + 256}},
     };
     return known;
