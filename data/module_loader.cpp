@@ -60,7 +60,8 @@ std::string dungeonPath(const std::string& id) {
 // One call of load(): its report and its cache of pending reads.
 class Load {
   public:
-    explicit Load(const ModuleLoader::ReadBytes& readBytes) : readBytes_(readBytes) {}
+    Load(const ModuleLoader::ReadBytes& readBytes, std::size_t maxJsonBytes)
+        : readBytes_(readBytes), maxJsonBytes_(maxJsonBytes) {}
 
     ModuleLoadResult run();
     // Ends a load that ran out of memory: what it built is gone already.
@@ -85,6 +86,7 @@ class Load {
     void checkEngineVersion(const ModuleInfo& info);
 
     const ModuleLoader::ReadBytes& readBytes_;
+    const std::size_t maxJsonBytes_;
     ValidationReport report_;
     std::unordered_map<std::string, PendingRead> pending_;
     // What the files parsed so far hold together.
@@ -147,12 +149,13 @@ std::optional<JsonNode> Load::file(const std::string& path, bool required) {
 
     // The size is checked before the text is decoded, and the text again
     // before it is parsed, since malformed bytes decode to longer text.
-    const std::size_t left = ModuleLoader::kMaxJsonBytes - jsonBytes_;
+    const std::size_t left = maxJsonBytes_ - jsonBytes_;
     auto tooLarge = [&] {
+        constexpr std::size_t kMiB = 1024 * 1024;
+        std::string cap = maxJsonBytes_ % kMiB == 0 ? std::to_string(maxJsonBytes_ / kMiB) + " MiB"
+                                                    : std::to_string(maxJsonBytes_) + " bytes";
         report_.error(path, "",
-                      "file too large: a module's JSON files may hold " +
-                          std::to_string(ModuleLoader::kMaxJsonBytes / (1024 * 1024)) +
-                          " MiB together");
+                      "file too large: a module's JSON files may hold " + cap + " together");
         return std::nullopt;
     };
     if (bytes->size() > left) return tooLarge();
@@ -324,7 +327,7 @@ ModuleLoadResult Load::outOfMemory() {
 }  // namespace
 
 ModuleLoadResult ModuleLoader::load() const {
-    Load load(readBytes_);
+    Load load(readBytes_, maxJsonBytes_);
     // Whatever a module holds, the process must go on: a load that runs out
     // of memory (a huge document, a huge report) becomes a failed load.
     try {

@@ -41,7 +41,10 @@ class ModuleLoader {
     // after it has checked their size.
     using ReadBytes = std::function<Future<SharedBytes>(const std::string& path)>;
 
-    explicit ModuleLoader(ReadBytes readBytes) : readBytes_(std::move(readBytes)) {}
+    // maxJsonBytes: the cap on the JSON text of one load (below); only tests
+    // choose another.
+    explicit ModuleLoader(ReadBytes readBytes, std::size_t maxJsonBytes = kMaxJsonBytes)
+        : readBytes_(std::move(readBytes)), maxJsonBytes_(maxJsonBytes) {}
 
     // Never throws on bad module data and never stops on a failed read: a read
     // that fails for any reason counts as a missing file. Running out of
@@ -58,6 +61,7 @@ class ModuleLoader {
 
   private:
     ReadBytes readBytes_;
+    std::size_t maxJsonBytes_;
 };
 
 }  // namespace quillmoor

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "data/json.h"
 #include "data/module_loader.h"
+#include "data/module_source.h"
 #include "tests/support/module_files.h"
 
 namespace quillmoor {
@@ -24,8 +26,19 @@ using testing::loadModuleFiles;
 using testing::ModuleFiles;
 using Lines = std::vector<std::string>;
 
-const std::string kTooLarge =
-    "file too large: a module's JSON files may hold 32 MiB together";
+// The tests of the cap use a small one, so that they stay quick; the real
+// one is replayed with a hostile package by tests/fuzz.
+constexpr std::size_t kCap = 32000;
+const std::string kTooLarge = "file too large: a module's JSON files may hold 32000 bytes together";
+
+ModuleLoadResult loadWithCap(const ModuleFiles& files) {
+    std::vector<std::pair<std::string, SharedBytes>> contents;
+    for (const auto& [path, text] : files)
+        contents.emplace_back(path, std::make_shared<const Bytes>(text.begin(), text.end()));
+    MemoryModuleSource source(std::move(contents), ModuleSourceKind::file, "capped.zip");
+    return ModuleLoader([&](const std::string& path) { return source.readBytes(path); }, kCap)
+        .load();
+}
 
 const ModuleFiles& emberford() {
     static const ModuleFiles files = fixtureModuleFiles("emberford");
@@ -51,13 +64,14 @@ std::size_t readBeforeItems(const ModuleFiles& files) {
 TEST(LoaderLimits, TheJsonTextOfAModuleIsCappedInTotal) {
     ModuleFiles files = emberford();
     const ModuleLoadResult plain = loadModuleFiles(files);
-    const std::size_t left = ModuleLoader::kMaxJsonBytes - readBeforeItems(files);
+    const std::size_t left = kCap - readBeforeItems(files);
     const std::string items = files.at("items.json");
+    ASSERT_LT(items.size(), left);
 
     // items.json fills the cap exactly: it is read, and every later file
     // with any text passes it.
     files["items.json"] = items + std::string(left - items.size(), ' ');
-    ModuleLoadResult full = loadModuleFiles(files);
+    ModuleLoadResult full = loadWithCap(files);
     ASSERT_NE(full.module, nullptr);
     EXPECT_EQ(full.module->items.size(), plain.module->items.size());
     EXPECT_THAT(linesOf(full.report.errors, "items.json"), IsEmpty());
@@ -68,7 +82,7 @@ TEST(LoaderLimits, TheJsonTextOfAModuleIsCappedInTotal) {
     // A byte more: items.json alone is refused, as if missing but with its own
     // line, and the files after it are read as usual.
     files["items.json"] += ' ';
-    ModuleLoadResult over = loadModuleFiles(files);
+    ModuleLoadResult over = loadWithCap(files);
     ASSERT_NE(over.module, nullptr);
     EXPECT_TRUE(over.module->items.empty());
     EXPECT_THAT(linesOf(over.report.errors, "items.json"), ElementsAre("items.json: " + kTooLarge));
@@ -79,11 +93,11 @@ TEST(LoaderLimits, TheJsonTextOfAModuleIsCappedInTotal) {
 
 TEST(LoaderLimits, MalformedBytesAreMeasuredAsTheLongerTextTheyDecodeTo) {
     ModuleFiles files = emberford();
-    const std::size_t left = ModuleLoader::kMaxJsonBytes - readBeforeItems(files);
+    const std::size_t left = kCap - readBeforeItems(files);
     // Within the cap as bytes; three times as long once every byte becomes a
     // replacement character.
     files["items.json"] = "[\"" + std::string(left / 2, '\xFF') + "\"]";
-    ModuleLoadResult result = loadModuleFiles(files);
+    ModuleLoadResult result = loadWithCap(files);
     EXPECT_THAT(linesOf(result.report.errors, "items.json"),
                 ElementsAre("items.json: " + kTooLarge));
 }

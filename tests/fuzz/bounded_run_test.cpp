@@ -40,15 +40,15 @@ std::vector<std::string> pieces(std::size_t bytes) {
 TEST(BoundedRun, MemoryFreedBeforeTheWorkDoesNotHideItsPeak) {
     // What this process freed stays resident in the child, where the work's
     // own allocations would reuse it unseen.
-    { std::vector<std::string> freed = pieces(40 << 20); }
+    { std::vector<std::string> freed = pieces(24 << 20); }
     BoundedRun run = runBounded(
         [] {
-            std::vector<std::string> held = pieces(40 << 20);
+            std::vector<std::string> held = pieces(24 << 20);
             return held.back();
         },
         30);
     ASSERT_TRUE(run.finished) << run.failure;
-    EXPECT_GE(run.peakBytes / kMiB, 36);
+    EXPECT_GE(run.peakBytes / kMiB, 22);
 }
 
 TEST(BoundedRun, TellsWhatEndedAWorkThatDidNotFinish) {

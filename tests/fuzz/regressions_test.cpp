@@ -17,10 +17,12 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "data/module_loader.h"
+#include "engine/core/expr.h"
 #include "fuzz/bounded_run.h"
 #include "fuzz/fuzz_targets.h"
 #include "fuzz/worst_cases.h"
@@ -110,6 +112,10 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
+void PrintTo(const Regression& regression, std::ostream* out) {
+    *out << regression.name();
+}
+
 class Replay : public ::testing::TestWithParam<Regression> {};
 
 TEST_P(Replay, EndsWellWithinLimits) {
@@ -156,13 +162,15 @@ TEST(WorstCases, AConditionOfManyNamesIsListedInLinearTime) {
     const std::string condition = manyNamesCondition(80000);
     BoundedRun run = runBounded(
         [&] {
-            std::string outcome = expression(
-                {reinterpret_cast<const std::uint8_t*>(condition.data()), condition.size()});
-            return outcome;
+            Expr expr = Expr::parse(condition);
+            std::vector<std::string> identifiers = expr.identifiers();
+            std::vector<std::string> functions = expr.functions();
+            return std::to_string(identifiers.size()) + " " + identifiers.back() + " " +
+                   std::to_string(functions.size()) + " " + functions.back();
         },
         10);
     ASSERT_TRUE(run.finished) << run.failure;
-    EXPECT_EQ(run.answer, "80000 identifier(s), 80001 function(s)");
+    EXPECT_EQ(run.answer, "80000 n79999 80001 f79999");
     EXPECT_LE(run.peakBytes / kMiB, 512);
 }
 
