@@ -51,8 +51,9 @@ ModulePackageException cannotRead(const Kept& entry) {
 // byte that gives a lie away is read outside the buffer, so an entry never
 // holds more than the budget allows. The buffer takes the declared size at
 // once (the declared sizes are within the budget already), which costs no
-// memory until it is filled and spares copying a large entry as it grows; an
-// entry shorter than it declared gives the room back.
+// memory until it is filled and spares copying a large entry as it grows. (The
+// reader refuses an entry shorter than it declared; should one come through,
+// it gives the room back.)
 SharedBytes unpack(zip_t* archive, const Kept& entry, zip_uint64_t declared, std::uint64_t& used) {
     ArchiveFile file(zip_fopen_index(archive, entry.index, 0));
     if (!file) throw cannotRead(entry);
