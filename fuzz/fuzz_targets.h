@@ -36,8 +36,9 @@ std::string moduleLoad(Input input);
 // evaluated against a made-up game. "error: ", the error's message and where
 // it is, or the counts of names.
 std::string expression(Input input);
-// A PNG picture: decoded; when it decodes, it is drawn, used as a font sheet
-// for every glyph code, and encoded again. "error: " and why, or its size.
+// A PNG picture, its chunk checksums put right first: decoded; when it
+// decodes, it is drawn, used as a font sheet for every glyph code, and encoded
+// again. "error: " and why, or its size.
 std::string pngFont(Input input);
 // A layout overlay: parsed and laid over the base layout (and over the empty
 // one), then checked and read through every getter. The number of problems

@@ -1,4 +1,6 @@
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_targets.h"
 #include "render/bitmap_font.h"
@@ -6,9 +8,41 @@
 #include "toolkit/png.h"
 
 namespace quillmoor::fuzz {
+namespace {
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The input with every chunk's checksum put right, so that a changed byte
+// reaches the picture rather than stopping at the checksum.
+std::vector<std::uint8_t> withChunkChecksums(Input input) {
+    std::vector<std::uint8_t> png(input.begin(), input.end());
+    std::size_t at = 8;  // past the signature
+    while (at + 12 <= png.size()) {
+        std::uint32_t length = std::uint32_t(png[at]) << 24 | std::uint32_t(png[at + 1]) << 16 |
+                               std::uint32_t(png[at + 2]) << 8 | png[at + 3];
+        if (length > png.size() - at - 12) break;
+        std::uint32_t crc = crc32(png.data() + at + 4, length + 4);
+        std::size_t end = at + 8 + length;
+        for (int i = 0; i < 4; ++i)
+            png[end + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        at = end + 4;
+    }
+    return png;
+}
+
+}  // namespace
 
 std::string pngFont(Input input) {
-    toolkit::PngDecodeResult decoded = toolkit::decodePng(input);
+    const std::vector<std::uint8_t> png = withChunkChecksums(input);
+    toolkit::PngDecodeResult decoded = toolkit::decodePng(png);
     if (!decoded.image) {
         if (decoded.error.empty()) __builtin_trap();  // a refusal says why
         return "error: " + decoded.error;
