@@ -35,8 +35,7 @@ constexpr std::size_t kMiB = 1024 * 1024;
 constexpr double kTimeLimit = 60;
 
 Bytes regression(const std::string& name) {
-    std::ifstream in(std::string(QUILLMOOR_WORST_CASES) + "/zip_package/" + name,
-                     std::ios::binary);
+    std::ifstream in(std::string(QUILLMOOR_WORST_CASES) + "/zip_package/" + name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -66,8 +65,8 @@ std::vector<Case> cases() {
          [] { return listPackage("[]", fillingTheCap("[]"), Packing::deflate); }},
         {"cap/items-with-a-long-unknown-key",
          [] {
-             std::string element = R"({"id": "x", "kind": "weapon", ")" + std::string(4000, 'k') +
-                                   R"(": 1})";
+             std::string element =
+                 R"({"id": "x", "kind": "weapon", ")" + std::string(4000, 'k') + R"(": 1})";
              return listPackage(element, fillingTheCap(element), Packing::deflate);
          }},
     };

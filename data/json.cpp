@@ -157,8 +157,7 @@ class DomBuilder {
     }
     bool start_array(std::size_t) {
         Json* array = place(Json::array());
-        if (std::size_t size = sizes_.of(opened_++))
-            array->get_ref<Json::array_t&>().reserve(size);
+        if (std::size_t size = sizes_.of(opened_++)) array->get_ref<Json::array_t&>().reserve(size);
         frames_.push_back({array, nullptr});
         return withinDepth();
     }

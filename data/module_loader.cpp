@@ -1,6 +1,7 @@
 #include "data/module_loader.h"
 
 #include <array>
+#include <exception>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -159,8 +160,8 @@ std::optional<JsonNode> Load::file(const std::string& path, bool required) {
         return std::nullopt;
     };
     if (bytes->size() > left) return tooLarge();
-    std::string text =
-        decodeUtf8Text(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    std::string text = decodeUtf8Text(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     bytes.reset();
     if (text.size() > left) return tooLarge();
     jsonBytes_ += text.size();
@@ -213,8 +214,7 @@ void Load::byId(const ListFile& list, OrderedMap<Record>& out) {
     } notAnObject;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const bool isObject = values[i].is_object();
-        if (!isObject && notAnObject.known &&
-            (notAnObject.errors == 0 || report_.errorsFull()) &&
+        if (!isObject && notAnObject.known && (notAnObject.errors == 0 || report_.errorsFull()) &&
             (notAnObject.warnings == 0 || report_.warningsFull())) {
             for (std::size_t n = 0; n < notAnObject.errors; ++n)
                 report_.error({}, {}, {});

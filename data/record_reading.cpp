@@ -47,7 +47,8 @@ FlagSet readFlagSet(const JsonNode& node, std::string_view key,
         if (report.errorsFull()) {
             report.error({}, {}, {});
         } else {
-            report.error(node.file(), node.pathOf(key), std::string(unknownWord) + " \"" + word + "\"");
+            report.error(node.file(), node.pathOf(key),
+                         std::string(unknownWord) + " \"" + word + "\"");
         }
     }
     return set;

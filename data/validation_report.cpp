@@ -22,8 +22,7 @@ std::string ValidationReport::line(std::string_view file, std::string_view path,
 }
 
 void ValidationReport::add(std::vector<std::string>& lines, std::size_t& more, std::size_t& bytes,
-                           std::string_view file, std::string_view path,
-                           std::string_view message) {
+                           std::string_view file, std::string_view path, std::string_view message) {
     if (more == 0 && lines.size() < kMaxLines) {
         std::size_t size = lineSize(file, path, message);
         if (size <= kMaxTextBytes - bytes) {
@@ -66,8 +65,7 @@ void ValidationReport::errorFirst(std::string_view file, std::string_view path,
 
 std::string ValidationReport::toString() const {
     std::string out;
-    auto section = [&](const std::vector<std::string>& lines, std::size_t count,
-                       const char* what) {
+    auto section = [&](const std::vector<std::string>& lines, std::size_t count, const char* what) {
         if (count == 0) return;
         if (!out.empty()) out += '\n';
         out += std::to_string(count) + what;

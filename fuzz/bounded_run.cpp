@@ -110,7 +110,8 @@ namespace {
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     Result result{took.count(), cpuNow() - cpuStart, statusBytes("VmHWM"), answer.size()};
-    bool sent = writeAll(out, &result, sizeof result) && writeAll(out, answer.data(), answer.size());
+    bool sent =
+        writeAll(out, &result, sizeof result) && writeAll(out, answer.data(), answer.size());
     // Leave without exit handlers: the parent's buffers and leak checks are
     // not this child's to run.
     _exit(sent ? 0 : 4);
@@ -139,8 +140,8 @@ BoundedRun runBounded(const std::function<std::string()>& work, double timeLimit
     }
     close(pipeEnds[1]);
 
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration<double>(timeLimitSeconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeLimitSeconds);
     // First the child's size where the work starts, then, once it ends, the
     // result and the answer; the pipe is emptied as the child runs, so that a
     // long answer cannot keep it from ending.

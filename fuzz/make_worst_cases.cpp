@@ -15,7 +15,8 @@ namespace {
 
 void write(const std::string& path, const quillmoor::Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     std::printf("%s: %zu bytes\n", path.c_str(), bytes.size());
 }
 

@@ -67,8 +67,8 @@ std::string pngFont(Input input) {
         font.drawGlyph(canvas, code, toolkit::Color::rgb(255, 210, 63), (code % 12) * 8,
                        (code / 12 % 8) * 8, {.flipY = code % 3 == 0});
     }
-    font.drawText(canvas, "Quillmoor \xC2\xA2\xE2\x86\x90 \xF0\x9F\x90\x89!", toolkit::Color::white(),
-                  -4, 30);
+    font.drawText(canvas, "Quillmoor \xC2\xA2\xE2\x86\x90 \xF0\x9F\x90\x89!",
+                  toolkit::Color::white(), -4, 30);
     font.drawAt(canvas, "HP 99", 2, 3, toolkit::Color::rgb(9, 99, 199), 0, 4);
     font.drawTextScaled(canvas, "Ab", toolkit::Color::black(), 3, 10, 10);
 

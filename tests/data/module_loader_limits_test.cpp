@@ -20,8 +20,8 @@ namespace quillmoor {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::fixtureModuleFiles;
+using ::testing::IsEmpty;
 using testing::loadModuleFiles;
 using testing::ModuleFiles;
 using Lines = std::vector<std::string>;
@@ -75,7 +75,8 @@ TEST(LoaderLimits, TheJsonTextOfAModuleIsCappedInTotal) {
     ASSERT_NE(full.module, nullptr);
     EXPECT_EQ(full.module->items.size(), plain.module->items.size());
     EXPECT_THAT(linesOf(full.report.errors, "items.json"), IsEmpty());
-    EXPECT_THAT(linesOf(full.report.errors, "spells.json"), ElementsAre("spells.json: " + kTooLarge));
+    EXPECT_THAT(linesOf(full.report.errors, "spells.json"),
+                ElementsAre("spells.json: " + kTooLarge));
     EXPECT_THAT(linesOf(full.report.errors, "maps/vale.json"),
                 ElementsAre("maps/vale.json: " + kTooLarge));
 
@@ -124,7 +125,8 @@ TEST(LoaderLimits, BadElementsPastTheReportCapAreCountedAsIfRead) {
     ASSERT_NE(result.module, nullptr);
     EXPECT_EQ(result.report.errorCount(), base + 4 * kCount);
     EXPECT_EQ(result.report.errors.size(), ValidationReport::kMaxLines);
-    EXPECT_THAT(linesOf(result.report.errors, "items.json")[0], "items.json: [0].kind: missing string");
+    EXPECT_THAT(linesOf(result.report.errors, "items.json")[0],
+                "items.json: [0].kind: missing string");
     // An object after them is read as ever.
     ASSERT_EQ(result.module->items.size(), 1u);
     EXPECT_EQ(result.module->items.find("last")->name, "Last");
@@ -188,9 +190,8 @@ TEST(LoaderLimits, RunningOutOfMemoryEndsTheLoadWithItsOwnErrorFirst) {
     awaited.onAwait = {"items.json"};
     ModuleLoadResult late = awaited.loader().load();
     EXPECT_EQ(late.module, nullptr);
-    EXPECT_THAT(late.report.errors,
-                ElementsAre("items.json: not enough memory to load the module",
-                            "module.json: title: missing string"));
+    EXPECT_THAT(late.report.errors, ElementsAre("items.json: not enough memory to load the module",
+                                                "module.json: title: missing string"));
 
     StarvedSource started(files);
     started.onStart = {"monsters.json"};

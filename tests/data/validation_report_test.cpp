@@ -32,7 +32,8 @@ std::string uncappedText(std::size_t errors, std::size_t warnings) {
     if (errors) out += std::to_string(errors) + " error(s):";
     for (std::size_t i = 0; i < errors; ++i)
         out += "\n  e.json: [" + std::to_string(i) + "]: bad";
-    if (warnings) out += std::string(out.empty() ? "" : "\n") + std::to_string(warnings) + " warning(s):";
+    if (warnings)
+        out += std::string(out.empty() ? "" : "\n") + std::to_string(warnings) + " warning(s):";
     for (std::size_t i = 0; i < warnings; ++i)
         out += "\n  w.json: [" + std::to_string(i) + "]: odd";
     return out;

@@ -134,7 +134,8 @@ TEST_P(Replay, EndsWellWithinLimits) {
     const std::vector<std::string> outcome = linesOf(run.answer);
     for (const std::string& line : limits.lines) {
         EXPECT_NE(std::find(outcome.begin(), outcome.end(), line), outcome.end())
-            << line << "\nnot in:\n" << run.answer;
+            << line << "\nnot in:\n"
+            << run.answer;
     }
 }
 
@@ -143,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Replay, ::testing::ValuesIn(regressions()),
                              std::string name = info.param.name();
                              std::replace_if(
                                  name.begin(), name.end(),
-                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                                 [](char c) {
+                                     return !std::isalnum(static_cast<unsigned char>(c));
+                                 },
                                  '_');
                              return name;
                          });
