@@ -63,6 +63,8 @@ std::vector<Case> cases() {
          [] { return listPackage("\"\"", fillingTheCap("\"\""), Packing::deflate); }},
         {"cap/empty-lists",
          [] { return listPackage("[]", fillingTheCap("[]"), Packing::deflate); }},
+        {"cap/objects-with-an-unknown-key",
+         [] { return listPackage("{\"a\":0}", fillingTheCap("{\"a\":0}"), Packing::deflate); }},
         {"cap/items-with-a-long-unknown-key",
          [] {
              std::string element =

@@ -201,24 +201,24 @@ void Load::byId(const ListFile& list, OrderedMap<Record>& out) {
     std::optional<JsonNode> elements = listFile(list);
     if (!elements) return;
     const Json& values = *elements->value();
-    // Once the report keeps no more text, an element that is not an object
-    // changes nothing but the report's counts, and by as much as every other
-    // such element: a reader sees any value that is not an object as an empty
-    // object, so it says the same of each, at each one's own path, and drops
-    // the record for its missing id. So a hostile list of millions of numbers
-    // is counted after the first of them rather than read element by element.
+    // Once the report keeps no more text, an element that holds no keys (any
+    // value that is not an object, or an empty object) changes nothing but the
+    // report's counts, and by as much as every other such element: a reader
+    // sees each as an empty object, so it says the same of each, at each one's
+    // own path, and drops the record for its missing id. So a hostile list of
+    // millions of them is counted after the first rather than read.
     struct {
         bool known = false;
         std::size_t errors = 0;
         std::size_t warnings = 0;
-    } notAnObject;
+    } keyless;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const bool isObject = values[i].is_object();
-        if (!isObject && notAnObject.known && (notAnObject.errors == 0 || report_.errorsFull()) &&
-            (notAnObject.warnings == 0 || report_.warningsFull())) {
-            for (std::size_t n = 0; n < notAnObject.errors; ++n)
+        const bool hasKeys = values[i].is_object() && !values[i].empty();
+        if (!hasKeys && keyless.known && (keyless.errors == 0 || report_.errorsFull()) &&
+            (keyless.warnings == 0 || report_.warningsFull())) {
+            for (std::size_t n = 0; n < keyless.errors; ++n)
                 report_.error({}, {}, {});
-            for (std::size_t n = 0; n < notAnObject.warnings; ++n)
+            for (std::size_t n = 0; n < keyless.warnings; ++n)
                 report_.warn({}, {}, {});
             continue;
         }
@@ -228,9 +228,9 @@ void Load::byId(const ListFile& list, OrderedMap<Record>& out) {
         Record record = Record::fromJson(node);
         // A record without an id cannot be referred to; its reader has said so.
         if (record.id.empty()) {
-            if (!isObject && !notAnObject.known) {
-                notAnObject = {true, report_.errorCount() - errorsBefore,
-                               report_.warningCount() - warningsBefore};
+            if (!hasKeys && !keyless.known) {
+                keyless = {true, report_.errorCount() - errorsBefore,
+                           report_.warningCount() - warningsBefore};
             }
             continue;
         }

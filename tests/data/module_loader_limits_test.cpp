@@ -103,33 +103,60 @@ TEST(LoaderLimits, MalformedBytesAreMeasuredAsTheLongerTextTheyDecodeTo) {
                 ElementsAre("items.json: " + kTooLarge));
 }
 
-// A list of items of which none is an object: four lines each.
+// A list of items of which none holds a key: four lines each.
 std::string listOfBadItems(std::size_t count) {
-    const char* kinds[] = {"0", "\"x\"", "[]", "null", "true", "1.5"};
+    const char* kinds[] = {"0", "\"x\"", "[]", "null", "true", "1.5", "{}"};
     std::string text = "[";
     for (std::size_t i = 0; i < count; ++i)
-        text += std::string(i ? "," : "") + kinds[i % 6];
+        text += std::string(i ? "," : "") + kinds[i % 7];
     return text + "]";
 }
 
-TEST(LoaderLimits, BadElementsPastTheReportCapAreCountedAsIfRead) {
+TEST(LoaderLimits, KeylessElementsPastTheReportCapAreCountedAsIfRead) {
     ModuleFiles files = emberford();
     files["items.json"] = "[]";
-    const std::size_t base = loadModuleFiles(files).report.errorCount();
+    const ValidationReport base = loadModuleFiles(files).report;
 
     constexpr std::size_t kCount = 6000;  // 24,000 lines, well past the cap
     files["items.json"] = listOfBadItems(kCount);
+    // Objects with keys among them are read as ever.
     files["items.json"].back() = ',';
-    files["items.json"] += R"({"id": "last", "name": "Last", "kind": "weapon"}])";
+    files["items.json"] += R"({"id": "last", "name": "Last", "kind": "weapon"}, {"oops": 1}])";
     ModuleLoadResult result = loadModuleFiles(files);
     ASSERT_NE(result.module, nullptr);
-    EXPECT_EQ(result.report.errorCount(), base + 4 * kCount);
+    EXPECT_EQ(result.report.errorCount(), base.errorCount() + 4 * (kCount + 1));
     EXPECT_EQ(result.report.errors.size(), ValidationReport::kMaxLines);
-    EXPECT_THAT(linesOf(result.report.errors, "items.json")[0],
-                "items.json: [0].kind: missing string");
-    // An object after them is read as ever.
+    EXPECT_EQ(linesOf(result.report.errors, "items.json")[0],
+              "items.json: [0].kind: missing string");
+    ASSERT_EQ(result.report.warningCount(), base.warningCount() + 1);
+    EXPECT_EQ(result.report.warnings.back(),
+              "items.json: [6001].oops: unknown key (allowed: id, name, kind, price, damage, "
+              "range, consumed, alwaysHits, defense, effect, short, use)");
     ASSERT_EQ(result.module->items.size(), 1u);
     EXPECT_EQ(result.module->items.find("last")->name, "Last");
+}
+
+TEST(LoaderLimits, EveryListFileCountsItsKeylessElementsAsItReadsOne) {
+    // Each record says its own number of lines of an element without keys;
+    // past the cap every further such element counts that many.
+    for (const char* list : {"classes.json", "tiles.json", "items.json", "spells.json",
+                             "monsters.json", "arenas.json", "variables.json", "shops.json",
+                             "cutscenes.json"}) {
+        ModuleFiles files = emberford();
+        files[list] = "[]";
+        const ValidationReport none = loadModuleFiles(files).report;
+        files[list] = "[0]";
+        const ValidationReport one = loadModuleFiles(files).report;
+        const std::size_t errorsEach = one.errorCount() - none.errorCount();
+        const std::size_t warningsEach = one.warningCount() - none.warningCount();
+
+        constexpr std::size_t kCount = 11000;
+        files[list] = listOfBadItems(kCount);
+        const ValidationReport many = loadModuleFiles(files).report;
+        EXPECT_EQ(many.errorCount(), none.errorCount() + kCount * errorsEach) << list;
+        EXPECT_EQ(many.warningCount(), none.warningCount() + kCount * warningsEach) << list;
+        EXPECT_GT(errorsEach, 0u) << list;
+    }
 }
 
 TEST(LoaderLimits, TheTooNewLineStaysFirstPastTheReportCap) {
