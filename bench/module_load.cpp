@@ -3,8 +3,11 @@
 // those files.
 //
 // The program writes a large generated module to a temporary folder, then
-// times the load from that folder (DirectoryModuleSource and its loader) and
-// the plain nlohmann/json parse of every file, read from the same folder. The
+// times the load from that folder (DirectoryModuleSource and its loader, the
+// module validator included), the validator alone, and the plain
+// nlohmann/json parse of every file, read from the same folder. The module is
+// one a careful author could have written: it loads without an error or a
+// warning, so the validator walks all of it. The
 // memory figure comes from counting every allocation through the global
 // operator new and delete of this program: the high-water mark of live bytes
 // while one load runs, less what was live before it.
@@ -29,6 +32,8 @@
 #include "data/json.h"
 #include "data/module_loader.h"
 #include "data/module_source.h"
+#include "data/module_validator.h"
+#include "engine/core/module_language.h"
 
 // ---------------------------------------------------------------- allocation counting
 
@@ -191,6 +196,8 @@ Json map(Lcg& rng, int m) {
     j["legend"] = {{".", "grass"}, {"f", "forest"}, {"~", "water"}, {"^", "mountain"},
                    {"=", "road"},  {"#", "wall"},   {",", "floor"}, {"+", "door"}};
     j["rows"] = gridRows(rng, kMapSide, kMapSide, "....ff=", "~^#,+");
+    // The module starts in the middle of the first map, on grass.
+    j["rows"][kMapSide / 2].get_ref<std::string&>()[kMapSide / 2] = '.';
     j["start"] = cell(kMapSide / 2, kMapSide / 2);
     Json entrances = Json::array();
     for (int i = 0; i < 5; ++i) {
@@ -211,9 +218,12 @@ Json map(Lcg& rng, int m) {
         npc["greeting"] = sentence(rng, 8);
         npc["job"] = sentence(rng, 8);
         Json topics = Json::array();
+        // Eight different words, so that no topic hides another's.
+        const int firstWord = rng.next(14);
         for (int t = 0; t < 4; ++t) {
-            Json topic{{"words", {kWords[rng.next(14)], kWords[rng.next(14)]}},
-                       {"text", sentence(rng, 16)}};
+            Json topic{
+                {"words", {kWords[(firstWord + 2 * t) % 14], kWords[(firstWord + 2 * t + 1) % 14]}},
+                {"text", sentence(rng, 16)}};
             if (t == 2) {
                 topic["if"] = condition(rng);
                 topic["actions"] = actions(rng);
@@ -286,12 +296,15 @@ Json dungeon(Lcg& rng, int d) {
                 {"events", {{{"trigger", "step"}, {"x", 5}, {"y", 5}, {"actions", actions(rng)}}}}};
             rooms.push_back(room);
         }
+        // The party arrives on floor.
+        if (l == 0) rows[1].get_ref<std::string&>()[1] = '.';
         levels.push_back({{"rows", rows}});
     }
     j["levels"] = levels;
     j["rooms"] = rooms;
     j["start"] = cell(1, 1);
     j["encounters"] = {num("monster_", rng.next(kMonsters))};
+    j["arena"] = "arena_" + std::to_string(d % 5);
     return j;
 }
 
@@ -481,7 +494,8 @@ void BM_Load(benchmark::State& state) {
     const BenchModule& module = benchModule();
     for (auto _ : state) {
         quillmoor::DirectoryModuleSource source(module.root.string());
-        quillmoor::ModuleLoadResult result = source.loader().load();
+        quillmoor::ModuleLoadResult result =
+            source.loader(quillmoor::engineModuleLanguage()).load();
         if (!result.module || !result.report.errors.empty()) {
             state.SkipWithError("the generated module does not load cleanly");
             break;
@@ -491,7 +505,32 @@ void BM_Load(benchmark::State& state) {
 }
 // Other work on the machine makes single runs noisy: the closing lines use the
 // median of several.
+// The CPU column counts every thread of the process, so that it holds the
+// folder's reader threads too.
 BENCHMARK(BM_Load)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(0.5)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+// The validator alone, over the module the load gave: its share of BM_Load.
+void BM_Validate(benchmark::State& state) {
+    const BenchModule& module = benchModule();
+    quillmoor::DirectoryModuleSource source(module.root.string());
+    quillmoor::ModuleLoadResult loaded = source.loader(quillmoor::engineModuleLanguage()).load();
+    if (!loaded.module) {
+        state.SkipWithError("the generated module does not load");
+        return;
+    }
+    for (auto _ : state) {
+        quillmoor::ValidationReport report;
+        quillmoor::ModuleValidator(*loaded.module, report, quillmoor::engineModuleLanguage()).run();
+        benchmark::DoNotOptimize(report.errors.data());
+    }
+}
+BENCHMARK(BM_Validate)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
     ->Repetitions(7)
@@ -519,13 +558,15 @@ class KeepingReporter : public benchmark::ConsoleReporter {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
                 !run.error_occurred) {
-                seconds[run.run_name.function_name] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
+                const auto iterations = static_cast<double>(run.iterations);
+                seconds[run.run_name.function_name] = run.real_accumulated_time / iterations;
+                cpuSeconds[run.run_name.function_name] = run.cpu_accumulated_time / iterations;
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
+    std::map<std::string, double> cpuSeconds;
 };
 
 }  // namespace
@@ -542,9 +583,10 @@ int main(int argc, char** argv) {
     std::int64_t held = 0;
     {
         quillmoor::DirectoryModuleSource source(module.root.string());
-        quillmoor::ModuleLoadResult result = source.loader().load();
+        quillmoor::ModuleLoadResult result =
+            source.loader(quillmoor::engineModuleLanguage()).load();
         held = gLive.load() - before;
-        if (!result.module || !result.report.errors.empty()) {
+        if (!result.module || !result.report.errors.empty() || !result.report.warnings.empty()) {
             std::printf("the generated module does not load cleanly:\n%s\n",
                         result.report.toString().c_str());
             return 1;
@@ -558,13 +600,19 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     double load = reporter.seconds["BM_Load"];
+    double validate = reporter.seconds["BM_Validate"];
     double parse = reporter.seconds["BM_PlainParse"];
     double json = static_cast<double>(module.jsonBytes);
-    std::printf("load: %.1f ms\n", load * 1000);
+    std::printf("load: %.1f ms, of which validation %.1f ms\n", load * 1000, validate * 1000);
     std::printf("plain parse: %.1f ms\n", parse * 1000);
     std::printf("loaded module: %.1f MiB held, %.1f MiB at the peak of the load; JSON %.1f MiB\n",
                 static_cast<double>(held) / (1 << 20), static_cast<double>(peak) / (1 << 20),
                 json / (1 << 20));
+    // On a busy machine the load's wall time suffers most, since it waits on
+    // reader threads; its CPU time over every thread is the steadier figure.
+    const double loadCpu = reporter.cpuSeconds["BM_Load"];
+    const double parseCpu = reporter.cpuSeconds["BM_PlainParse"];
+    std::printf("load/parse ratio in CPU time: %.2f\n", parseCpu > 0 ? loadCpu / parseCpu : 0.0);
     std::printf("load/parse ratio: %.2f\n", parse > 0 ? load / parse : 0.0);
     std::printf("memory/json ratio: %.2f\n", static_cast<double>(peak) / json);
     return 0;

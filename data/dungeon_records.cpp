@@ -2,18 +2,17 @@
 
 #include <utility>
 
+#include "data/json_text.h"
 #include "data/record_reading.h"
 
 namespace quillmoor {
 namespace {
 
-// How a legend value is quoted in its message: text as it stands, anything
-// else in its JSON form (so null reads null).
+// How a legend value is quoted in its message: written as text, so that
+// null reads null.
 std::string writtenAsText(const JsonNode& node) {
     const Json* value = node.value();
-    if (!value) return "null";
-    if (value->is_string()) return value->get<std::string>();
-    return value->dump(-1, ' ', false, Json::error_handler_t::replace);
+    return value ? jsonText(*value) : "null";
 }
 
 Grid::Legend readDungeonLegend(const JsonNode& node) {

@@ -18,8 +18,8 @@
 
 namespace quillmoor {
 
-ModuleLoader ModuleSource::loader() const {
-    return ModuleLoader([this](const std::string& path) { return readBytes(path); });
+ModuleLoader ModuleSource::loader(const ModuleLanguage& language) const {
+    return ModuleLoader([this](const std::string& path) { return readBytes(path); }, language);
 }
 
 namespace {
@@ -61,8 +61,9 @@ std::string dungeonPath(const std::string& id) {
 // One call of load(): its report and its cache of pending reads.
 class Load {
   public:
-    Load(const ModuleLoader::ReadBytes& readBytes, std::size_t maxJsonBytes)
-        : readBytes_(readBytes), maxJsonBytes_(maxJsonBytes) {}
+    Load(const ModuleLoader::ReadBytes& readBytes, const ModuleLanguage& language,
+         std::size_t maxJsonBytes)
+        : readBytes_(readBytes), language_(language), maxJsonBytes_(maxJsonBytes) {}
 
     ModuleLoadResult run();
     // Ends a load that ran out of memory: what it built is gone already.
@@ -87,6 +88,7 @@ class Load {
     void checkEngineVersion(const ModuleInfo& info);
 
     const ModuleLoader::ReadBytes& readBytes_;
+    const ModuleLanguage& language_;
     const std::size_t maxJsonBytes_;
     ValidationReport report_;
     std::unordered_map<std::string, PendingRead> pending_;
@@ -314,7 +316,7 @@ ModuleLoadResult Load::run() {
     places(info.dungeons, &dungeonPath, module->dungeons);
 
     current_ = kModuleFile;
-    ModuleValidator::validate(*module, report_);
+    ModuleValidator(*module, report_, language_).run();
     return {std::move(module), std::move(report_)};
 }
 
@@ -327,7 +329,7 @@ ModuleLoadResult Load::outOfMemory() {
 }  // namespace
 
 ModuleLoadResult ModuleLoader::load() const {
-    Load load(readBytes_, maxJsonBytes_);
+    Load load(readBytes_, *language_, maxJsonBytes_);
     // Whatever a module holds, the process must go on: a load that runs out
     // of memory (a huge document, a huge report) becomes a failed load.
     try {

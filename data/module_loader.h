@@ -7,7 +7,9 @@
 // then starts the reads of every other file at once and consumes them one file
 // at a time in a fixed order: rules, the list files, the maps, the dungeons.
 // The report's lines therefore never depend on which read finishes first. The
-// module validator runs last, over the finished module, into the same report.
+// module validator runs last, over the finished module, into the same report;
+// it reads conditions and text tokens through the module language it is given
+// (engineModuleLanguage() of engine/core/module_language.h).
 //
 // load() blocks on the source's reads, so the application runs it off its main
 // thread and posts the result back.
@@ -19,19 +21,23 @@
 #include <string>
 
 #include "data/game_module.h"
+#include "data/module_language.h"
 #include "data/module_source.h"
 #include "data/validation_report.h"
 
 namespace quillmoor {
 
 struct ModuleLoadResult {
-    // Null only when module.json is missing or is not JSON. A module with
-    // errors in its report is built all the same but must not be played.
+    // Null only when module.json is missing or is not JSON, or when the load
+    // ran out of memory. A module with errors in its report is built all the
+    // same but must not be played.
     std::shared_ptr<const GameModule> module;
     ValidationReport report;
 
     // Whether the module may be played: there is one and nothing is in error.
-    bool playable() const { return module && report.errors.empty(); }
+    // Counted, not kept, lines count too: a line too long for the report is
+    // still an error.
+    bool playable() const { return module && report.errorCount() == 0; }
 };
 
 class ModuleLoader {
@@ -41,10 +47,11 @@ class ModuleLoader {
     // after it has checked their size.
     using ReadBytes = std::function<Future<SharedBytes>(const std::string& path)>;
 
-    // maxJsonBytes: the cap on the JSON text of one load (below); only tests
-    // choose another.
-    explicit ModuleLoader(ReadBytes readBytes, std::size_t maxJsonBytes = kMaxJsonBytes)
-        : readBytes_(std::move(readBytes)), maxJsonBytes_(maxJsonBytes) {}
+    // The language must outlive the loader. maxJsonBytes: the cap on the JSON
+    // text of one load (below); only tests choose another.
+    ModuleLoader(ReadBytes readBytes, const ModuleLanguage& language,
+                 std::size_t maxJsonBytes = kMaxJsonBytes)
+        : readBytes_(std::move(readBytes)), language_(&language), maxJsonBytes_(maxJsonBytes) {}
 
     // Never throws on bad module data and never stops on a failed read: a read
     // that fails for any reason counts as a missing file. Running out of
@@ -61,6 +68,7 @@ class ModuleLoader {
 
   private:
     ReadBytes readBytes_;
+    const ModuleLanguage* language_;
     std::size_t maxJsonBytes_;
 };
 

@@ -24,7 +24,8 @@
 
 namespace quillmoor {
 
-class ModuleLoader;  // data/module_loader.h
+class ModuleLanguage;  // data/module_language.h
+class ModuleLoader;    // data/module_loader.h
 
 using Bytes = std::vector<std::uint8_t>;
 // File contents shared without copying; null stands for "no such file".
@@ -76,9 +77,11 @@ class ModuleSource {
     // mark is dropped. Null when readBytes gives null.
     Future<std::optional<std::string>> readText(const std::string& path) const;
 
-    // A new loader that reads through this source's readText (include
-    // data/module_loader.h to use it). The source must outlive the loader.
-    ModuleLoader loader() const;
+    // A new loader that reads through this source's readBytes and checks the
+    // module's conditions and texts in the given language (include
+    // data/module_loader.h to use it). The source and the language must
+    // outlive the loader.
+    ModuleLoader loader(const ModuleLanguage& language) const;
 };
 
 // A module decoded from a package into memory.

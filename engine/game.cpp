@@ -64,6 +64,7 @@ Game::~Game() = default;
 // Entry points of the play screen
 
 void Game::handle(const GameInput& input) {
+    sceneStarts = 0;
     _handle(input);
     _resumeScene();
     _startQueuedScene();
@@ -198,6 +199,7 @@ void Game::moduleResult(const std::optional<std::string>& message) {
 }
 
 void Game::cutsceneTick() {
+    sceneStarts = 0;
     if (!cutscene || cutscene->waitingKey || cutscene->windowOpen || cutscene->finished ||
         !cutscene->delay) {
         return;
@@ -208,6 +210,7 @@ void Game::cutsceneTick() {
 }
 
 void Game::startCutscene(const std::string& id) {
+    sceneStarts = 0;
     sceneQueue.push_back(id);
     _startQueuedScene();
     _refreshChests();

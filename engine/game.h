@@ -25,6 +25,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/game_module.h"
@@ -46,6 +47,7 @@
 #include "engine/model/monster.h"
 #include "engine/model/npc.h"
 #include "engine/model/party.h"
+#include "engine/model/path_search.h"
 #include "engine/model/variable_store.h"
 #include "engine/model/vehicle.h"
 #include "engine/pending.h"
@@ -58,7 +60,8 @@
 
 namespace quillmoor {
 
-class ShopCatalog;  // the open shop's stock and prices, made by the shops' work
+class Conversation;
+class ShopCatalog;
 
 // The one construction failure: the module's start map is missing. A module
 // that loaded without errors never meets it.
@@ -270,8 +273,8 @@ class Game : public ExprContext {
 
     // ==================================================================
     // Members of other parts that the commands and the turn loop call
-    // (people in game_npcs.cpp, doors and chests in game_chests.cpp, both
-    // complete; the rest in game_seams.cpp, each filled by its own part's work)
+    // (people in game_npcs.cpp, doors and chests in game_chests.cpp, talk in
+    // game_talk.cpp, using items and the party's commands in their own files)
 
     // The first present person, or roaming monster, on the cell (normalised
     // on the current map); none off the map.
@@ -306,9 +309,7 @@ class Game : public ExprContext {
     std::optional<std::string> _ownedWithEffect(const std::string& effect) const;
 
     // ==================================================================
-    // Members of several parts of the world engine, each in its concern's file:
-    // the command keys, the reader and text filling are complete; the sheet,
-    // chests, presence and shops wait for their parts' work
+    // Members of several parts of the world engine, each in its concern's file
 
     // A command letter in capitals (game_commands.cpp): its label from the
     // module's words on the command line, the refusals of fights and
@@ -325,32 +326,201 @@ class Game : public ExprContext {
     void _refreshChests();
     // Recomputes who of the map's people is present (game_npcs.cpp).
     void _updatePresence();
-    // Opens a shop of the module (game_shops.cpp).
-    void _openShop(const std::string& shopId);
     // An author's text with its tokens filled for the party (game_text.cpp).
     std::string _fillName(const std::string& text);
 
     // ==================================================================
-    // Fights (game_fight.cpp)
+    // Talk (game_talk.cpp). A whole talk passes one turn, when it ends; the
+    // conversation and the person live only in the callbacks of the open
+    // prompt.
 
+    // The next word: "Your interest:" and a text prompt; Esc says farewell.
+    void _interest(std::shared_ptr<Conversation> talk, std::uint64_t arrival);
+    // The answer to a topic's question: "Your answer:" and a text prompt.
+    void _yesNo(std::shared_ptr<Conversation> talk, std::uint64_t arrival, const Topic& topic);
+    // The farewell, then the end of the talk.
+    void _bye(const std::shared_ptr<Conversation>& talk);
+    // The end of the turn, then the next prompt.
+    void _endTalk();
+    // Runs the actions, when there are any.
+    void _sayActions(const Actions& actions);
+    // Whether a condition of a topic holds (a missing or blank one does).
+    bool _holds(const std::optional<std::string>& condition);
+
+    // ==================================================================
+    // Shops and their services (game_shops.cpp). A shop visit is a chain of
+    // prompts, one open at every moment, and passes one turn, when the shop
+    // is left.
+
+    // Queues a shop of the module, opened by the next _done; an unknown id
+    // does nothing.
+    void openShop(const std::string& shopId);
+    // Opens the shop, with the person whose shop it is (none when an action
+    // opened it); "Closed!" without a turn when the module has no such shop.
+    void _startShop(const std::string& shopId, std::shared_ptr<const NpcDef> keeper);
+    // The shop's first question by its kind.
+    void _shopMenu();
+    // "Come again!", the shop closes, the turn ends.
+    void _leaveShop();
+    // The three prompts every shop uses; Esc at any of them leaves the shop.
+    // A key in capitals (Enter: the empty text).
+    void _shopKey(const std::string& text, std::function<void(const std::string&)> onAnswer);
+    // Y is yes, N and Enter no; any other key asks again.
+    void _shopYesNo(const std::string& text, std::function<void(bool)> onAnswer);
+    // Typed digits may pass the maximum: every answer is checked again.
+    void _shopNumber(const std::string& text, std::int64_t max,
+                     std::function<void(std::int64_t)> onAnswer);
+    // Takes the amount from the gold (a negative amount is paid as 0); false,
+    // with "You cannot afford that!", when the gold does not reach it.
+    bool _pay(std::int64_t amount);
+    // How many at the price the gold buys, at most 99.
+    std::int64_t _affordable(std::int64_t price) const;
+    // "Anything else?": yes goes back to the first question, no leaves.
+    void _anythingElse();
+    void _buyList();
+    void _sellList();
+    // The prompt text, in capitals when the module's people speak so.
+    std::string _up(const std::string& text) const;
+    // The services.
+    void _buyFood();
+    void _inn();
+    void _healer();
+    void _tavern(bool showKeys = true);
+    // The meal key and the ale key.
+    std::pair<std::string, std::string> _tavernKeys() const;
+    void _meals(std::int64_t price);
+    void _ale(std::int64_t tip);
+    void _stable();
+
+    // ==================================================================
+    // Fights (game_fight.cpp)
+    //
+    // A fight lives in `combat` from its start to _endCombat, which alone
+    // clears it (a teleport drops it too). Routines that run a fight hold the
+    // shared pointer while they work: a room's events or a scene may end it
+    // under them, which they see as `combat` no longer being their fight.
+
+    // Setting a fight up. _beginCombat places the living members on the
+    // arena's party cells and up to count foes of the definition on its
+    // monster cells, then sets `combat` and its first actor (the foes act
+    // first while nobody can). False, with only the generator moved, when a
+    // fight runs, no arena fits the monster, or no member or no foe finds a
+    // cell. It prints nothing; the caller's _done shows the combat prompt.
     bool _beginCombat(const MonsterDef& def, std::int64_t count,
                       const BeginCombatOptions& options = {});
+    // A fight with a roaming map or dungeon monster, its group rolled; a
+    // monster that cannot be fought is taken off its map or level.
     void _startFight(Monster& monster);
     void _fightNpc(Npc& npc);
-    void _combatPrompt(Combat& combat);
-    void _combatMove(Direction direction);
-    void _combatAttack(Direction direction);
+    // The first arena that has a cell the monster can stand on: the
+    // dungeon's, else the arena of the tile under the party, then under the
+    // roamer, then every arena of the module in order. None: no fight.
+    std::shared_ptr<const ArenaDef> _arenaFor(const MonsterDef& def, const Monster* roamer) const;
+    // The free cell nearest the wanted one (the first in row order on a tie)
+    // whose tile passes the test, among the keys of `within` when given; a
+    // cell with a foe or a placed member is not free.
+    std::optional<GridPoint> _freeCell(const Combat& fight, GridPoint wanted,
+                                       const std::function<bool(const TileDef*)>& test,
+                                       const std::set<std::int64_t>* within = nullptr) const;
+    // The tile definition of an arena cell through the fight's own tiles.
+    const TileDef* _arenaTile(const Combat& fight, std::int64_t atX, std::int64_t atY) const;
+    // The acting member's name and weapon, then the command prompt.
+    void _combatPrompt(Combat& fight);
+    // The arena in the square map view, centred ((viewSize - 11) / 2,
+    // truncated toward zero); what falls outside the view is not shown.
+    ViewGrid _arenaTiles(const Combat& fight) const;
+    ViewGrid _arenaSprites(const Combat& fight) const;
+
+    // Rounds. The party acts member by member in party order, then the foes
+    // one by one in their order. An actor who cannot act (asleep, dead, off
+    // the arena, or a member renumbered by someone leaving the party) is
+    // never indexed: the commands of a fight pass the turn on with
+    // _memberDone instead.
+    bool _canAct(const Combat& fight, std::int64_t member) const;
+    // The first member after the index (-1: from the start) who can act.
+    std::optional<std::int64_t> _nextActor(const Combat& fight, std::int64_t after) const;
+    // Ends the acting member's turn: the end-of-fight test, the next member,
+    // a free round of quickness or the foes' round, then _done.
     void _memberDone();
+    void _foesTurn(Combat& fight);
+    // Foes' rounds while no member can act, at most combatMaxIdleRounds;
+    // then every placed sleeper wakes. Also when no foe is left (a cleared
+    // room) but sleepers stand on the arena, so that somebody can act.
+    void _foesUntilSomeoneActs(Combat& fight);
+    void _foeAct(Combat& fight, Foe& foe);
+    // The member nearest the foe (lowest index on a tie) and its cell.
+    std::optional<std::pair<std::int64_t, GridPoint>> _nearestMember(const Combat& fight,
+                                                                     const Foe& foe) const;
+    // A member in a straight line from the foe, unblocked, and the cells
+    // between them; the shortest line wins, north first on a tie.
+    std::optional<std::pair<std::int64_t, std::vector<GridPoint>>> _lineTarget(
+        const Combat& fight, const Foe& foe) const;
+    bool _foeTeleport(Combat& fight, Foe& foe);
+    void _foeFlee(Combat& fight, Foe& foe);
+    // One step toward a target (dx, dy: the target's cell minus the foe's).
+    void _foeApproach(Combat& fight, Foe& foe, std::int64_t towardX, std::int64_t towardY);
+    bool _foeCanEnter(const Combat& fight, const Foe& foe, std::int64_t atX,
+                      std::int64_t atY) const;
+
+    // Attacks, damage and the end of a fight.
+    void _combatAttack(Direction direction);
+    void _combatMove(Direction direction);
+    // One hit test: a draw modulo 100 below the chance, whatever the chance.
+    bool _hitTest(std::int64_t chance);
+    bool _foeHits(const Combat& fight, const Foe& foe, std::int64_t member);
+    void _foeMelee(Combat& fight, Foe& foe, std::int64_t member);
+    void _foeShoot(Combat& fight, Foe& foe, std::int64_t member,
+                   const std::vector<GridPoint>& path);
+    // Whether negation stops the foe's shot.
+    static bool _magicShot(const Foe& foe);
+    void _hurtMember(Combat& fight, std::int64_t member, std::int64_t amount);
+    // A good living member falls asleep ("S") or is poisoned ("P").
+    void _afflict(std::int64_t member, const std::string& letter);
+    // The field under a placed member acts on it.
+    void _fieldEffect(Combat& fight, std::int64_t member);
+    // Hurts and wakes the foe; at 0 it leaves the fight and its experience
+    // joins the pool. The foe's record is gone afterwards when it died.
+    void _damageFoe(Combat& fight, Foe& foe, std::int64_t amount);
+    // Queues the frames over the arena's sprites as they stand now; nothing
+    // for no frames. Queued before the damage they show.
+    void _effect(const Combat& fight, std::vector<EffectFrame> frames);
+    // A frame on the view cell of an arena cell.
+    EffectFrame _fx(GridPoint cell, const std::string& sprite, bool flash = false) const;
+    // Ends the fight when one side is gone from the arena (a room fight runs
+    // on while members walk its cleared ground). True when it ended.
+    bool _combatEnded(Combat& fight);
+    void _endCombat(Combat& fight, bool won);
+    void _shareXp(const Combat& fight);
+    // The gold, or the ship, a beaten roaming monster leaves on the map.
     void _leaveSpoils(const Monster& monster);
-    ViewGrid _arenaTiles(const Combat& combat) const;
-    ViewGrid _arenaSprites(const Combat& combat) const;
 
     // Roaming monsters and the cannon (game_monsters.cpp)
+
+    // The end of a map turn: monsters vanish far away, attack from beside
+    // the party, or move.
     void _moveMonsters();
+    // The end of a map turn: perhaps one new monster on the ring around the
+    // party.
     void _spawnMonster();
+    std::vector<std::shared_ptr<const MonsterDef>> _encounterPool() const;
+    void _stepMonster(Monster& monster, Direction direction);
+    // One step toward the party (dx, dy: the monster's offset from it).
+    void _approach(Monster& monster, std::int64_t offX, std::int64_t offY);
+    bool _monsterCanEnter(const MonsterDef& def, std::int64_t atX, std::int64_t atY);
+    // The cell's offset from the party, the shorter way round on a wrapping
+    // map.
+    std::pair<std::int64_t, std::int64_t> _offset(std::int64_t atX, std::int64_t atY) const;
     void _fireCannon(Direction direction);
 
     // Dungeons (game_dungeons.cpp)
+    //
+    // The dungeon side of fights: a member's step on a room's arena runs the
+    // room's events for the cell; a room fight that ends while a member lives
+    // takes the party out of the room; a beaten dungeon monster, already off
+    // its level, leaves its spoils.
+    void _roomEvents(Combat& fight, std::int64_t atX, std::int64_t atY);
+    void _leaveRoom(Combat& fight);
+    void _dungeonSpoils(DungeonState& state, const Monster& monster);
     void _enterDungeon(const std::string& dungeonId, const EnterDungeonOptions& options = {});
     void _dungeonMove(Direction direction);
     void _dungeonChest();
@@ -371,6 +541,12 @@ class Game : public ExprContext {
     void _resumeScene();
     void _startQueuedScene();
     void _advanceScene();
+    // The scene's actors as they play now: a party member the party lacks is
+    // left out; a missing sprite is "party", a missing name the actor's id.
+    std::vector<SceneActor> _castOf(const CutsceneDef& def) const;
+    // The person of that id: the current map's first, then every map's in
+    // module order; none when no map has one.
+    const NpcDef* _npcDef(const std::string& npcId) const;
     ViewGrid _sceneTiles(const CutscenePlayer& player) const;
     ViewGrid _sceneSprites(const CutscenePlayer& player) const;
     std::string _sceneLocation(const CutscenePlayer& player) const;
@@ -434,8 +610,8 @@ class Game : public ExprContext {
     Rng& generator() override { return rng; }
 
     // ==================================================================
-    // Routines of other parts that event actions call
-    // (game_action_routines.cpp; each is taken over by its part's own work)
+    // Routines of other parts that event actions call, each in its part's file
+    // (chests, people, the party and status)
 
     // A tile changed for good on the map (none: the current map), or on the
     // arena of a fight in a dungeon room.
@@ -443,8 +619,6 @@ class Game : public ExprContext {
                  const std::string& tileId);
     // Takes every person of that id off the current map; for good with forever.
     void removeNpc(const std::string& npcId, bool forever);
-    // Queues a shop of the module, opened by the next _done.
-    void openShop(const std::string& shopId);
     // The NPC joins the party at the level given (an integer, "leader", or
     // null for its class's own).
     void _join(const std::string& npcId, const Value& level);
@@ -527,10 +701,18 @@ class Game : public ExprContext {
     // Whether a person may step onto the cell: on the map without wrapping,
     // walkable, and free of the party, people, parked vehicles and monsters.
     bool _npcCanEnter(std::int64_t atX, std::int64_t atY);
-    // Whether the person of this definition is still among the map's people
-    // and, with presence recomputed, present. Asked by definition rather than
-    // by record: removing a person may have moved the records.
-    bool _stillHere(const NpcDef& def);
+    // Whether the person of this definition, met on the arrival counted by
+    // `arrival` (Game.arrivals then), is still among the map's people and,
+    // with presence recomputed, present: never after the people were rebuilt
+    // by a map change (the same person met again is a new meeting), nor while
+    // the party is inside a dungeon. Asked by definition rather than by
+    // record: removing a person may have moved the records.
+    bool _stillHere(const NpcDef& def, std::uint64_t arrival);
+    // Fills the current map's occupancy snapshot (MapInstance) with the
+    // present people, the map's parked vehicles and its monsters, and makes it
+    // live; false, with nothing live, on a map without cell tables. The phase
+    // that calls it keeps the snapshot in step with its own moves and ends it.
+    bool _markOccupants();
 
     // ==================================================================
     // The view model: what the play screen paints (game_view.cpp). None of
@@ -654,19 +836,25 @@ class Game : public ExprContext {
     std::optional<int> sheet;               // open Ztats page: members, then inventory pages
     std::optional<std::string> panelKind;   // item kind listed while one is chosen
     std::shared_ptr<ShopCatalog> shop;      // the open shop
-    const NpcDef* shopkeeper = nullptr;     // whose shop is open
+    // Whose shop is open; none when an action opened it.
+    std::shared_ptr<const NpcDef> shopkeeper;
     std::optional<std::string> queuedShop;  // opened by the next _done
     std::deque<Reader> readers;             // texts waiting to be read, the first shown
     std::unique_ptr<CutscenePlayer> cutscene;
     std::deque<std::string> sceneQueue;        // cutscene ids waiting to play
     std::optional<std::string> sceneOpenLine;  // the log's open line, kept while a scene plays
-    std::unique_ptr<Combat> combat;
+    int sceneStarts = 0;  // scenes started within this input, timer step or scene test
+    std::shared_ptr<Combat> combat;
     bool gameOver = false;           // the party has fallen for good: all input is swallowed
     std::unique_ptr<PeerView> peer;  // shown by Peer until the next input
     bool showMixtures = false;
     std::vector<GameEvent> events;      // waiting for takeEvents
     std::set<std::int64_t> chestCells;  // cells of the current map showing a closed chest
     std::optional<std::string> music;   // override of the music action; cleared on a map change
+    // Raised each time npcs is rebuilt, so that a talk can tell the person it
+    // began with from the same person met again after a map change.
+    std::uint64_t arrivals = 0;
+    std::optional<PathSearch> pathSearch;  // the people's path search, made on first use
 
     // ==================================================================
     // Sizes the play screen sets from its layout before the first input
@@ -681,7 +869,10 @@ class Game : public ExprContext {
     // does not count: the scene must get the key.
     bool _unseenPage() const;
     void _speakFilled(const std::vector<std::string>& filledLines);
+    // Ends the playing scene, then starts the next queued one.
     void _endScene();
+    // Ends the playing scene: its closing actions, then the prompt it took.
+    void _closeScene();
 };
 
 }  // namespace quillmoor

@@ -55,8 +55,11 @@ void Game::_open(Direction direction) {
     _sfx("door");
     _endTurn();
     // Recorded after this turn's countdown, so the door stays open for the
-    // whole number of turns that follow.
-    if (cell) {
+    // whole number of turns that follow; and only while the cell still shows
+    // the open door: closing one that the turn's events changed for good
+    // would undo their change.
+    const std::string* shown = cell ? map->temp.find(map->cellIndex(*cell)) : nullptr;
+    if (shown != nullptr && *shown == *tile->opensTo) {
         map->doors.put(
             map->cellIndex(*cell),
             DoorState{.closed = closed, .turns = constant(*this, ruleConstant("doorOpenTurns"))});

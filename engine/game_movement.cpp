@@ -23,6 +23,15 @@ Vehicle* parkedAt(std::vector<Vehicle>& vehicles, const std::string& mapId, std:
     return nullptr;
 }
 
+// The cell the party stands on as the map shows it. A teleport leaves the
+// party's coordinates as given, so on a wrapping map they may lie outside the
+// grid until the first step; entrances and parked vehicles are matched, and
+// vehicles parked, on the wrapped cell. Off a map that does not wrap the
+// coordinates stay as they are.
+GridPoint shownCell(const MapInstance& map, std::int64_t x, std::int64_t y) {
+    return map.normalize(x, y).value_or(GridPoint{x, y});
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------------
@@ -32,7 +41,9 @@ std::shared_ptr<MapInstance> Game::_instance(const std::string& mapId) {
     if (std::shared_ptr<MapInstance>* known = maps.find(mapId)) return *known;
     const MapDef* def = module->maps.find(mapId);
     if (def == nullptr) return nullptr;
-    auto instance = std::make_shared<MapInstance>(std::shared_ptr<const MapDef>(module, def));
+    auto instance = std::make_shared<MapInstance>(
+        std::shared_ptr<const MapDef>(module, def),
+        std::shared_ptr<const OrderedMap<TileDef>>(module, &module->tiles));
     maps.put(mapId, instance);
     // The vehicles a map starts with are parked once per game, whatever their
     // conditions say; a restored game keeps the vehicles of its save instead.
@@ -66,6 +77,7 @@ void Game::_goTo(const std::string& mapId, std::int64_t toX, std::int64_t toY) {
     // Towns start afresh on every arrival; the world keeps its state.
     if (def.kind != "world") mapInstance->resetTemporary();
     npcs.clear();
+    ++arrivals;
     for (const NpcDef& npcDef : def.npcs) {
         if (removedNpcs.contains(npcDef.id)) continue;
         npcs.push_back(Npc::fromDef(std::shared_ptr<const NpcDef>(mapInstance->def, &npcDef)));
@@ -132,9 +144,10 @@ bool Game::_leaveMap() {
 }
 
 void Game::_enter() {
+    const GridPoint here = shownCell(*mapInstance, x, y);
     const Entrance* entrance = nullptr;
     for (const Entrance& candidate : mapInstance->def->entrances) {
-        if (candidate.at.x == x && candidate.at.y == y) entrance = &candidate;
+        if (candidate.at == here) entrance = &candidate;
     }
     if (entrance == nullptr) {
         _fail("Enter what?");
@@ -278,7 +291,8 @@ Vehicle* Game::_vehicleAt(std::int64_t atX, std::int64_t atY) {
 }
 
 Vehicle* Game::_vehicleHere() {
-    return _vehicleAt(x, y);
+    const GridPoint here = shownCell(*mapInstance, x, y);
+    return _vehicleAt(here.x, here.y);
 }
 
 void Game::_board() {
@@ -316,10 +330,11 @@ void Game::_exitVehicle() {
         _fail("Not here!");
         return;
     }
+    const GridPoint here = shownCell(*mapInstance, x, y);
     vehicles.push_back(Vehicle{.kind = party.transport,
                                .map = mapInstance->def->id,
-                               .x = x,
-                               .y = y,
+                               .x = here.x,
+                               .y = here.y,
                                .facing = party.facing});
     party.transport = Transport::foot;
     _done();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -18,7 +17,6 @@ namespace {
 // How far a path search reaches from the person's cell, in steps: the search
 // never holds more than the cells of this diamond, whatever the map's size.
 constexpr std::int64_t kPathReach = 24;
-constexpr std::int64_t kWindowSide = 2 * kPathReach + 1;
 
 std::int64_t constant(const Game& game, const RuleConstant& row) {
     return game._rule(row.name, row.def);
@@ -33,6 +31,46 @@ std::int64_t absDiff(std::int64_t a, std::int64_t b) {
 std::int64_t distance(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
     return saturatingAdd(absDiff(ax, bx), absDiff(ay, by));
 }
+
+// The people's moves as one phase over the map's occupancy snapshot: made
+// live at the start, each step counted as it is taken, and ended with the
+// phase. On a map without cell tables nothing is live and every question
+// walks the lists instead.
+class OccupancyPhase {
+  public:
+    explicit OccupancyPhase(Game& game) : game_(game) { resume(); }
+    ~OccupancyPhase() { suspend(); }
+    OccupancyPhase(const OccupancyPhase&) = delete;
+    OccupancyPhase& operator=(const OccupancyPhase&) = delete;
+
+    // Counts the person's step from where it stood, if it stepped, and makes
+    // from its cell now.
+    void moved(const Npc& npc, GridPoint& from) const {
+        const GridPoint was = from;
+        from = GridPoint{npc.x, npc.y};
+        if (map_ == nullptr || from == was) return;
+        const std::int64_t width = map_->width();
+        const std::int64_t height = map_->height();
+        auto onGrid = [&](std::int64_t atX, std::int64_t atY) {
+            return atX >= 0 && atY >= 0 && atX < width && atY < height;
+        };
+        if (onGrid(was.x, was.y))
+            map_->occupancy.remove(was.y * width + was.x, CellOccupancy::Kind::person);
+        if (onGrid(npc.x, npc.y))
+            map_->occupancy.add(npc.y * width + npc.x, CellOccupancy::Kind::person);
+    }
+    void suspend() {
+        if (map_ != nullptr) map_->occupancy.end();
+        map_ = nullptr;
+    }
+    void resume() {
+        if (game_.mapInstance && game_._markOccupants()) map_ = game_.mapInstance;
+    }
+
+  private:
+    Game& game_;
+    std::shared_ptr<MapInstance> map_;  // the map whose snapshot is live; none: none is
+};
 
 }  // namespace
 
@@ -57,6 +95,8 @@ Npc* Game::npcAt(std::int64_t atX, std::int64_t atY) {
     if (!mapInstance) return nullptr;
     const std::optional<GridPoint> cell = mapInstance->normalize(atX, atY);
     if (!cell) return nullptr;
+    const CellOccupancy& occupancy = mapInstance->occupancy;
+    if (occupancy.live() && occupancy.people(mapInstance->cellIndex(*cell)) == 0) return nullptr;
     for (Npc& npc : npcs) {
         if (npc.present && npc.x == cell->x && npc.y == cell->y) return &npc;
     }
@@ -67,19 +107,50 @@ Monster* Game::monsterAt(std::int64_t atX, std::int64_t atY) {
     if (!mapInstance) return nullptr;
     const std::optional<GridPoint> cell = mapInstance->normalize(atX, atY);
     if (!cell) return nullptr;
+    const CellOccupancy& occupancy = mapInstance->occupancy;
+    if (occupancy.live() && occupancy.monsters(mapInstance->cellIndex(*cell)) == 0) return nullptr;
     for (Monster& monster : mapInstance->monsters) {
         if (monster.x == cell->x && monster.y == cell->y) return &monster;
     }
     return nullptr;
 }
 
+bool Game::_markOccupants() {
+    MapInstance& map = *mapInstance;
+    if (!map.dense()) {
+        map.occupancy.end();
+        return false;
+    }
+    map.occupancy.begin(static_cast<std::size_t>(map.cellCount()));
+    const std::int64_t width = map.width();
+    const std::int64_t height = map.height();
+    // By their own coordinates, as npcAt, _vehicleAt and monsterAt compare
+    // them: whoever stands off the grid stands on no cell.
+    auto mark = [&](std::int64_t atX, std::int64_t atY, CellOccupancy::Kind kind) {
+        if (atX >= 0 && atY >= 0 && atX < width && atY < height)
+            map.occupancy.add(atY * width + atX, kind);
+    };
+    for (const Npc& npc : npcs) {
+        if (npc.present) mark(npc.x, npc.y, CellOccupancy::Kind::person);
+    }
+    const std::string& mapId = map.def->id;
+    for (const Vehicle& vehicle : vehicles) {
+        if (vehicle.map == mapId) mark(vehicle.x, vehicle.y, CellOccupancy::Kind::vehicle);
+    }
+    for (const Monster& monster : map.monsters)
+        mark(monster.x, monster.y, CellOccupancy::Kind::monster);
+    return true;
+}
+
 bool Game::_npcCanEnter(std::int64_t atX, std::int64_t atY) {
-    const std::optional<GridPoint> cell = mapInstance->normalize(atX, atY);
+    const MapInstance& map = *mapInstance;
+    const std::optional<GridPoint> cell = map.normalize(atX, atY);
     // People never cross the edge of a wrapping map.
     if (!cell || cell->x != atX || cell->y != atY) return false;
-    const TileDef* tile = tileDef(mapInstance->tileAt(atX, atY));
-    if (tile == nullptr || !tile->walk()) return false;
-    if (mapInstance->normalize(x, y) == cell) return false;
+    const std::int64_t index = map.cellIndex(*cell);
+    if ((map.tileFlags(index) & static_cast<std::uint16_t>(TileFlag::walk)) == 0) return false;
+    if (map.normalize(x, y) == cell) return false;
+    if (map.occupancy.live()) return !map.occupancy.taken(index);
     return npcAt(atX, atY) == nullptr && _vehicleAt(atX, atY) == nullptr &&
            monsterAt(atX, atY) == nullptr;
 }
@@ -88,7 +159,10 @@ bool Game::_adjacent(const Npc& npc) const {
     return distance(npc.x, npc.y, x, y) == 1;
 }
 
-bool Game::_stillHere(const NpcDef& def) {
+bool Game::_stillHere(const NpcDef& def, std::uint64_t arrival) {
+    // The people were rebuilt since (even on the same map: a new meeting), or
+    // the party stands in a dungeon, where no one of the map is near.
+    if (arrival != arrivals || dungeon) return false;
     auto here = [&] {
         return std::find_if(npcs.begin(), npcs.end(),
                             [&](const Npc& npc) { return npc.def.get() == &def; });
@@ -107,8 +181,13 @@ void Game::removeNpc(const std::string& npcId, bool forever) {
 // The turn's moves
 
 void Game::_moveNpcs() {
+    if (npcs.empty()) return;
     const std::int64_t wanderPct = constant(*this, ruleConstant("npcWanderPct"));
     const std::int64_t radius = constant(*this, ruleConstant("npcWanderRadius"));
+    // Every question of this phase about who stands where is answered from
+    // the map's occupancy snapshot, kept in step with each step taken here
+    // and ended however the phase ends.
+    OccupancyPhase phase(*this);
     // By index: a fight started here adds or removes nobody, but a reference
     // must not outlive a change of the list.
     for (std::size_t i = 0; i < npcs.size(); ++i) {
@@ -116,6 +195,7 @@ void Game::_moveNpcs() {
         if (!npc.present) continue;
         const std::string_view movement =
             npc.hostile ? std::string_view("hostile") : std::string_view(npc.def->movement);
+        GridPoint from{npc.x, npc.y};
 
         if (movement == "wander") {
             if (!rng.chance(wanderPct)) continue;
@@ -127,12 +207,21 @@ void Game::_moveNpcs() {
                 _npcCanEnter(toX, toY)) {
                 npc.x = toX;
                 npc.y = toY;
+                phase.moved(npc, from);
             }
         } else if (movement == "follow") {
-            if (_giveRoom(npc)) continue;
-            if (!_adjacent(npc)) _stepToward(npc);
+            const bool room = _giveRoom(npc);
+            phase.moved(npc, from);
+            if (room) continue;
+            if (!_adjacent(npc)) {
+                _stepToward(npc);
+                phase.moved(npc, from);
+            }
         } else if (movement == "hostile") {
-            if (!_adjacent(npc)) _stepToward(npc);
+            if (!_adjacent(npc)) {
+                _stepToward(npc);
+                phase.moved(npc, from);
+            }
             if (!_adjacent(npc)) {
                 npc.attacked = false;
             } else if (!npc.attacked && !combat) {
@@ -141,86 +230,51 @@ void Game::_moveNpcs() {
                 _say(npc.def->name + " attacks!");
                 _sfx("player_hurt");
                 npc.attacked = true;
+                // What the fight does is its own affair: the snapshot is
+                // taken afresh once it is set up.
+                phase.suspend();
                 _fightNpc(npcs[i]);
+                phase.resume();
             }
         }
     }
 }
 
 void Game::_stepToward(Npc& npc) {
-    const std::int64_t width = mapInstance->width();
-    const std::int64_t height = mapInstance->height();
+    const MapInstance& map = *mapInstance;
+    const std::int64_t width = map.width();
+    const std::int64_t height = map.height();
     if (width <= 0 || height <= 0) return;
 
-    const std::int64_t startX = npc.x;
-    const std::int64_t startY = npc.y;
-    // Cells within reach live in a square window around the start, each with
-    // the window index of the cell it was reached from (kNone: not reached).
-    constexpr std::int64_t kNone = -1;
-    constexpr std::int64_t kStart = -2;
-    std::vector<std::int64_t> parent(static_cast<std::size_t>(kWindowSide * kWindowSide), kNone);
-    std::vector<bool> blocked(parent.size(), false);
-    auto slot = [&](std::int64_t cellX, std::int64_t cellY) -> std::int64_t {
-        const std::int64_t offX = saturatingSub(cellX, startX);
-        const std::int64_t offY = saturatingSub(cellY, startY);
-        if (offX < -kPathReach || offX > kPathReach || offY < -kPathReach || offY > kPathReach)
-            return kNone;
-        return (offY + kPathReach) * kWindowSide + offX + kPathReach;
+    const std::string& mapId = map.def->id;
+    const bool live = map.occupancy.live();
+    // Blocked: present people (the mover too), the map's parked vehicles, its
+    // monsters and the party, each by its own coordinates.
+    auto blocked = [&](std::int64_t cellX, std::int64_t cellY, std::int64_t index) {
+        if (cellX == x && cellY == y) return true;
+        if (live) return map.occupancy.taken(index);
+        for (const Npc& other : npcs) {
+            if (other.present && other.x == cellX && other.y == cellY) return true;
+        }
+        for (const Vehicle& vehicle : vehicles) {
+            if (vehicle.x == cellX && vehicle.y == cellY && vehicle.map == mapId) return true;
+        }
+        for (const Monster& monster : map.monsters) {
+            if (monster.x == cellX && monster.y == cellY) return true;
+        }
+        return false;
     };
-    auto block = [&](std::int64_t cellX, std::int64_t cellY) {
-        if (const std::int64_t s = slot(cellX, cellY); s != kNone)
-            blocked[static_cast<std::size_t>(s)] = true;
-    };
-    for (const Npc& other : npcs) {
-        if (other.present) block(other.x, other.y);
-    }
-    const std::string& mapId = mapInstance->def->id;
-    for (const Vehicle& vehicle : vehicles) {
-        if (vehicle.map == mapId) block(vehicle.x, vehicle.y);
-    }
-    for (const Monster& monster : mapInstance->monsters)
-        block(monster.x, monster.y);
-    block(x, y);
-
-    auto cellAt = [&](std::int64_t s) {
-        return GridPoint{saturatingAdd(startX, s % kWindowSide - kPathReach),
-                         saturatingAdd(startY, s / kWindowSide - kPathReach)};
+    auto canEnter = [&](std::int64_t cellX, std::int64_t cellY) {
+        const std::int64_t index = cellY * width + cellX;
+        return (map.tileFlags(index) & static_cast<std::uint16_t>(TileFlag::walk)) != 0 &&
+               !blocked(cellX, cellY, index);
     };
 
-    std::deque<std::int64_t> queue;
-    const std::int64_t start = slot(startX, startY);
-    parent[static_cast<std::size_t>(start)] = kStart;
-    queue.push_back(start);
-    while (!queue.empty()) {
-        const std::int64_t taken = queue.front();
-        queue.pop_front();
-        const GridPoint cell = cellAt(taken);
-        if (distance(cell.x, cell.y, x, y) == 1) {
-            if (taken == start) return;
-            std::int64_t step = taken;
-            while (parent[static_cast<std::size_t>(step)] != start)
-                step = parent[static_cast<std::size_t>(step)];
-            const GridPoint to = cellAt(step);
-            npc.x = to.x;
-            npc.y = to.y;
-            return;
-        }
-        // The order of the neighbours breaks ties among shortest paths.
-        for (const Direction way : kDirections) {
-            const std::int64_t nextX = saturatingAdd(cell.x, dx(way));
-            const std::int64_t nextY = saturatingAdd(cell.y, dy(way));
-            if (nextX < 0 || nextY < 0 || nextX >= width || nextY >= height) continue;
-            if (distance(nextX, nextY, startX, startY) > kPathReach) continue;
-            const std::int64_t s = slot(nextX, nextY);
-            if (s == kNone) continue;
-            if (parent[static_cast<std::size_t>(s)] != kNone ||
-                blocked[static_cast<std::size_t>(s)])
-                continue;
-            const TileDef* tile = tileDef(mapInstance->tileAt(nextX, nextY));
-            if (tile == nullptr || !tile->walk()) continue;
-            parent[static_cast<std::size_t>(s)] = taken;
-            queue.push_back(s);
-        }
+    if (!pathSearch) pathSearch.emplace(kPathReach);
+    if (const std::optional<GridPoint> to =
+            pathSearch->firstStep(GridPoint{npc.x, npc.y}, GridPoint{x, y}, width, height, canEnter)) {
+        npc.x = to->x;
+        npc.y = to->y;
     }
 }
 
@@ -230,8 +284,11 @@ bool Game::_giveRoom(Npc& npc) {
         npc.patience = partyStill && _adjacent(npc) ? saturatingAdd(npc.patience, 1) : 0;
         if (npc.patience < constant(*this, ruleConstant("npcFollowPatience"))) return false;
         npc.patience = 0;
-        npc.backOff = constant(*this, ruleConstant("npcFollowBackOff"));
-        if (npc.backOff < 1) return false;
+        const std::int64_t backOff = constant(*this, ruleConstant("npcFollowBackOff"));
+        // Below 1 the follower never steps away; a count left below 0 would
+        // send it away for good.
+        if (backOff < 1) return false;
+        npc.backOff = backOff;
     }
     npc.backOff = saturatingSub(npc.backOff, 1);
 

@@ -76,6 +76,9 @@ void Game::_join(const std::string& npcId, const Value& level) {
         target = *number;
     }
     _raiseTo(member, target);
+    // A class with a negative multiplier gives a negative maximum; a member
+    // never holds fewer than no magic points.
+    member.mp = std::max<std::int64_t>(member.mp, 0);
 
     party.members.push_back(std::move(member));
     _say(npc->name + " joins you!");

@@ -89,6 +89,7 @@ void Game::_askText(std::function<void(const std::string&)> onAnswer,
                 onAnswer(std::get<std::string>(answer));
             },
         .onCancel = std::move(onCancel),
+        .prior = log.openEntry(),
     };
 }
 
@@ -168,28 +169,36 @@ void Game::_answer(const GameInput& input) {
         }
 
         case PromptKind::text: {
+            // The open entry is drawn again whole from its question and what
+            // has been typed, however many lines the two have wrapped onto,
+            // so that Backspace takes back exactly the last character typed.
+            auto showTyped = [this] {
+                if (log.keepOpen() && !log.lines().empty()) {
+                    log.rewriteOpenEntry(pending->prior + typed);
+                } else {
+                    log.append(typed, true);
+                }
+            };
             const std::size_t length = utf16Length(typed);
             if (std::holds_alternative<PassInput>(input)) {
                 if (length < kTextMax) {
                     typed += ' ';
-                    log.append(" ", true);
+                    showTyped();
                 }
             } else if (const std::string* text = keyText(input)) {
                 if (length < kTextMax) {
                     typed += *text;
-                    log.append(*text, true);
+                    showTyped();
                 }
             } else if (std::holds_alternative<BackspaceInput>(input)) {
                 if (!typed.empty()) {
                     typed = withoutLastCharacter(typed);
-                    log.replaceOpenLine(
-                        [](const std::string& line) { return withoutLastCharacter(line); });
+                    showTyped();
                 }
             } else if (const auto* paste = std::get_if<TextInput>(&input)) {
                 const std::size_t room = length < kTextMax ? kTextMax - length : 0;
-                const std::string cut = utf16Slice(paste->text, 0, room);
-                typed += cut;
-                log.append(cut, true);
+                typed += utf16Slice(paste->text, 0, room);
+                showTyped();
                 settle(std::string(trimAsciiBlanks(typed)));
             } else if (std::holds_alternative<ConfirmInput>(input)) {
                 settle(std::string(trimAsciiBlanks(typed)));
@@ -242,7 +251,7 @@ void Game::_done() {
         _combatPrompt(*combat);
     } else if (queuedShop && !pending && !shop) {
         const std::string shopId = std::exchange(queuedShop, std::nullopt).value();
-        _openShop(shopId);
+        _startShop(shopId, nullptr);
     } else {
         log.commandPrompt();
     }

@@ -97,6 +97,15 @@ void Game::_gainXp(std::int64_t amount, std::optional<std::int64_t> index) {
 
 void Game::heal(const Value& amount) {
     const std::int64_t* points = std::get_if<std::int64_t>(&amount);
+    if (points != nullptr && *points < 0) {
+        // A negative heal hurts as damage does: a member brought to 0 dies,
+        // with its line and sound, and the party may fall.
+        const std::int64_t damage = saturatingSub(0, *points);
+        for (PartyMember& member : party.members)
+            _hurt(member, damage);
+        _checkDefeat();
+        return;
+    }
     for (PartyMember& member : party.members) {
         if (!member.alive()) continue;
         member.hp =

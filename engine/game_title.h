@@ -13,6 +13,17 @@ namespace quillmoor {
 // The open title-menu page (Game.menuPage), in this order.
 enum class MenuPage : std::uint8_t { title, load, options, modules, url };
 
+// One entry of the title menu where the title page lays it out: its row
+// counted from the layout's title.menu.row, the columns [col, col + width) it
+// covers, and its text ("N) New game"). A tap on it picks its first option.
+struct MenuCell {
+    int row = 0;
+    int col = 0;
+    int width = 0;
+    std::string text;
+    bool operator==(const MenuCell&) const = default;
+};
+
 // The title page as the screen paints it, made afresh on every request.
 struct TitleView {
     std::string name;                  // the module's title

@@ -70,11 +70,20 @@ std::string digits(std::int64_t value, std::int64_t hi, std::size_t width) {
     return text;
 }
 
-// A music entry of the module; an entry the module left null plays nothing.
-std::optional<std::string> musicOf(const GameModule& module, std::string_view cue) {
-    const std::string* id = module.info.music.find(std::string(cue));
-    if (id == nullptr || id->empty()) return std::nullopt;
-    return *id;
+// The module's music entry of a situation: none when the module names no
+// entry for it (the choice goes on to the next rule); an entry it gave as
+// null or as a number is kept as the empty text and means silence there, in
+// every situation alike (the choice stops at it).
+struct MusicEntry {
+    bool given = false;
+    std::optional<std::string> cue;  // none: silence
+};
+
+MusicEntry musicOf(const GameModule& module, std::string_view situation) {
+    const std::string* id = module.info.music.find(std::string(situation));
+    if (id == nullptr) return {};
+    if (id->empty()) return {.given = true};
+    return {.given = true, .cue = *id};
 }
 
 std::optional<std::string> given(const std::optional<std::string>& music) {
@@ -191,30 +200,30 @@ std::optional<std::string> Game::musicCue() const {
     if (ending) {
         if (const EndingSpec* spec = _endingSpec(); spec != nullptr && given(spec->music))
             return spec->music;
-        if (std::optional<std::string> cue = musicOf(m, *ending)) return cue;
-        return musicOf(m, "title");
+        if (const MusicEntry entry = musicOf(m, *ending); entry.given) return entry.cue;
+        return musicOf(m, "title").cue;
     }
-    if (creation || menuPage) return musicOf(m, "title");
+    if (creation || menuPage) return musicOf(m, "title").cue;
 
     if (cutscene && given(cutscene->music)) return cutscene->music;
     // A room whose foes are all gone plays the dungeon again.
     if (combat && !(combat->room != nullptr && combat->foes.empty())) {
-        if (std::optional<std::string> cue = musicOf(m, "combat")) return cue;
+        if (const MusicEntry entry = musicOf(m, "combat"); entry.given) return entry.cue;
     }
     if (!dungeon) {
         if (!mapInstance) return std::nullopt;
         const MapDef& map = *mapInstance->def;
         const bool world = map.kind == "world";
         if (world && party.transport == Transport::ship) {
-            if (std::optional<std::string> cue = musicOf(m, "sailing")) return cue;
+            if (const MusicEntry entry = musicOf(m, "sailing"); entry.given) return entry.cue;
         }
         if (given(music)) return music;
         if (given(map.music)) return map.music;
-        return musicOf(m, world ? "world" : "town");
+        return musicOf(m, world ? "world" : "town").cue;
     }
     if (given(music)) return music;
     if (given(dungeon->instance->def->music)) return dungeon->instance->def->music;
-    return musicOf(m, "dungeon");
+    return musicOf(m, "dungeon").cue;
 }
 
 std::optional<GridPoint> Game::tapCenter() const {

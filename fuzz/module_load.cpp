@@ -1,4 +1,5 @@
 #include "data/module_loader.h"
+#include "engine/core/module_language.h"
 #include "fuzz/fuzz_targets.h"
 #include "fuzz/module_bundle.h"
 
@@ -6,7 +7,7 @@ namespace quillmoor::fuzz {
 
 std::string moduleLoad(Input input) {
     MemoryModuleSource source(splitModuleFiles(input), ModuleSourceKind::file, "fuzz.zip");
-    ModuleLoadResult result = source.loader().load();
+    ModuleLoadResult result = source.loader(engineModuleLanguage()).load();
     // Only a missing or broken module.json leaves no module; any module
     // carries its report.
     if (!result.module && result.report.errors.empty()) __builtin_trap();

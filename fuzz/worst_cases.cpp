@@ -72,17 +72,41 @@ void add(zip_t* archive, const char* name, zip_source_t* data, zip_int32_t metho
     zip_file_set_dostime(archive, at, 0, (1 << 5) | 1, 0);
 }
 
-// A package of one large entry made by byteAt, after a small module.json
-// unless the large entry is module.json itself.
-Bytes packageWith(const char* name, std::uint64_t size,
-                  std::function<std::uint8_t(std::uint64_t)> byteAt, Packing packing) {
+// A new archive written into memory, into buffer.
+zip_t* openArchive(zip_source_t*& buffer) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
     zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
     zip_error_fini(&error);
     if (!archive) throw std::runtime_error("zip_open_from_source");
     zip_source_keep(buffer);
+    return archive;
+}
+
+// Writes the archive out and gives its bytes.
+Bytes closeArchive(zip_t* archive, zip_source_t* buffer) {
+    if (zip_close(archive) != 0) throw std::runtime_error("zip_close");
+
+    Bytes out;
+    if (zip_source_open(buffer) == 0) {
+        zip_source_seek(buffer, 0, SEEK_END);
+        zip_int64_t length = zip_source_tell(buffer);
+        zip_source_seek(buffer, 0, SEEK_SET);
+        out.resize(static_cast<std::size_t>(length));
+        zip_source_read(buffer, out.data(), out.size());
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    return out;
+}
+
+// A package of one large entry made by byteAt, after a small module.json
+// unless the large entry is module.json itself.
+Bytes packageWith(const char* name, std::uint64_t size,
+                  std::function<std::uint8_t(std::uint64_t)> byteAt, Packing packing) {
+    zip_source_t* buffer = nullptr;
+    zip_t* archive = openArchive(buffer);
 
     if (std::strcmp(name, "module.json") != 0) {
         add(archive, "module.json",
@@ -97,19 +121,7 @@ Bytes packageWith(const char* name, std::uint64_t size,
         throw std::runtime_error("zip_source_function");
     }
     add(archive, name, large, packing == Packing::bzip2 ? ZIP_CM_BZIP2 : ZIP_CM_DEFLATE);
-    if (zip_close(archive) != 0) throw std::runtime_error("zip_close");
-
-    Bytes out;
-    if (zip_source_open(buffer) == 0) {
-        zip_source_seek(buffer, 0, SEEK_END);
-        zip_int64_t length = zip_source_tell(buffer);
-        zip_source_seek(buffer, 0, SEEK_SET);
-        out.resize(static_cast<std::size_t>(length));
-        zip_source_read(buffer, out.data(), out.size());
-        zip_source_close(buffer);
-    }
-    zip_source_free(buffer);
-    return out;
+    return closeArchive(archive, buffer);
 }
 
 std::uint16_t read16(const Bytes& b, std::size_t at) {
@@ -165,6 +177,16 @@ Bytes lyingEntryPackage(std::uint32_t declared, Packing packing) {
         packing);
     declareSize(zip, "module.json", declared);
     return zip;
+}
+
+Bytes packageOf(const std::vector<std::pair<std::string, std::string>>& files) {
+    zip_source_t* buffer = nullptr;
+    zip_t* archive = openArchive(buffer);
+    // The texts are only borrowed: they outlive zip_close.
+    for (const auto& [name, text] : files)
+        add(archive, name.c_str(), zip_source_buffer(archive, text.data(), text.size(), 0),
+            ZIP_CM_STORE);
+    return closeArchive(archive, buffer);
 }
 
 std::string manyNamesCondition(std::size_t count) {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "data/module_source.h"
 
@@ -32,6 +34,9 @@ Bytes listPackage(std::string_view element, std::size_t count, Packing packing);
 // that reads past the declared size to catch the lie must not grow its
 // buffer for that one byte.
 Bytes lyingEntryPackage(std::uint32_t declared, Packing packing);
+
+// A package of the given files, stored unpacked in this order.
+Bytes packageOf(const std::vector<std::pair<std::string, std::string>>& files);
 
 // A condition of `count` distinct identifiers and as many distinct calls, one
 // call a name, as the arguments of one more call (so that the tree stays

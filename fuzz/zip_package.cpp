@@ -1,6 +1,7 @@
 #include "data/module_loader.h"
 #include "data/module_package.h"
 #include "data/validation_report.h"
+#include "engine/core/module_language.h"
 #include "fuzz/fuzz_targets.h"
 
 namespace quillmoor::fuzz {
@@ -17,7 +18,7 @@ std::string zipPackage(Input input) {
     for (const std::string& path : source->files()) {
         if (!source->readBytes(path).get()) __builtin_trap();  // every listed file reads
     }
-    ModuleLoadResult result = source->loader().load();
+    ModuleLoadResult result = source->loader(engineModuleLanguage()).load();
     return reportSummary(result.report);
 }
 

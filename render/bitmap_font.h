@@ -42,6 +42,8 @@ inline constexpr int kArrowNorth = 176;
 inline constexpr int kArrowSouth = 177;
 inline constexpr int kArrowWest = 178;
 inline constexpr int kArrowEast = 179;
+inline constexpr int kMale = 180;  // the member sheet's sex marks
+inline constexpr int kFemale = 181;
 // Glyphs 0 to 191: the sheet must be at least 96 pixels high.
 inline constexpr int kMinimumCount = 192;
 }  // namespace glyph

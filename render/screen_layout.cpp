@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <unordered_set>
 
 namespace quillmoor {
 
@@ -13,29 +14,41 @@ using toolkit::Color;
 
 constexpr int kLimit = ScreenLayout::kMaxValue;
 constexpr int kMaxSide = ScreenLayout::kMaxScreenSide;
-// Frame cells are keyed by col + 256 * row, so the frame lies in this grid.
+// Frame cells are keyed by col + 256 * row, so the frame lies in this grid;
+// no screen (kMaxSide pixels) is wider or taller than this many cells either.
 constexpr int kFrameGrid = 256;
+// No bound on that side: any integer is accepted there (and read saturated to
+// +-kLimit).
+constexpr int64_t kNoMin = std::numeric_limits<int64_t>::min();
+constexpr int64_t kNoMax = std::numeric_limits<int64_t>::max();
+constexpr int kMinRowsBelowOrigin = 3;
 
 // Where a reader reports what it rejects: into check()'s list, or nowhere when
-// a getter reads. Either way the reader goes on with the key's default.
+// a getter reads. Either way the reader goes on with the key's default. A
+// problem met twice (a key read by two checks) is listed once; the set keeps
+// that test constant-time however many problems an overlay has.
 class Problems {
   public:
     explicit Problems(std::vector<std::string>* out = nullptr) : out_(out) {}
     void add(std::string_view path, std::string_view what) const {
         if (out_ == nullptr) return;
         std::string line = std::string(path) + ": " + std::string(what);
-        if (std::find(out_->begin(), out_->end(), line) == out_->end()) out_->push_back(line);
+        if (seen_.insert(line).second) out_->push_back(std::move(line));
     }
 
   private:
     std::vector<std::string>* out_;
+    mutable std::unordered_set<std::string> seen_;
 };
 
 std::string join(std::string_view path, std::string_view key) {
     return path.empty() ? std::string(key) : std::string(path) + "." + std::string(key);
 }
 
+// What a key must hold, in words, for its problem line.
 std::string between(int64_t lo, int64_t hi) {
+    if (lo == kNoMin && hi == kNoMax) return "must be an integer";
+    if (hi == kNoMax) return "must be an integer of " + std::to_string(lo) + " or more";
     return "must be an integer from " + std::to_string(lo) + " to " + std::to_string(hi);
 }
 
@@ -73,10 +86,10 @@ std::optional<int64_t> integerOf(const Json& value) {
     return std::nullopt;
 }
 
-// The integer under key within [lo, hi]; def when missing, and (with a
-// problem) when of another type or out of range.
-int readInt(const Json& object, std::string_view key, std::string_view path, int def, int lo,
-            int hi, const Problems& problems) {
+// The integer under key when it lies within [lo, hi], saturated to +-kLimit;
+// def when missing, and (with a problem) when of another type or out of range.
+int readInt(const Json& object, std::string_view key, std::string_view path, int def, int64_t lo,
+            int64_t hi, const Problems& problems) {
     const Json* value = member(object, key);
     if (value == nullptr) return def;
     std::optional<int64_t> n = integerOf(*value);
@@ -84,7 +97,7 @@ int readInt(const Json& object, std::string_view key, std::string_view path, int
         problems.add(path, between(lo, hi));
         return def;
     }
-    return int(*n);
+    return int(std::clamp<int64_t>(*n, -kLimit, kLimit));
 }
 
 // --- Integer keys: path, default, and the range check() accepts -----------
@@ -94,33 +107,40 @@ struct IntKey {
     std::string_view sub;  // empty, or an object inside the section
     std::string_view key;
     int def;
-    int lo = -kLimit;
-    int hi = kLimit;
+    int64_t lo = kNoMin;
+    int64_t hi = kNoMax;
 };
 
+// Divisors (the viewport divides by the screen's size) and sizes of what is
+// allocated (the screen's pixels).
 constexpr IntKey kScreenWidth{"screen", "", "width", 320, 1, kMaxSide};
 constexpr IntKey kScreenHeight{"screen", "", "height", 200, 1, kMaxSide};
 constexpr IntKey kOriginX{"screen", "", "originX", 0};
 constexpr IntKey kOriginY{"screen", "", "originY", 0};
 constexpr IntKey kMapX{"map", "", "x", 8};
 constexpr IntKey kMapY{"map", "", "y", 8};
-// The map view is square in the game (its side is tilesWide), so it may be
-// shorter than wide but never taller; see mapTilesHigh().
+// The game's view is a square grid of tilesWide a side, centred on the party;
+// the painter shows tilesHigh of its rows (none for 0), never more than it has.
 constexpr IntKey kTilesWide{"map", "", "tilesWide", 11, 1, kFrameGrid};
-constexpr IntKey kTilesHigh{"map", "", "tilesHigh", 11, 1, kFrameGrid};
+constexpr IntKey kTilesHigh{"map", "", "tilesHigh", 11, 0, kFrameGrid};
+// Divisors of taps and of the title's pan, the side of the image store's
+// fallback picture, and the side of the Peer view's square of cells.
 constexpr IntKey kCellSize{"map", "", "cellSize", 16, 1, 1024};
 constexpr IntKey kTileArtSize{"map", "", "tileArtSize", 32, 1, 1024};
 constexpr IntKey kPeerCells{"map", "", "peerCells", 44, 1, 1024};
-constexpr IntKey kTitlePanMs{"title", "", "panMs", 1500, 1, kLimit};
+// Divisors of the clock.
+constexpr IntKey kTitlePanMs{"title", "", "panMs", 1500, 1};
 constexpr IntKey kTitleNameRow{"title", "name", "row", 0};
-constexpr IntKey kTitleNameScale{"title", "name", "scale", 2, 1, 64};
+// A factor of the canvas's scale: 0 draws nothing, negative mirrors.
+constexpr IntKey kTitleNameScale{"title", "name", "scale", 2};
 constexpr IntKey kTitleBylineRow{"title", "byline", "row", 2};
 constexpr IntKey kTitleMenuRow{"title", "menu", "row", 13};
 constexpr IntKey kTitleCreditRow{"title", "credit", "row", 22};
-constexpr IntKey kCursorBlinkMs{"text", "", "cursorBlinkMs", 400, 1, kLimit};
-constexpr IntKey kTileFrameMs{"animation", "", "tileFrameMs", 350, 1, kLimit};
-constexpr IntKey kEffectStepMs{"animation", "", "effectStepMs", 60, 1, kLimit};
-constexpr IntKey kEffectFlashMs{"animation", "", "effectFlashMs", 180, 1, kLimit};
+constexpr IntKey kCursorBlinkMs{"text", "", "cursorBlinkMs", 400, 1};
+constexpr IntKey kTileFrameMs{"animation", "", "tileFrameMs", 350, 1};
+// Lengths of timers, never divided by: at 0 or below a frame shows for no time.
+constexpr IntKey kEffectStepMs{"animation", "", "effectStepMs", 60};
+constexpr IntKey kEffectFlashMs{"animation", "", "effectFlashMs", 180};
 
 constexpr const IntKey* kIntKeys[] = {
     &kScreenWidth,   &kScreenHeight,   &kOriginX,       &kOriginY,        &kMapX,
@@ -145,12 +165,14 @@ int readInt(const Json& root, const IntKey& k, const Problems& problems) {
 struct NumberKey {
     std::string_view key;  // inside "dungeon"
     double def;
-    bool zeroAllowed;  // a depth scale of 0 would divide by zero; no fade or no light is fine
+    // The depth scale divides; fade and darkness only scale a brightness that
+    // the painter clamps, so any finite value of theirs does.
+    bool positive;
 };
 
-constexpr NumberKey kDungeonScale{"scale", 0.75, false};
-constexpr NumberKey kDungeonFade{"fade", 0.18, true};
-constexpr NumberKey kDungeonDark{"dark", 0.35, true};
+constexpr NumberKey kDungeonScale{"scale", 0.75, true};
+constexpr NumberKey kDungeonFade{"fade", 0.18, false};
+constexpr NumberKey kDungeonDark{"dark", 0.35, false};
 
 double readNumber(const Json& root, const NumberKey& k, const Problems& problems) {
     const Json* value = member(objectIn(root, "dungeon", "dungeon", problems), k.key);
@@ -161,9 +183,9 @@ double readNumber(const Json& root, const NumberKey& k, const Problems& problems
         return k.def;
     }
     double d = value->get<double>();
-    if (!std::isfinite(d) || d < 0 || (d == 0 && !k.zeroAllowed)) {
-        problems.add(path, k.zeroAllowed ? "must be a finite number of 0 or more"
-                                         : "must be a finite number above 0");
+    if (!std::isfinite(d) || (k.positive && d <= 0)) {
+        problems.add(path,
+                     k.positive ? "must be a finite number above 0" : "must be a finite number");
         return k.def;
     }
     return d;
@@ -173,10 +195,15 @@ double readNumber(const Json& root, const NumberKey& k, const Problems& problems
 
 // What a rectangle must also satisfy where it is used.
 enum class Fit {
-    any,
-    text,  // a text area: at least one column and one row
+    any,   // nothing: CellRect::fromJson
+    text,  // a label placed and cut to its size, centred by a clamp to 0..cols:
+           // no negative cols or rows
+    line,  // the status line: at least one column (its gap is clamped to 1..cols)
+    area,  // the message area and the pages' text: the log and the pages are
+           // made of lines and rows of these sizes, 1 to 256 each way
     box,   // a frame box: inside the frame's cell grid, at least 1 by 1
-    rule,  // a frame rule: inside the grid, at least one column (rows unused)
+    rule,  // a frame rule: inside the grid when it draws anything (cols of 1
+           // or more); rows unused
 };
 
 struct RectRead {
@@ -186,7 +213,7 @@ struct RectRead {
 
 RectRead readRect(const Json& object, std::string_view path, Fit fit, const Problems& problems) {
     RectRead r;
-    auto field = [&](std::string_view key, int def, int lo, bool required) {
+    auto field = [&](std::string_view key, int def, int64_t lo, int64_t hi, bool required) {
         std::string at = join(path, key);
         const Json* value = member(object, key);
         if (value == nullptr) {
@@ -196,25 +223,45 @@ RectRead readRect(const Json& object, std::string_view path, Fit fit, const Prob
             return def;
         }
         int fallback = std::numeric_limits<int>::min();
-        int n = readInt(object, key, at, fallback, lo, kLimit, problems);
+        int n = readInt(object, key, at, fallback, lo, hi, problems);
         if (n == fallback) {
             r.ok = false;
             return def;
         }
         return n;
     };
-    int minSize = fit == Fit::any ? -kLimit : 1;
-    int minPlace = fit == Fit::box || fit == Fit::rule ? 0 : -kLimit;
-    r.rect.col = field("col", 0, minPlace, true);
-    r.rect.row = field("row", 0, minPlace, true);
-    r.rect.cols = field("cols", 1, minSize, false);
-    r.rect.rows = field("rows", 1, fit == Fit::rule ? -kLimit : minSize, false);
-    if (r.ok && (fit == Fit::box || fit == Fit::rule)) {
-        int lastRow = fit == Fit::box ? r.rect.row + r.rect.rows : r.rect.row + 1;
-        if (r.rect.col + r.rect.cols > kFrameGrid || lastRow > kFrameGrid) {
-            problems.add(path, "must lie within frame columns and rows 0 to 255");
-            r.ok = false;
-        }
+    int64_t minPlace = fit == Fit::box ? 0 : kNoMin;
+    int64_t minSize = kNoMin, maxSize = kNoMax;
+    switch (fit) {
+        case Fit::any:
+        case Fit::rule:
+            break;
+        case Fit::text:
+        case Fit::line:
+            minSize = 0;
+            break;
+        case Fit::area:
+            minSize = 1, maxSize = kFrameGrid;
+            break;
+        case Fit::box:
+            minSize = 1;
+            break;
+    }
+    r.rect.col = field("col", 0, minPlace, kNoMax, true);
+    r.rect.row = field("row", 0, minPlace, kNoMax, true);
+    r.rect.cols = field("cols", 1, fit == Fit::line ? 1 : minSize, maxSize, false);
+    r.rect.rows = field("rows", 1, minSize, maxSize, false);
+    if (!r.ok) return r;
+    const CellRect& c = r.rect;
+    bool outside = false;
+    if (fit == Fit::box) {
+        outside = c.col + c.cols > kFrameGrid || c.row + c.rows > kFrameGrid;
+    } else if (fit == Fit::rule && c.cols >= 1) {
+        outside = c.col < 0 || c.row < 0 || c.col + c.cols > kFrameGrid || c.row >= kFrameGrid;
+    }
+    if (outside) {
+        problems.add(path, "must lie within frame columns and rows 0 to 255");
+        r.ok = false;
     }
     return r;
 }
@@ -265,7 +312,7 @@ std::optional<CoordSlot> coordSlot(const Json& root, std::string_view key,
                                    const Problems& problems) {
     const Json* value = member(root, key);
     if (value == nullptr || !value->is_object()) return std::nullopt;
-    RectRead r = readRect(*value, key, Fit::any, problems);
+    RectRead r = readRect(*value, key, Fit::text, problems);
     if (!r.ok) return std::nullopt;
     const Json* align = member(*value, "align");
     return CoordSlot{r.rect, align != nullptr && align->is_string() && *align == "right"};
@@ -337,38 +384,37 @@ void checkTextList(const Json& controls, std::string_view key, const Problems& p
 void checkPlacement(const Json& controls, std::string_view name, const Problems& problems) {
     std::string path = join("controls", name);
     const Json& placement = objectIn(controls, name, path, problems);
-    auto integer = [&](const Json& object, std::string_view at, std::string_view key, int lo,
-                       int hi) { readInt(object, key, join(at, key), 0, lo, hi, problems); };
-    // The pad's width or height is the screen's plus these, and is divided by.
+    auto integer = [&](const Json& object, std::string_view at, std::string_view key, int64_t lo,
+                       int64_t hi) { readInt(object, key, join(at, key), 0, lo, hi, problems); };
+    // The pad's width or height is the screen's plus these: it is divided by,
+    // and its pixels are allocated.
     if (name == "sides") {
         integer(placement, path, "left", 0, kMaxSide);
         integer(placement, path, "right", 0, kMaxSide);
     } else {
         integer(placement, path, "height", 0, kMaxSide);
     }
+    // Buttons' sizes, multiplied by their places in the grid; a button of no
+    // size is simply never hit.
     std::string dpadPath = join(path, "dpad");
     const Json& dpad = objectIn(placement, "dpad", dpadPath, problems);
-    integer(dpad, dpadPath, "cell", 1, kMaxSide);
-    integer(dpad, dpadPath, "x", -kLimit, kLimit);
-    integer(dpad, dpadPath, "y", -kLimit, kLimit);
+    integer(dpad, dpadPath, "cell", 0, kMaxSide);
+    integer(dpad, dpadPath, "x", kNoMin, kNoMax);
+    integer(dpad, dpadPath, "y", kNoMin, kNoMax);
     std::string keysPath = join(path, "keys");
     const Json& keys = objectIn(placement, "keys", keysPath, problems);
-    integer(keys, keysPath, "cols", -kLimit, kLimit);  // below 1 counts as 1
-    integer(keys, keysPath, "w", 1, kMaxSide);
-    integer(keys, keysPath, "h", 1, kMaxSide);
-    integer(keys, keysPath, "x", -kLimit, kLimit);
-    integer(keys, keysPath, "y", -kLimit, kLimit);
-    std::string kbdPath = join(path, "kbd");
-    const Json& kbd = objectIn(placement, "kbd", kbdPath, problems);
-    integer(kbd, kbdPath, "x", -kLimit, kLimit);
-    integer(kbd, kbdPath, "y", -kLimit, kLimit);
-    integer(kbd, kbdPath, "w", 1, kMaxSide);
-    integer(kbd, kbdPath, "h", 1, kMaxSide);
+    integer(keys, keysPath, "cols", kNoMin, kNoMax);  // below 1 counts as 1
+    integer(keys, keysPath, "w", 0, kMaxSide);
+    integer(keys, keysPath, "h", 0, kMaxSide);
+    integer(keys, keysPath, "x", kNoMin, kNoMax);
+    integer(keys, keysPath, "y", kNoMin, kNoMax);
+    // "kbd" is left alone: the play screen never builds the KBD button.
 }
 
 void checkControls(const Json& root, const Problems& problems) {
     const Json& controls = objectIn(root, "controls", "controls", problems);
-    readInt(controls, "pressedMs", "controls.pressedMs", 120, 0, kLimit, problems);
+    // A timer's length: at 0 or below the press shows for no time.
+    readInt(controls, "pressedMs", "controls.pressedMs", 120, kNoMin, kNoMax, problems);
     checkTextList(controls, "keys", problems);
     checkTextList(controls, "digitKeys", problems);
     objectIn(controls, "colors", "controls.colors", problems);
@@ -439,21 +485,30 @@ std::vector<std::string> ScreenLayout::check() const {
         problems.add("map.tilesHigh", "must not exceed map.tilesWide (" + std::to_string(wide) +
                                           "): the map view is square");
     }
-    requiredRect(root, "roster", Fit::any, problems);
-    requiredRect(root, "rosterTitle", Fit::any, problems);
-    requiredRect(root, "status", Fit::any, problems);
-    requiredRect(root, "messages", Fit::text, problems);
-    optionalRect(root, "location", "location", kLocation, Fit::any, problems);
-    optionalRect(root, "level", "level", kLevel, Fit::any, problems);
-    optionalRect(root, "scrollMark", "scrollMark", kScrollMark, Fit::any, problems);
+    // The pages, the help box and the reader clamp their rows to the rows
+    // below the origin, and the help box needs three of them.
+    const int rowsBelow =
+        (readInt(root, kScreenHeight, problems) - readInt(root, kOriginY, problems)) / 8;
+    if (rowsBelow < kMinRowsBelowOrigin) {
+        problems.add("screen.originY", "must leave at least " +
+                                           std::to_string(kMinRowsBelowOrigin) +
+                                           " rows of 8 pixels above screen.height");
+    }
+    requiredRect(root, "roster", Fit::text, problems);
+    requiredRect(root, "rosterTitle", Fit::text, problems);
+    requiredRect(root, "status", Fit::line, problems);
+    requiredRect(root, "messages", Fit::area, problems);
+    optionalRect(root, "location", "location", kLocation, Fit::text, problems);
+    optionalRect(root, "level", "level", kLevel, Fit::text, problems);
+    optionalRect(root, "scrollMark", "scrollMark", kScrollMark, Fit::text, problems);
     coordSlot(root, "coordX", problems);
     coordSlot(root, "coordY", problems);
     rectList(root, "boxes", Fit::box, problems);
     rectList(root, "hlines", Fit::rule, problems);
     readTitleScene(root, problems);
     creationRect(root, "box", kCreationBox, Fit::box, problems);
-    creationRect(root, "title", kCreationTitle, Fit::any, problems);
-    creationRect(root, "text", kCreationText, Fit::text, problems);
+    creationRect(root, "title", kCreationTitle, Fit::text, problems);
+    creationRect(root, "text", kCreationText, Fit::area, problems);
     const Json* upper = member(objectIn(root, "text", "text", problems), "uppercase");
     if (upper != nullptr && !upper->is_boolean())
         problems.add("text.uppercase", "must be true or false");
@@ -504,25 +559,25 @@ int ScreenLayout::peerCells() const {
 }
 
 CellRect ScreenLayout::roster() const {
-    return requiredRect(*json_, "roster", Fit::any, quiet);
+    return requiredRect(*json_, "roster", Fit::text, quiet);
 }
 CellRect ScreenLayout::rosterTitle() const {
-    return requiredRect(*json_, "rosterTitle", Fit::any, quiet);
+    return requiredRect(*json_, "rosterTitle", Fit::text, quiet);
 }
 CellRect ScreenLayout::status() const {
-    return requiredRect(*json_, "status", Fit::any, quiet);
+    return requiredRect(*json_, "status", Fit::line, quiet);
 }
 CellRect ScreenLayout::messages() const {
-    return requiredRect(*json_, "messages", Fit::text, quiet);
+    return requiredRect(*json_, "messages", Fit::area, quiet);
 }
 CellRect ScreenLayout::location() const {
-    return optionalRect(*json_, "location", "location", kLocation, Fit::any, quiet);
+    return optionalRect(*json_, "location", "location", kLocation, Fit::text, quiet);
 }
 CellRect ScreenLayout::level() const {
-    return optionalRect(*json_, "level", "level", kLevel, Fit::any, quiet);
+    return optionalRect(*json_, "level", "level", kLevel, Fit::text, quiet);
 }
 CellRect ScreenLayout::scrollMark() const {
-    return optionalRect(*json_, "scrollMark", "scrollMark", kScrollMark, Fit::any, quiet);
+    return optionalRect(*json_, "scrollMark", "scrollMark", kScrollMark, Fit::text, quiet);
 }
 std::optional<CoordSlot> ScreenLayout::coordX() const {
     return _coordSlot("coordX");
@@ -562,10 +617,10 @@ CellRect ScreenLayout::creationBox() const {
     return creationRect(*json_, "box", kCreationBox, Fit::box, quiet);
 }
 CellRect ScreenLayout::creationTitle() const {
-    return creationRect(*json_, "title", kCreationTitle, Fit::any, quiet);
+    return creationRect(*json_, "title", kCreationTitle, Fit::text, quiet);
 }
 CellRect ScreenLayout::creationText() const {
-    return creationRect(*json_, "text", kCreationText, Fit::text, quiet);
+    return creationRect(*json_, "text", kCreationText, Fit::area, quiet);
 }
 
 bool ScreenLayout::uppercase() const {
@@ -605,6 +660,10 @@ Color ScreenLayout::color(std::string_view name) const {
 
 const Json& ScreenLayout::controls() const {
     return _o("controls");
+}
+
+int ScreenLayout::intIn(const Json& object, std::string_view key, int def) {
+    return readInt(object, key, key, def, kNoMin, kNoMax, quiet);
 }
 
 const Json& ScreenLayout::_o(std::string_view key) const {

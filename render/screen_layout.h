@@ -11,13 +11,39 @@
 // origin (screen.originX, screen.originY); the map view's corner is in pixels.
 //
 // Overlays come from themes and modules, which are outside input. check()
-// says whether a merged layout is fit to be used: every value of the right
-// type, divisors and sizes positive, the map view no taller than it is wide,
-// frame boxes inside the frame's cell grid, screen sizes capped. The loader
-// drops an overlay whose merge fails it, and a base layout that fails it stops
-// start-up. Getters never throw: in place of any value that check() rejects
-// they give the key's default, so that even an unchecked layout cannot make a
-// painter divide by zero or read outside the map view.
+// says whether a merged layout is fit to be used; the loader drops an overlay
+// whose merge fails it, and a base layout that fails it stops start-up. It
+// rejects only what would break a painter's arithmetic or memory:
+//   - a value of the wrong JSON type, which no getter can read;
+//   - a divisor of 0 or below: screen.width and screen.height (the viewport
+//     divides by them), map.cellSize, map.tilesWide, map.peerCells,
+//     map.tileArtSize (the side of a picture the painters scale by),
+//     title.panMs, text.cursorBlinkMs, animation.tileFrameMs, dungeon.scale,
+//     and the messages and creation.text areas (the log and the pages wrap
+//     and page by them);
+//   - a size that would make a painter's clamp cross its bounds: a negative
+//     cols or rows of a rectangle that holds text, a status line of no
+//     column, fewer than three rows of 8 pixels between screen.originY and
+//     screen.height, a map view taller than the game's square view grid;
+//   - a size that is allocated or multiplied without bound: the screen's
+//     sides and the pad's strips (at most kMaxScreenSide pixels), the map
+//     view (at most 256 tiles a side), map.cellSize, tileArtSize and
+//     peerCells (at most 1024), the text areas (at most 256 cells a side),
+//     a pad button (at most kMaxScreenSide pixels), and frame boxes and
+//     rules that draw outside the frame's 256 by 256 cell grid;
+//   - a dungeon number that is not finite.
+// Everything else is taken as it stands: a rule of no columns (it draws
+// nothing), negative dungeon.fade and dungeon.dark (the brightness is
+// clamped), timer lengths of 0 or below (effectStepMs, effectFlashMs,
+// pressedMs: the frame or the press shows for no time), any title.name.scale
+// (0 draws nothing), the KBD button's settings (never built), and integers
+// of any size where nothing divides by them.
+//
+// Getters never throw: in place of any value that check() rejects they give
+// the key's default, and every integer they give is saturated to
+// +-kMaxValue, so that even an unchecked layout cannot make a painter divide
+// by zero, read outside the map view or overflow its pixel arithmetic. The
+// painters still clamp with the crossed-bounds-safe clampInt.
 
 #include <memory>
 #include <optional>
@@ -38,8 +64,9 @@ struct CellRect {
     int rows = 1;
 
     // {"col", "row", "cols", "rows"}: col and row required, cols and rows 1
-    // when missing or null, each a JSON integer (3.0 is not). Nothing when the
-    // value is not such an object.
+    // when missing or null, each a JSON integer (3.0 is not), taken as it
+    // stands up to +-ScreenLayout::kMaxValue. Nothing when the value is not
+    // such an object.
     static std::optional<CellRect> fromJson(const Json& value);
 
     friend bool operator==(const CellRect&, const CellRect&) = default;
@@ -58,8 +85,9 @@ class ScreenLayout {
   public:
     // Largest screen.width and screen.height accepted by check().
     static constexpr int kMaxScreenSide = 2048;
-    // Largest magnitude of any integer accepted by check(), so that the
-    // painters' pixel arithmetic on layout values cannot overflow.
+    // Largest magnitude of any integer a getter gives: larger values read as
+    // this, which lies far off any screen, so that the painters' pixel
+    // arithmetic on layout values cannot overflow.
     static constexpr int kMaxValue = 1'000'000;
 
     // The empty layout: every getter gives its default (and check() fails,
@@ -139,8 +167,13 @@ class ScreenLayout {
     toolkit::Color color(std::string_view name) const;
 
     // The control pad's settings object (empty when missing); the pad reads
-    // its keys itself.
+    // its keys itself, its integers through intIn.
     const Json& controls() const;
+
+    // The JSON integer under key in object (a settings object of the layout,
+    // such as the control pad's), saturated to +-kMaxValue; def when the key
+    // is missing or null or holds no integer.
+    static int intIn(const Json& object, std::string_view key, int def);
 
     // --- Lookups behind the getters, for painters that read a key directly ---
 

@@ -22,18 +22,29 @@ std::string MessageLog::normalise(std::string_view text) const {
     return uppercase_ ? toUpperCase(text) : std::string(text);
 }
 
-void MessageLog::push(std::string_view normalisedText) {
-    for (std::string& line : wrap(normalisedText, width_))
+void MessageLog::push(std::string normalisedText) {
+    std::vector<std::string> wrapped = wrap(normalisedText, width_);
+    entryLines_ = static_cast<int>(wrapped.size());
+    for (std::string& line : wrapped)
         lines_.push_back(std::move(line));
+    entry_ = std::move(normalisedText);
 }
 
 void MessageLog::trim() {
-    if (lines_.size() > static_cast<std::size_t>(kMaxLines)) {
-        const auto removed = static_cast<int>(lines_.size()) - kMaxLines;
-        lines_.erase(lines_.begin(), lines_.begin() + removed);
+    if (lineCount() > kMaxLines) {
+        const int removed = lineCount() - kMaxLines;
+        dropped_ += removed;
         seen_ = std::max(seen_ - removed, 0);
+        entryLines_ = std::min(entryLines_, lineCount());
     }
+    if (dropped_ >= kMaxLines) compact();
     scrollBack_ = 0;
+}
+
+void MessageLog::compact() const {
+    if (dropped_ == 0) return;
+    lines_.erase(lines_.begin(), lines_.begin() + dropped_);
+    dropped_ = 0;
 }
 
 void MessageLog::add(std::string_view text) {
@@ -42,7 +53,7 @@ void MessageLog::add(std::string_view text) {
     std::string_view rest = normalised;
     while (true) {
         const std::size_t feed = rest.find('\n');
-        push(rest.substr(0, feed));
+        push(std::string(rest.substr(0, feed)));
         if (feed == std::string_view::npos) break;
         rest.remove_prefix(feed + 1);
     }
@@ -57,7 +68,9 @@ void MessageLog::addLine(std::string_view text) {
         return;
     }
     keepOpen_ = false;
-    lines_.push_back(std::move(normalised));
+    lines_.push_back(normalised);
+    entry_ = std::move(normalised);
+    entryLines_ = 1;
     trim();
 }
 
@@ -71,18 +84,27 @@ void MessageLog::commandPrompt() {
 }
 
 void MessageLog::gap() {
-    if (lines_.empty() || lines_.back().empty()) return;
+    if (lineCount() == 0 || lines_.back().empty()) return;
     lines_.emplace_back();
+    entry_.clear();
+    entryLines_ = 1;
     keepOpen_ = false;
     trim();
 }
 
 void MessageLog::append(std::string_view text, bool keepOpen) {
     if (lineOpen()) {
+        // Only the last line is wrapped again: the lines above it stay as
+        // they are, as the greedy wrap would leave them anyway.
+        const std::string added = normalise(text);
         std::string joined = std::move(lines_.back());
         lines_.pop_back();
-        joined += normalise(text);
-        push(joined);
+        joined += added;
+        const int above = std::max(entryLines_, 1) - 1;
+        std::string entry = std::move(entry_);
+        push(std::move(joined));
+        entry_ = std::move(entry) + added;
+        entryLines_ += above;
         trim();
     } else {
         add(text);
@@ -93,13 +115,33 @@ void MessageLog::append(std::string_view text, bool keepOpen) {
 void MessageLog::replaceOpenLine(const std::function<std::string(const std::string&)>& change) {
     if (!lineOpen()) return;
     lines_.back() = normalise(change(lines_.back()));
+    // The changed line is an entry of its own from now on.
+    entry_ = lines_.back();
+    entryLines_ = 1;
     scrollBack_ = 0;
+}
+
+const std::string& MessageLog::openEntry() const {
+    static const std::string none;
+    return lineOpen() ? entry_ : none;
+}
+
+void MessageLog::rewriteOpenEntry(std::string_view text) {
+    if (!lineOpen()) return;
+    const int drop = std::clamp(entryLines_, 1, lineCount());
+    lines_.erase(lines_.end() - drop, lines_.end());
+    push(normalise(text));
+    // Lines seen before stay seen, as when a line is continued.
+    seen_ = std::min(seen_, lineCount());
+    trim();
 }
 
 std::optional<std::string> MessageLog::takeOpenLine() {
     if (!lineOpen()) return std::nullopt;
     std::string line = std::move(lines_.back());
     lines_.pop_back();
+    entry_.clear();
+    entryLines_ = 0;
     keepOpen_ = false;
     seen_ = std::min(seen_, lineCount());
     scrollBack_ = 0;
@@ -108,6 +150,9 @@ std::optional<std::string> MessageLog::takeOpenLine() {
 
 void MessageLog::clear() {
     lines_.clear();
+    entry_.clear();
+    entryLines_ = 0;
+    dropped_ = 0;
     keepOpen_ = false;
     hold_ = false;
     scrollBack_ = 0;
@@ -157,7 +202,7 @@ std::vector<std::string> MessageLog::tail(int count) const {
     std::vector<std::string> out;
     out.reserve(static_cast<std::size_t>(count));
     out.resize(static_cast<std::size_t>(bodyCount - (end - start)));
-    out.insert(out.end(), lines_.begin() + start, lines_.begin() + end);
+    out.insert(out.end(), lines_.begin() + dropped_ + start, lines_.begin() + dropped_ + end);
     if (marker) out.push_back(normalise(kMoreMarker));
     return out;
 }

@@ -49,7 +49,10 @@ class MessageLog {
 
     // --- state
     // The kept lines, oldest first.
-    const std::vector<std::string>& lines() const { return lines_; }
+    const std::vector<std::string>& lines() const {
+        compact();
+        return lines_;
+    }
     // The last line is open: the next append continues it.
     bool keepOpen() const { return keepOpen_; }
     int scrollBack() const { return scrollBack_; }
@@ -79,6 +82,14 @@ class MessageLog {
     // When a line is open, replaces it by the function's result (not wrapped)
     // and returns the view to the end; otherwise nothing.
     void replaceOpenLine(const std::function<std::string(const std::string&)>& change);
+    // The open entry: the text last added (its last line feed's piece) with
+    // everything appended to it since, unwrapped; empty when no line is open.
+    const std::string& openEntry() const;
+    // When a line is open, replaces every line of the open entry, however
+    // many it has wrapped onto, by the text wrapped, still open, and returns
+    // the view to the end; otherwise nothing. A prompt's answer is redrawn so
+    // from its question and what has been typed.
+    void rewriteOpenEntry(std::string_view text);
     // When a line is open, removes and returns it and closes the line;
     // otherwise none and nothing changes.
     std::optional<std::string> takeOpenLine();
@@ -105,19 +116,28 @@ class MessageLog {
     static std::vector<std::string> wrap(std::string_view text, int width);
 
   private:
-    bool lineOpen() const { return keepOpen_ && !lines_.empty(); }
+    bool lineOpen() const { return keepOpen_ && lineCount() > 0; }
     std::string normalise(std::string_view text) const;
-    void push(std::string_view normalisedText);
+    // Appends the text's wrapped lines and makes it the last entry.
+    void push(std::string normalisedText);
+    // Forgets the lines before the newest kMaxLines at once, and lets their
+    // storage go in batches: a fight writes many lines a second, and moving
+    // every kept line at each one cost more than the fight's own rules.
     void trim();
+    void compact() const;
     int pageStep() const;
     bool unseenPage() const;
     int shownEnd() const;
-    int lineCount() const { return static_cast<int>(lines_.size()); }
+    int lineCount() const { return static_cast<int>(lines_.size()) - dropped_; }
 
     int width_;
     int rows_;
     bool uppercase_;
-    std::vector<std::string> lines_;
+    mutable std::vector<std::string> lines_;  // the first dropped_ of them are forgotten
+    mutable int dropped_ = 0;
+    // The last entry, unwrapped, and how many of the last lines it fills.
+    std::string entry_;
+    int entryLines_ = 0;
     bool keepOpen_ = false;
     int scrollBack_ = 0;
     bool paged_ = false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "data/json.h"
 #include "data/module_source.h"
 
 namespace quillmoor {
@@ -20,6 +21,16 @@ struct ModuleChoice {
     std::string location;               // asset folder, folder path, file path or web address
 
     bool operator==(const ModuleChoice&) const = default;
+
+    // The same module: the same kind and location, whatever the titles.
+    bool sameAs(const ModuleChoice& other) const {
+        return kind == other.kind && location == other.location;
+    }
+    // {"title", "kind", "location"}; byline and author are not kept.
+    Json toJson() const;
+    // None unless an object with a known kind and a non-empty location; an
+    // empty or missing title becomes the location.
+    static std::optional<ModuleChoice> fromJson(const Json& value);
 };
 
 // Open a listed module.

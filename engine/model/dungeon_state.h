@@ -24,6 +24,8 @@ struct DungeonInstance {
 
     std::shared_ptr<const DungeonDef> def;                   // never null
     LinkedMap<std::int64_t, std::vector<Monster>> monsters;  // level index to its roamers
+    // Rooms whose foes were all beaten during the present visit. Not saved.
+    LinkedSet<std::string> clearedRooms;
 
     // The monster standing on the cell of the level, the cell wrapped on the
     // level's size; null when there is none.

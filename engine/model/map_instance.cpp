@@ -1,7 +1,9 @@
 #include "engine/model/map_instance.h"
 
+#include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "data/int_math.h"
 #include "data/text.h"
@@ -26,19 +28,88 @@ std::string cellKey(GridPoint cell) {
 
 }  // namespace
 
-MapInstance::MapInstance(std::shared_ptr<const MapDef> def) : def(std::move(def)) {}
+// ----------------------------------------------------------------------
+// Who stands where
 
-std::int64_t MapInstance::width() const {
-    return def->grid.width();
+void CellOccupancy::begin(std::size_t cells) {
+    if (counts_.size() != cells) {
+        counts_.assign(cells, Counts{});
+    } else {
+        for (const std::int64_t index : marked_)
+            counts_[static_cast<std::size_t>(index)] = Counts{};
+    }
+    marked_.clear();
+    live_ = true;
 }
 
-std::int64_t MapInstance::height() const {
-    return def->grid.height();
+std::uint32_t& CellOccupancy::count(std::int64_t index, Kind kind) {
+    Counts& c = counts_[static_cast<std::size_t>(index)];
+    switch (kind) {
+        case Kind::person:
+            return c.people;
+        case Kind::monster:
+            return c.monsters;
+        case Kind::vehicle:
+            return c.vehicles;
+    }
+    return c.vehicles;
+}
+
+void CellOccupancy::add(std::int64_t index, Kind kind) {
+    if (!taken(index)) marked_.push_back(index);
+    std::uint32_t& n = count(index, kind);
+    if (n == UINT32_MAX) return;
+    ++n;
+    ++counts_[static_cast<std::size_t>(index)].all;
+}
+
+void CellOccupancy::remove(std::int64_t index, Kind kind) {
+    std::uint32_t& n = count(index, kind);
+    if (n == 0) return;
+    --n;
+    --counts_[static_cast<std::size_t>(index)].all;
+}
+
+void CellOccupancy::move(std::int64_t from, std::int64_t to, Kind kind) {
+    remove(from, kind);
+    add(to, kind);
+}
+
+// ----------------------------------------------------------------------
+// The instance
+
+MapInstance::MapInstance(std::shared_ptr<const MapDef> def,
+                         std::shared_ptr<const OrderedMap<TileDef>> tileDefs)
+    : def(std::move(def)), tileTable(std::move(tileDefs)) {
+    const Grid& grid = this->def->grid;
+    width_ = grid.width();
+    height_ = grid.height();
+    for (const auto& [key, id] : grid.legend())
+        tileTable.intern(id);
+    dense_ = height_ == 0 || width_ <= kDenseCellLimit / height_;
+    if (!dense_) return;
+    cells_.resize(static_cast<std::size_t>(cellCount()));
+    flags_.resize(cells_.size());
+    // Neighbouring cells mostly share a legend entry: look each run up once.
+    const std::string* lastId = nullptr;
+    TileIndex lastTile = kNoTile;
+    std::size_t at = 0;
+    for (std::int64_t y = 0; y < height_; ++y) {
+        for (std::int64_t x = 0; x < width_; ++x) {
+            const std::string* id = grid.idAt(x, y);
+            if (id != lastId) {
+                lastId = id;
+                lastTile = id != nullptr ? tileTable.find(*id) : kNoTile;
+            }
+            flags_[at] = tileTable[lastTile].flags;
+            cells_[at++] = lastTile;
+        }
+    }
 }
 
 std::optional<GridPoint> MapInstance::normalize(std::int64_t x, std::int64_t y) const {
-    const std::int64_t w = width();
-    const std::int64_t h = height();
+    const std::int64_t w = width_;
+    const std::int64_t h = height_;
     if (def->wrap) {
         if (w <= 0 || h <= 0) return std::nullopt;
         return GridPoint{floorMod(x, w), floorMod(y, h)};
@@ -48,7 +119,7 @@ std::optional<GridPoint> MapInstance::normalize(std::int64_t x, std::int64_t y) 
 }
 
 GridPoint MapInstance::cellOf(std::int64_t index) const {
-    const std::int64_t w = width();
+    const std::int64_t w = width_;
     if (w <= 0) return GridPoint{0, 0};
     return GridPoint{index % w, index / w};
 }
@@ -57,11 +128,37 @@ const std::string* MapInstance::gridTile(GridPoint cell) const {
     return def->grid.idAt(cell.x, cell.y);
 }
 
+TileIndex MapInstance::gridIndex(std::int64_t index) const {
+    const std::string* id = gridTile(cellOf(index));
+    return id != nullptr ? tileTable.find(*id) : kNoTile;
+}
+
+TileIndex MapInstance::computedTile(std::int64_t index) const {
+    // Every id a change holds was interned when the change was made.
+    if (const std::string* t = temp.find(index)) return tileTable.find(*t);
+    if (const std::string* t = tiles.find(index)) return tileTable.find(*t);
+    return gridIndex(index);
+}
+
+void MapInstance::refresh(std::int64_t index) {
+    if (!dense_) return;
+    const TileIndex tile = computedTile(index);
+    cells_[static_cast<std::size_t>(index)] = tile;
+    flags_[static_cast<std::size_t>(index)] = tileTable[tile].flags;
+}
+
+const TileInfo* MapInstance::tileInfoAt(std::int64_t x, std::int64_t y) const {
+    std::optional<GridPoint> cell = normalize(x, y);
+    if (!cell) return nullptr;
+    return &tileTable[tileIndex(cellIndex(*cell))];
+}
+
 std::optional<std::string> MapInstance::tileAt(std::int64_t x, std::int64_t y) const {
     std::optional<GridPoint> cell = normalize(x, y);
     if (!cell) return std::nullopt;
-    if (const std::string* t = temp.find(cellIndex(*cell))) return *t;
-    return baseTileAt(cell->x, cell->y);
+    const TileIndex tile = tileIndex(cellIndex(*cell));
+    if (tile == kNoTile) return std::nullopt;
+    return tileTable[tile].id;
 }
 
 std::optional<std::string> MapInstance::baseTileAt(std::int64_t x, std::int64_t y) const {
@@ -76,30 +173,43 @@ void MapInstance::setTile(std::int64_t x, std::int64_t y, const std::string& til
     std::optional<GridPoint> cell = normalize(x, y);
     if (!cell) return;
     const std::int64_t index = cellIndex(*cell);
-    temp.erase(index);
+    tileTable.intern(tileId);
+    temp.changes_.erase(index);
     doors.erase(index);
     const std::string* grid = gridTile(*cell);
     if (grid != nullptr && *grid == tileId) {
-        tiles.erase(index);
+        tiles.changes_.erase(index);
     } else {
-        tiles.put(index, tileId);
+        tiles.changes_.put(index, tileId);
     }
+    refresh(index);
 }
 
 void MapInstance::setTemp(std::int64_t x, std::int64_t y, const std::string& tileId) {
     std::optional<GridPoint> cell = normalize(x, y);
     if (!cell) return;
-    temp.put(cellIndex(*cell), tileId);
+    const std::int64_t index = cellIndex(*cell);
+    tileTable.intern(tileId);
+    temp.changes_.put(index, tileId);
+    refresh(index);
 }
 
 void MapInstance::clearTemp(std::int64_t x, std::int64_t y) {
     std::optional<GridPoint> cell = normalize(x, y);
     if (!cell) return;
-    temp.erase(cellIndex(*cell));
+    const std::int64_t index = cellIndex(*cell);
+    temp.changes_.erase(index);
+    refresh(index);
 }
 
 void MapInstance::resetTemporary() {
-    temp.clear();
+    std::vector<std::int64_t> changed;
+    changed.reserve(temp.size());
+    for (const auto& [index, tile] : temp)
+        changed.push_back(index);
+    temp.changes_.clear();
+    for (const std::int64_t index : changed)
+        refresh(index);
     doors.clear();
     chests.clear();
     drops.clear();
@@ -138,7 +248,13 @@ Json MapInstance::tempJson() const {
 }
 
 void MapInstance::loadJson(const Json& object) {
-    tiles.clear();
+    std::vector<std::int64_t> changed;
+    changed.reserve(tiles.size());
+    for (const auto& [index, tile] : tiles)
+        changed.push_back(index);
+    tiles.changes_.clear();
+    for (const std::int64_t index : changed)
+        refresh(index);
     if (!object.is_object()) return;
     for (const auto& [key, value] : object.items()) {
         std::optional<GridPoint> cell = parseCellKey(key);

@@ -1,6 +1,13 @@
 #include "engine/model/monster.h"
 
+#include <atomic>
+
 namespace quillmoor {
+
+std::uint64_t Monster::nextSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 Json Monster::toJson() const {
     Json out = Json::object();

@@ -5,6 +5,7 @@
 // through this interface.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,24 @@ class SaveStore {
     virtual std::optional<std::string> read(int slot) const = 0;
     // Stores the text in the slot, replacing what was there; returns at once.
     virtual void write(int slot, const std::string& text) = 0;
+};
+
+// Slots kept in memory for the run only: the store of a game whose slots
+// cannot be kept anywhere else.
+class MemorySaveStore final : public SaveStore {
+  public:
+    explicit MemorySaveStore(int slotCount = 8) : slotCount_(slotCount) {}
+    int slotCount() const override { return slotCount_; }
+    std::optional<std::string> read(int slot) const override {
+        auto found = slots_.find(slot);
+        if (found == slots_.end()) return std::nullopt;
+        return found->second;
+    }
+    void write(int slot, const std::string& text) override { slots_[slot] = text; }
+
+  private:
+    int slotCount_;
+    std::map<int, std::string> slots_;
 };
 
 // The short description of a slot in the slot lists.

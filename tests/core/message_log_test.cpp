@@ -147,6 +147,71 @@ TEST(MessageLog, OpenLineCanBeReplacedOrTakenOnlyWhileOpen) {
     EXPECT_EQ(log.takeOpenLine(), std::nullopt);
 }
 
+// A prompt's answer is redrawn from its question whole, so that an entry that
+// has wrapped onto several lines can also shrink back onto fewer.
+TEST(MessageLog, TheOpenEntryIsRewrittenWholeOverTheLinesItFills) {
+    MessageLog log(15);
+    log.add("Earlier line");
+    log.commandPrompt();
+    log.append("Yell-", true);
+    for (const char* typed : {"hello", " ", "world"})
+        log.append(typed, true);
+    EXPECT_EQ(log.lines(), (Lines{"Earlier line", kGlyph + "Yell-hello", "world"}));
+    EXPECT_EQ(log.openEntry(), kGlyph + "Yell-hello world");
+
+    log.markSeen();
+    log.rewriteOpenEntry(kGlyph + "Yell-hell");
+    EXPECT_EQ(log.lines(), (Lines{"Earlier line", kGlyph + "Yell-hell"}));
+    EXPECT_EQ(log.seen(), 2);  // never past the lines there are
+    EXPECT_TRUE(log.keepOpen());
+    log.rewriteOpenEntry(kGlyph + "Yell-hellz and more words");
+    EXPECT_EQ(log.lines(), (Lines{"Earlier line", kGlyph + "Yell-hellz and", "more words"}));
+    log.append(" end", true);
+    EXPECT_EQ(log.openEntry(), kGlyph + "Yell-hellz and more words end");
+    log.rewriteOpenEntry(kGlyph);
+    EXPECT_EQ(log.lines(), (Lines{"Earlier line", kGlyph}));
+
+    // A question that wraps by itself is redrawn whole as well; the last piece
+    // of a text with line feeds is the entry.
+    log.add("Done");
+    log.prompt("First\nWhat is the password, stranger?");
+    EXPECT_EQ(log.openEntry(), "What is the password, stranger?");
+    log.rewriteOpenEntry(log.openEntry() + "Swordfish");
+    EXPECT_EQ(log.lines(), (Lines{"Earlier line", kGlyph, "Done", "First", "What is the",
+                                  "password,", "stranger?Swordf", "ish"}));
+
+    // Closed, or changed line by line, the entry is no longer the question.
+    log.append("");
+    EXPECT_EQ(log.openEntry(), "");
+    const Lines before = log.lines();
+    log.rewriteOpenEntry("anything");
+    EXPECT_EQ(log.lines(), before);
+    log.prompt("How many?");
+    log.replaceOpenLine([](const std::string&) { return std::string("How many? 12"); });
+    EXPECT_EQ(log.openEntry(), "How many? 12");
+    log.rewriteOpenEntry("How many? 1");
+    EXPECT_EQ(log.lines().back(), "How many? 1");
+    EXPECT_EQ(log.lines().size(), before.size() + 1);
+}
+
+TEST(MessageLog, ARewrittenEntryKeepsTheLineCapAndTheCapitals) {
+    MessageLog log(10, {.uppercase = true});
+    for (int i = 0; i < MessageLog::kMaxLines; ++i)
+        log.add("L" + std::to_string(i));
+    log.prompt("ask");
+    log.append("abcdefghijklmnopqrstuvwxyz", true);  // three lines: the oldest go
+    ASSERT_EQ(log.lines().size(), std::size_t(MessageLog::kMaxLines));
+    EXPECT_EQ(log.lines().front(), "L3");
+    log.rewriteOpenEntry("ask me");
+    EXPECT_EQ(log.lines().size(), std::size_t(MessageLog::kMaxLines) - 2);
+    EXPECT_EQ(log.lines().back(), "ASK ME");
+    EXPECT_EQ(log.lines()[log.lines().size() - 2], "L199");
+    log.rewriteOpenEntry(std::string(45, 'x'));
+    EXPECT_EQ(log.lines().size(), std::size_t(MessageLog::kMaxLines));
+    EXPECT_EQ(log.lines().back(), "XXXXX");
+    EXPECT_EQ(log.openEntry(), std::string(45, 'X'));
+}
+
 TEST(MessageLog, CapitalsApplyToEveryTextThatEnters) {
     MessageLog log(16, {.uppercase = true});
     log.add(
@@ -180,6 +245,30 @@ TEST(MessageLog, KeepsTheNewest200LinesAndLowersSeen) {
     fresh.add(std::string(300, 'x'));
     EXPECT_EQ(fresh.lines().size(), 200u);
     EXPECT_EQ(fresh.seen(), 0);
+}
+
+// Forgotten lines leave their storage only now and then; nothing of that
+// shows between reads of the lines.
+TEST(MessageLog, ManyLinesBetweenReadsKeepOnlyTheNewest) {
+    MessageLog log(16);
+    for (int i = 0; i < 650; ++i) {
+        log.add("L" + std::to_string(i));
+        if (i == 600) log.markSeen();
+    }
+    EXPECT_EQ(log.seen(), 200 - 49);
+    EXPECT_EQ(log.tail(2), (Lines{"L648", "L649"}));
+    log.prompt("?");
+    log.append("yes", true);
+    EXPECT_EQ(log.takeOpenLine(), "?yes");
+    log.gap();
+    EXPECT_EQ(log.seen(), 200 - 50);
+    EXPECT_EQ(log.tail(2), (Lines{"L649", ""}));
+    ASSERT_EQ(log.lines().size(), 200u);
+    EXPECT_EQ(log.lines().front(), "L451");
+    EXPECT_EQ(log.lines().back(), "");
+    log.clear();
+    log.add("again");
+    EXPECT_EQ(log.lines(), (Lines{"again"}));
 }
 
 TEST(MessageLog, ClearForgetsEverything) {

@@ -83,7 +83,8 @@ TEST(DungeonRecord, SizeOutOfRangeIsKeptAndExpected) {
 
 TEST(DungeonRecord, LegendTakesOnlyCellTypes) {
     auto read = readDungeon(R"("id": "deep", "name": "Deep", "start": {"x": 0, "y": 0},
-        "legend": {"#": "stone", "5": 5, "n": null, ".": "floor", "_c": "comment", "ab": "wall"},
+        "legend": {"#": "stone", "5": 5, "n": null, ".": "floor", "_c": "comment", "ab": "wall",
+                   "l": ["wall", 2.5]},
         "levels": [{"rows": ["#.", ".~"], "legend": {"~": "water", ".": "trap_pit"}}, ["..", ".."]],
         "size": 2)");
     EXPECT_EQ(read.report.errors,
@@ -92,6 +93,7 @@ TEST(DungeonRecord, LegendTakesOnlyCellTypes) {
                   "dungeons/deep.json: legend.5: unknown dungeon cell type \"5\"",
                   "dungeons/deep.json: legend.n: unknown dungeon cell type \"null\"",
                   "dungeons/deep.json: legend._c: unknown dungeon cell type \"comment\"",
+                  "dungeons/deep.json: legend.l: unknown dungeon cell type \"[wall, 2.5]\"",
                   // the dungeon legend's keys are not checked for length
                   "dungeons/deep.json: levels[0].rows: characters not in legend: \"#\"",
                   "dungeons/deep.json: levels[1].rows: missing list of strings",

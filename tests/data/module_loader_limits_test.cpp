@@ -14,6 +14,7 @@
 #include "data/json.h"
 #include "data/module_loader.h"
 #include "data/module_source.h"
+#include "engine/core/module_language.h"
 #include "tests/support/module_files.h"
 
 namespace quillmoor {
@@ -36,7 +37,8 @@ ModuleLoadResult loadWithCap(const ModuleFiles& files) {
     for (const auto& [path, text] : files)
         contents.emplace_back(path, std::make_shared<const Bytes>(text.begin(), text.end()));
     MemoryModuleSource source(std::move(contents), ModuleSourceKind::file, "capped.zip");
-    return ModuleLoader([&](const std::string& path) { return source.readBytes(path); }, kCap)
+    return ModuleLoader([&](const std::string& path) { return source.readBytes(path); },
+                        engineModuleLanguage(), kCap)
         .load();
 }
 
@@ -49,6 +51,14 @@ Lines linesOf(const Lines& lines, const std::string& file) {
     Lines out;
     for (const std::string& line : lines) {
         if (line.starts_with(file + ": ")) out.push_back(line);
+    }
+    return out;
+}
+
+Lines linesEnding(const Lines& lines, const std::string& end) {
+    Lines out;
+    for (const std::string& line : lines) {
+        if (line.ends_with(end)) out.push_back(line);
     }
     return out;
 }
@@ -83,13 +93,14 @@ TEST(LoaderLimits, TheJsonTextOfAModuleIsCappedInTotal) {
     // A byte more: items.json alone is refused, as if missing but with its own
     // line, and the files after it are read as usual.
     files["items.json"] += ' ';
+    // (The validator then misses the items the other files name.)
     ModuleLoadResult over = loadWithCap(files);
     ASSERT_NE(over.module, nullptr);
     EXPECT_TRUE(over.module->items.empty());
     EXPECT_THAT(linesOf(over.report.errors, "items.json"), ElementsAre("items.json: " + kTooLarge));
     EXPECT_EQ(over.module->spells.size(), plain.module->spells.size());
-    EXPECT_THAT(linesOf(over.report.errors, "spells.json"), IsEmpty());
-    EXPECT_THAT(linesOf(over.report.errors, "maps/vale.json"), IsEmpty());
+    EXPECT_EQ(over.module->maps.size(), plain.module->maps.size());
+    EXPECT_THAT(linesEnding(over.report.errors, kTooLarge), ElementsAre("items.json: " + kTooLarge));
 }
 
 TEST(LoaderLimits, MalformedBytesAreMeasuredAsTheLongerTextTheyDecodeTo) {
@@ -164,13 +175,15 @@ TEST(LoaderLimits, TheTooNewLineStaysFirstPastTheReportCap) {
     Json header = parseJson(files.at("module.json")).value.value();
     header["minEngineVersion"] = "9";
     files["module.json"] = header.dump();
+    files["items.json"] = "[]";
+    const ValidationReport base = loadModuleFiles(files).report;
     files["items.json"] = listOfBadItems(3000);
     ModuleLoadResult result = loadModuleFiles(files);
     EXPECT_EQ(result.report.errors.size(), ValidationReport::kMaxLines);
     EXPECT_EQ(result.report.errors.front(),
               "module.json: minEngineVersion: this module needs Quillmoor Engine 9 or newer "
               "(this is 0.8)");
-    EXPECT_EQ(result.report.errorCount(), 1 + 4 * 3000u);
+    EXPECT_EQ(result.report.errorCount(), base.errorCount() + 4 * 3000u);
     EXPECT_FALSE(result.playable());
 }
 
@@ -215,14 +228,14 @@ TEST(LoaderLimits, RunningOutOfMemoryEndsTheLoadWithItsOwnErrorFirst) {
 
     StarvedSource awaited(files);
     awaited.onAwait = {"items.json"};
-    ModuleLoadResult late = awaited.loader().load();
+    ModuleLoadResult late = awaited.loader(engineModuleLanguage()).load();
     EXPECT_EQ(late.module, nullptr);
     EXPECT_THAT(late.report.errors, ElementsAre("items.json: not enough memory to load the module",
                                                 "module.json: title: missing string"));
 
     StarvedSource started(files);
     started.onStart = {"monsters.json"};
-    ModuleLoadResult early = started.loader().load();
+    ModuleLoadResult early = started.loader(engineModuleLanguage()).load();
     EXPECT_EQ(early.module, nullptr);
     EXPECT_EQ(early.report.errors.front(), "monsters.json: not enough memory to load the module");
     EXPECT_FALSE(early.playable());

@@ -19,6 +19,7 @@
 
 #include "data/json.h"
 #include "data/module_package.h"
+#include "engine/core/module_language.h"
 #include "tests/data/zip_writer.h"
 #include "tests/support/module_files.h"
 #include "tests/support/temp_dir.h"
@@ -103,8 +104,8 @@ TEST(EmberfordModule, SameRecordsAndReportFromFolderAndZip) {
     DirectoryModuleSource folder(dir.str());
     std::shared_ptr<MemoryModuleSource> package =
         ModulePackage::decode(zip, ModuleSourceKind::file, "emberford.zip");
-    ModuleLoadResult fromFolder = folder.loader().load();
-    ModuleLoadResult fromZip = package->loader().load();
+    ModuleLoadResult fromFolder = folder.loader(engineModuleLanguage()).load();
+    ModuleLoadResult fromZip = package->loader(engineModuleLanguage()).load();
 
     ASSERT_NE(fromFolder.module, nullptr);
     ASSERT_NE(fromZip.module, nullptr);
@@ -115,7 +116,7 @@ TEST(EmberfordModule, SameRecordsAndReportFromFolderAndZip) {
                 ElementsAre(::testing::StartsWith("maps/vale.json: oops: ")));
 
     // The loader keeps nothing between loads.
-    ModuleLoadResult again = package->loader().load();
+    ModuleLoadResult again = package->loader(engineModuleLanguage()).load();
     EXPECT_TRUE(*again.module == *fromZip.module);
     EXPECT_EQ(again.report.warnings, fromZip.report.warnings);
 }
@@ -164,14 +165,32 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenModule{"RequiredListFileMissing",
                      [](ModuleFiles& f) { f.erase("monsters.json"); },
                      true,
-                     {"monsters.json: file not found"},
+                     // The validator then finds every reference to a monster broken.
+                     {"monsters.json: file not found",
+                      "maps/vale.json: encounters: unknown monster \"rat\"",
+                      "maps/vale.json: encounters: unknown monster \"wolf\"",
+                      "maps/vale.json: encounters: unknown monster \"bandit\"",
+                      "maps/emberford.json: npcs[guard].monster: unknown monster \"guardsman\"",
+                      "dungeons/old_mine.json: rooms[spider_den].monsters: unknown monster "
+                      "\"spider\"",
+                      "dungeons/old_mine.json: rooms[spider_den].monsters: unknown monster "
+                      "\"spider\"",
+                      "dungeons/old_mine.json: rooms[spider_den].monsters: unknown monster "
+                      "\"spider\"",
+                      "dungeons/old_mine.json: encounters: unknown monster \"spider\"",
+                      "dungeons/old_mine.json: encounters: unknown monster \"rat\""},
                      {}},
         BrokenModule{"MapFileNotJson",
                      [](ModuleFiles& f) { f["maps/emberford.json"] = "{\"id\": \"emberford\",}"; },
                      true,
+                     // A map that cannot be read is missing to everything that names it.
                      {"maps/emberford.json: invalid JSON: parse error at line 1, column 20: syntax "
                       "error while parsing object key - unexpected '}'; expected string literal "
-                      "(offset 19)"},
+                      "(offset 19)",
+                      "rules.json: death.map: unknown map \"emberford\"",
+                      "maps/vale.json: entrances[0].target: unknown map/dungeon \"emberford\"",
+                      "cutscenes.json: cutscenes[ember_tale].stage.map: unknown map \"emberford\"",
+                      "cutscenes.json: cutscenes[ember_tale].actors[0].npc: unknown npc \"elder\""},
                      {}},
         BrokenModule{"DuplicateId",
                      [](ModuleFiles& f) {
@@ -203,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             {"module.json: minEngineVersion: this module needs Quillmoor Engine 0.10 or "
              "newer (this is 0.8)",
-             "module.json: title: expected a string", "rules.json: partyMax: must be <= 8 (got 9)"},
+             "module.json: title: expected a string", "rules.json: partyMax: must be <= 8 (got 9)",
+             "arenas.json: arenas[field].party: needs 9 party start positions",
+             "arenas.json: arenas[cave].party: needs 9 party start positions"},
             {}},
         BrokenModule{"EngineVersionMalformed",
                      [](ModuleFiles& f) {
@@ -217,7 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"module.json: title: expected a string",
                       "module.json: minEngineVersion: expected dotted numbers like \"0.8\", got "
                       "\"v0.9\"",
-                      "rules.json: partyMax: must be <= 8 (got 9)"},
+                      "rules.json: partyMax: must be <= 8 (got 9)",
+                      "arenas.json: arenas[field].party: needs 9 party start positions",
+                      "arenas.json: arenas[cave].party: needs 9 party start positions"},
                      {}}),
     [](const ::testing::TestParamInfo<BrokenModule>& info) { return info.param.name; });
 
@@ -256,8 +279,10 @@ TEST(Loader, MissingFilesAreReportedOnlyWhenRequired) {
         Lines lines;  // the report's lines about that file
     };
     const std::vector<Case> cases = {
-        {"rules.json", {"rules.json: file not found", "rules.json: stats: missing list"}},
-        {"classes.json", {"classes.json: file not found"}},
+        {"rules.json",
+         {"rules.json: file not found", "rules.json: stats: missing list",
+          "rules.json: stats: at least one stat is required"}},
+        {"classes.json", {"classes.json: file not found", "classes.json: no classes defined"}},
         {"tiles.json", {"tiles.json: file not found"}},
         {"items.json", {"items.json: file not found"}},
         {"monsters.json", {"monsters.json: file not found"}},
@@ -444,7 +469,7 @@ TEST(LoaderReads, EachPathIsReadAndReportedOnceHoweverOftenListed) {
     });
     editJson(files, "maps/vale.json", [](Json& j) { j["oops"] = true; });
     FlakySource source(files);
-    ModuleLoadResult result = source.loader().load();
+    ModuleLoadResult result = source.loader(engineModuleLanguage()).load();
 
     ASSERT_NE(result.module, nullptr);
     for (const auto& [path, count] : source.reads)
@@ -460,7 +485,7 @@ TEST(LoaderReads, AFailedReadCountsAsAMissingFile) {
     FlakySource source(emberford());
     source.throwOnStart = {"items.json", "variables.json"};
     source.throwOnAwait = {"arenas.json", "maps/vale.json", "shops.json"};
-    ModuleLoadResult result = source.loader().load();
+    ModuleLoadResult result = source.loader(engineModuleLanguage()).load();
     ASSERT_NE(result.module, nullptr);
     for (const std::string file : {"items.json", "arenas.json", "maps/vale.json"})
         EXPECT_EQ(linesOf(result.report.errors, file), Lines{file + ": file not found"});
@@ -471,7 +496,7 @@ TEST(LoaderReads, AFailedReadCountsAsAMissingFile) {
 
     FlakySource header(emberford());
     header.throwOnAwait = {"module.json"};
-    ModuleLoadResult none = header.loader().load();
+    ModuleLoadResult none = header.loader(engineModuleLanguage()).load();
     EXPECT_EQ(none.module, nullptr);
     EXPECT_EQ(none.report.errors, Lines{"module.json: file not found"});
     EXPECT_EQ(header.reads.size(), 1u);  // nothing else is read without a header
@@ -580,7 +605,7 @@ TEST(LoaderReads, StartsEveryReadFirstAndReportsInAFixedOrder) {
 
     // rules, nine list files, two maps and a dungeon
     ReverseOrderSource source(files, 13);
-    ModuleLoadResult result = source.loader().load();
+    ModuleLoadResult result = source.loader(engineModuleLanguage()).load();
     ModuleLoadResult plain = loadModuleFiles(files);
 
     ASSERT_FALSE(source.startedAtAwait.empty());

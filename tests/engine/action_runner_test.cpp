@@ -318,11 +318,14 @@ TEST_F(Actions, HealCureAndExperience) {
     EXPECT_EQ(members[1].xp, 9995);
     EXPECT_EQ(members[0].status, "P");
     EXPECT_EQ(members[1].status, "G");
-    run(R"J([{"heal": -200}, {"cure": "all"}, {"xp": 2.5}])J");
-    EXPECT_EQ(members[0].hp, 0);
+    // A negative heal hurts; a member it brings to 0 dies.
+    members[1].hp = 30;
+    run(R"J([{"heal": -30}, {"cure": "all"}, {"xp": 2.5}])J");
+    EXPECT_EQ(members[0].hp, 50);
     EXPECT_EQ(members[0].status, "G");
     EXPECT_EQ(members[0].xp, 9990);
-    members[1].status = "D";
+    EXPECT_EQ(members[1].hp, 0);
+    EXPECT_EQ(members[1].status, "D");
     run(R"J([{"heal": "all"}, {"xp": 50, "who": "2"}])J");
     EXPECT_EQ(members[0].hp, 100);
     EXPECT_EQ(members[1].hp, 0);  // the dead stay as they are

@@ -136,6 +136,30 @@ TEST_F(Chests, AClosingDoorRestoresItsClosedTileOverAChangedBase) {
     EXPECT_EQ(game->mapInstance->baseTileAt(2, 0), "lock_to_door");
 }
 
+TEST_F(Chests, ADoorChangedForGoodByTheTurnsEventsIsNotClosedAgain) {
+    // Even a change to the open door's own tile is the event's to keep.
+    for (const char* changed : {"stone_floor", "open_door"}) {
+        SCOPED_TRACE(changed);
+        TestModule m = town({"..+.."}, 1, 0);
+        m.rules["constants"] = Json{{"doorOpenTurns", 2}};
+        m.mapJson("town")["events"] = Json::array({Json{
+            {"trigger", "turn"},
+            {"once", true},
+            {"if", "turn == 1"},
+            {"actions",
+             Json::array({Json{{"set_tile", Json{{"x", 2}, {"y", 0}, {"tile", changed}}}}})}}});
+        start(m);
+        press(CharInput{"o"});
+        press(DirectionInput{Direction::east});
+        EXPECT_EQ(tile(2, 0), changed);
+        EXPECT_TRUE(game->mapInstance->doors.empty());
+        for (int pass = 0; pass < 4; ++pass)
+            press(kPassInput);
+        EXPECT_EQ(tile(2, 0), changed);
+        EXPECT_TRUE(game->mapInstance->temp.empty());
+    }
+}
+
 TEST_F(Chests, DoorsCloseInTheOrderTheyWereOpenedOnTheirOwnMap) {
     TestModule m = town({"+.+"}, 1, 0);
     m.rules["constants"] = Json{{"doorOpenTurns", 3}};
@@ -622,6 +646,8 @@ TEST_F(Chests, LookDescribesWhatStandsOrLiesThere) {
             Json rat = json(c.monster);
             rat["id"] = "rat";
             rat["name"] = "Giant Rat";
+            // It only stands there: it neither attacks nor moves at the turn's end.
+            rat["flags"] = Json::array({"peaceful", "immobile"});
             m.monsters = Json::array({rat});
         }
         start(m);

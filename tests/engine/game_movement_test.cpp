@@ -585,6 +585,56 @@ TEST_F(MapChanges, NineTownsDeepKeepOnlyTheLastEightReturnPoints) {
     EXPECT_EQ(game->returnStack.size(), 7u);
 }
 
+TEST_F(MapChanges, ArrivingOnAWorldEmptiesAStackOfAnyDepth) {
+    TestModule m;
+    m.map("world", {"..."}, json(R"({"kind": "world"})"));
+    m.mapJson("world")["entrances"] = json(R"([{"x": 1, "y": 0, "target": "t1"}])");
+    m.map("t1", {"...", "...", "..."}, json(R"({"start": {"x": 1, "y": 1}})"));
+    m.mapJson("t1")["entrances"] = json(R"([{"x": 1, "y": 1, "target": "t2"}])");
+    m.map("t2", {"...", "...", "..."}, json(R"({"start": {"x": 0, "y": 1}})"));
+    m.mapJson("t2")["exit"] = json(R"({"map": "world", "x": 2, "y": 0})");
+    m.map("t3", {"..."});
+    m.start("world", 1, 0);
+    start(m);
+
+    // Through the map's exit: both return points go.
+    press(CharInput{"e"});
+    press(CharInput{"e"});
+    ASSERT_EQ(game->returnStack, (std::vector<ReturnPoint>{{"world", 1, 0}, {"t1", 1, 1}}));
+    press(DirectionInput{Direction::west});
+    EXPECT_EQ(game->mapInstance->def->id, "world");
+    EXPECT_EQ(GridPoint(game->x, game->y), GridPoint(2, 0));
+    EXPECT_TRUE(game->returnStack.empty());
+
+    // Through the top of the stack: the entries beneath it go as well.
+    game->teleport("t3", 0, 0);
+    game->returnStack = {{"t1", 1, 1}, {"t2", 1, 1}, {"world", 0, 0}};
+    press(DirectionInput{Direction::west});
+    EXPECT_EQ(game->mapInstance->def->id, "world");
+    EXPECT_EQ(GridPoint(game->x, game->y), GridPoint(0, 0));
+    EXPECT_TRUE(game->returnStack.empty());
+}
+
+TEST_F(MapChanges, AStackLongerThanEightFromASaveIsCutAtTheNextPush) {
+    TestModule m;
+    m.map("world", {"..."}, json(R"({"kind": "world"})"));
+    m.mapJson("world")["entrances"] = json(R"([{"x": 1, "y": 0, "target": "town"}])");
+    m.map("town", {"..."});
+    m.start("world", 1, 0);
+    start(m);
+    // A saved game may hold more than eight; nothing trims it until a push.
+    for (int i = 0; i < 12; ++i)
+        game->returnStack.push_back({"town", i, 0});
+    press(DirectionInput{Direction::east});
+    press(DirectionInput{Direction::west});
+    EXPECT_EQ(game->returnStack.size(), 12u);
+    press(CharInput{"e"});
+    ASSERT_EQ(game->returnStack.size(), 8u);
+    EXPECT_EQ(game->returnStack.front(), (ReturnPoint{"town", 5, 0}));
+    EXPECT_EQ(game->returnStack[6], (ReturnPoint{"town", 11, 0}));
+    EXPECT_EQ(game->returnStack.back(), (ReturnPoint{"world", 1, 0}));
+}
+
 TEST_F(MapChanges, EntrancesPlaceWordsAndRefusals) {
     struct Case {
         const char* name;
@@ -807,6 +857,60 @@ TEST_F(MapChanges, TeleportsGoToMapsOrDungeonsAndNothingElse) {
     EXPECT_EQ(game->mapInstance->def->id, "world");
     EXPECT_TRUE(game->returnStack.empty());
     EXPECT_EQ(game->turn, 0);
+}
+
+// A teleport keeps the coordinates it was given, even off a wrapping map's
+// grid; the party stands on the wrapped cell all the same, so its entrance
+// takes it in and a vehicle left there can be boarded again.
+TEST_F(MapChanges, ATeleportedPartyUsesTheWrappedCellItStandsOn) {
+    TestModule m;
+    m.map("globe", {"....", "....", "...."}, json(R"({"kind": "world", "wrap": true})"));
+    m.mapJson("globe")["entrances"] = json(R"([{"x": 3, "y": 1, "target": "town"}])");
+    m.map("town", {"...", "...", "..."}, json(R"({"name": "Emberford"})"));
+    m.start("town", 1, 1);
+    start(m);
+
+    game->teleport("globe", -1, 4);  // the cell (3, 1)
+    EXPECT_EQ(GridPoint(game->x, game->y), GridPoint(-1, 4));
+    freshLog();
+    press(CharInput{"e"});
+    EXPECT_EQ(lines().front(), kPrompt + "Enter town!");
+    EXPECT_EQ(game->mapInstance->def->id, "town");
+    EXPECT_EQ(game->returnStack, (std::vector<ReturnPoint>{{"globe", -1, 4}}));
+
+    // A horse left where a teleport put the party is parked on the cell shown,
+    // and can be boarded from the raw place as from the wrapped one.
+    game->teleport("globe", 8, -2);  // the cell (0, 1)
+    game->party.transport = Transport::horse;
+    game->party.facing = Direction::east;
+    freshLog();
+    press(CharInput{"x"});
+    EXPECT_EQ(logText(), kPrompt + "X-it||" + kPrompt);
+    EXPECT_EQ(game->vehicles, (std::vector<Vehicle>{{.kind = Transport::horse,
+                                                     .map = "globe",
+                                                     .x = 0,
+                                                     .y = 1,
+                                                     .facing = Direction::east}}));
+    press(CharInput{"x"});
+    EXPECT_EQ(game->vehicles.size(), 1u);  // still on foot: "X-it what?"
+    press(CharInput{"b"});
+    EXPECT_EQ(game->party.transport, Transport::horse);
+    EXPECT_TRUE(game->vehicles.empty());
+    press(CharInput{"x"});
+    press(DirectionInput{Direction::east});
+    press(DirectionInput{Direction::west});  // on foot onto the horse, now at (0, 1)
+    EXPECT_EQ(GridPoint(game->x, game->y), GridPoint(0, 1));
+    freshLog();
+    press(CharInput{"b"});
+    EXPECT_EQ(logText(), kPrompt + "Board|Horse!||" + kPrompt);
+
+    // Off a map that does not wrap the raw cell is all there is.
+    game->teleport("town", 5, 1);
+    game->party.transport = Transport::horse;
+    press(CharInput{"x"});
+    EXPECT_EQ(game->vehicles.back().x, 5);
+    press(CharInput{"b"});
+    EXPECT_EQ(game->party.transport, Transport::horse);
 }
 
 // ----------------------------------------------------------------------

@@ -85,7 +85,7 @@ TEST_F(People, APersonWhoseConditionFailsVanishesAtTheEndOfTheTurn) {
     m.npc("town", bob);
     start(m);
     const NpcDef& bobDef = *npc(0).def;
-    EXPECT_TRUE(game->_stillHere(bobDef));
+    EXPECT_TRUE(game->_stillHere(bobDef, game->arrivals));
     press(DirectionInput{Direction::east});
     EXPECT_EQ(lines()[lines().size() - 3], "Blocked!");
 
@@ -100,13 +100,40 @@ TEST_F(People, APersonWhoseConditionFailsVanishesAtTheEndOfTheTurn) {
 
     // Asking whether it is still here recomputes presence at once.
     game->setVariable("home", true);
-    EXPECT_TRUE(game->_stillHere(bobDef));
+    EXPECT_TRUE(game->_stillHere(bobDef, game->arrivals));
     game->setVariable("home", false);
-    EXPECT_FALSE(game->_stillHere(bobDef));
+    EXPECT_FALSE(game->_stillHere(bobDef, game->arrivals));
     // A removed person is not here at all.
     game->setVariable("home", true);
     game->removeNpc("bob", false);
-    EXPECT_FALSE(game->_stillHere(bobDef));
+    EXPECT_FALSE(game->_stillHere(bobDef, game->arrivals));
+}
+
+TEST_F(People, APersonMetBeforeAMapChangeIsNoLongerHere) {
+    TestModule m = field(5, 1, 0, 0);
+    m.npc("town", person("bob", 1, 0));
+    m.map("world", {"..."}, json(R"({"kind": "world"})"));
+    m.dungeon("crypt", {"..", ".."});
+    start(m);
+    const NpcDef& bobDef = *npc(0).def;
+    const std::uint64_t met = game->arrivals;
+    EXPECT_TRUE(game->_stillHere(bobDef, met));
+
+    // Away and back: the same person stands at home again, but this is a
+    // new meeting.
+    game->teleport("world", 0, 0);
+    EXPECT_FALSE(game->_stillHere(bobDef, met));
+    game->teleport("town", 0, 0);
+    ASSERT_EQ(game->npcs.size(), 1u);
+    EXPECT_FALSE(game->_stillHere(bobDef, met));
+    EXPECT_TRUE(game->_stillHere(bobDef, game->arrivals));
+
+    // A turn on the map keeps the meeting; a dungeon ends it.
+    const std::uint64_t again = game->arrivals;
+    press(kPassInput);
+    EXPECT_TRUE(game->_stillHere(bobDef, again));
+    putInDungeon("crypt");
+    EXPECT_FALSE(game->_stillHere(bobDef, again));
 }
 
 TEST_F(People, PeopleComeBackHomeOnEachArrivalUnlessRemovedForGood) {
@@ -316,7 +343,9 @@ TEST_F(People, AFollowerWithNoRoomStillSpendsItsTurns) {
         std::int64_t backOff;
         std::vector<std::int64_t> backOffs;  // after each turn
     } const cases[] = {
-        {3, {0, 0, 2, 1, 0, 0, 2}}, {0, {0, 0, 0, 0, 0, 0, 0}},  // never gives way
+        {3, {0, 0, 2, 1, 0, 0, 2}},
+        {0, {0, 0, 0, 0, 0, 0, 0}},   // never gives way
+        {-2, {0, 0, 0, 0, 0, 0, 0}},  // nor below 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.backOff);

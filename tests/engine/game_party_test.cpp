@@ -147,6 +147,16 @@ TEST_F(PartyCommands, RaisingToALevelDrawsOncePerStatPerLevelAndNeverLowers) {
     }
 }
 
+TEST_F(PartyCommands, AJoinedMembersMagicIsNeverNegative) {
+    TestModule m = roster();
+    m.classes[1]["mp"]["mult"] = -2;  // a negative maximum
+    for (const Value& level : {Value(Null{}), Value(std::int64_t{1}), Value(std::int64_t{5})}) {
+        start(m);
+        game->_join("gwen", level);
+        EXPECT_EQ(member(1).mp, 0);
+    }
+}
+
 TEST_F(PartyCommands, AMemberLeavesWithItsGearAndTheOthersMoveUp) {
     start(roster());
     game->_join("hal", Null{});

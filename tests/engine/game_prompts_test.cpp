@@ -178,6 +178,39 @@ TEST_F(Prompts, BackspaceRemovesAWholeCharacter) {
     EXPECT_EQ(lastLine(), kPrompt);
 }
 
+// In the 15-column message area "Yell-hello world" wraps; Backspace must take
+// back the typed characters, not the characters of the last line on screen.
+TEST_F(Prompts, TheTypedAnswerIsRedrawnWholeAfterItsLineWraps) {
+    logWidth = 15;
+    start();
+    ASSERT_EQ(logText(), kPrompt);
+    press(CharInput{"y"});
+    type("hello world");
+    EXPECT_EQ(logText(), kPrompt + "Yell-hello|world");
+    for (int i = 0; i < 7; ++i)
+        press(kBackspaceInput);
+    EXPECT_EQ(game->typed, "hell");
+    EXPECT_EQ(logText(), kPrompt + "Yell-hell");
+    press(CharInput{"z"});
+    EXPECT_EQ(logText(), kPrompt + "Yell-hellz");
+    press(kConfirmInput);
+    EXPECT_EQ(logText(), kPrompt + "Yell-hellz|HELLZ||" + kPrompt);
+
+    // A question that wraps by itself, answered past the width and taken back.
+    game->log.prompt("Which word opens the gate?");
+    std::optional<std::string> answer;
+    game->_askText([&](const std::string& text) { answer = text; });
+    const std::vector<std::string> asked = lines();
+    type("mellon friend");
+    EXPECT_NE(lines(), asked);
+    for (int i = 0; i < 13; ++i)
+        press(kBackspaceInput);
+    EXPECT_EQ(lines(), asked);
+    press(TextInput{"open sesame now"});
+    EXPECT_EQ(answer, "open sesame now");
+    EXPECT_EQ(lines().back(), "sesame now");
+}
+
 TEST_F(Prompts, AKeyPromptAnswersOneKeyInCapitals) {
     start();
     game->log.prompt("Buy, Sell:");

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "tests/engine/game_fixture.h"
 
 namespace quillmoor::testing {
@@ -274,6 +278,93 @@ TEST_F(Routing, AFinishedCharacterLeadsThePartyAndPlayBegins) {
     EXPECT_TRUE(game->begun);
     EXPECT_EQ(logText(), kPrompt);
     EXPECT_TRUE(game->sceneQueue.empty());
+}
+
+// ----------------------------------------------------------------------
+// Two screens open: which one takes the key
+
+// One screen that can be open in front of play: how to open it and how to
+// tell that it took a key. A game that is over shows nothing that changes: it
+// swallows the key.
+struct Screen {
+    const char* name;
+    std::function<void(Game&, std::optional<std::string>& answer)> open;
+    std::function<bool(const Game&, const std::optional<std::string>& answer)> took;
+};
+
+const Screen kHelp{"help", [](Game& g, auto&) { g._openHelp(true); },
+                   [](const Game& g, const auto&) { return !g.help; }};
+const Screen kPendingEnding{"an ending not yet shown", [](Game& g, auto&) { g.endGame("victory"); },
+                            [](const Game& g, const auto&) { return g.ending.has_value(); }};
+const Screen kEnding{"the ending",
+                     [](Game& g, auto&) {
+                         g.endGame("defeat");
+                         g.ending = "defeat";
+                     },
+                     [](const Game& g, const auto&) { return g.endingDone; }};
+const Screen kTitleMenu{"the title menu",
+                        [](Game& g, auto&) {
+                            g.menuPage = MenuPage::title;
+                            g.titleNote = "note";
+                        },
+                        [](const Game& g, const auto&) { return !g.titleNote; }};
+const Screen kDefeat{"defeat", [](Game& g, auto&) { g.gameOver = true; },
+                     [](const Game&, const auto&) { return false; }};
+const Screen kSheet{"a member sheet", [](Game& g, auto&) { g.sheet = 1; },
+                    [](const Game& g, const auto&) { return !g.sheet; }};
+const Screen kScene{
+    "a scene",
+    [](Game& g, auto&) {
+        g.cutscene = std::make_unique<CutscenePlayer>();
+        g.cutscene->waitingKey = true;
+    },
+    [](const Game& g, const auto&) { return !g.cutscene || !g.cutscene->waitingKey; }};
+const Screen kPrompt_{"a prompt",
+                      [](Game& g, std::optional<std::string>& answer) {
+                          g._askKey([&answer](const std::string& key) { answer = key; }, nullptr);
+                      },
+                      [](const Game&, const auto& answer) { return answer.has_value(); }};
+
+TEST_F(Routing, WithTwoScreensOpenTheRightOneTakesTheKey) {
+    struct Case {
+        const Screen& first;
+        const Screen& second;
+        const Screen& taker;
+    };
+    const Case cases[] = {
+        {kHelp, kEnding, kHelp},
+        {kHelp, kTitleMenu, kHelp},
+        {kHelp, kDefeat, kHelp},
+        {kHelp, kScene, kHelp},  // a scene waits while a page is open
+        {kHelp, kSheet, kHelp},
+        {kEnding, kTitleMenu, kEnding},
+        {kEnding, kScene, kEnding},
+        {kPendingEnding, kScene, kScene},  // until it shows, the ending waits for the scene
+        {kEnding, kDefeat, kEnding},
+        {kTitleMenu, kScene, kTitleMenu},
+        {kTitleMenu, kSheet, kTitleMenu},
+        {kTitleMenu, kDefeat, kTitleMenu},
+        {kDefeat, kSheet, kDefeat},
+        {kDefeat, kPrompt_, kDefeat},
+        {kSheet, kPrompt_, kSheet},
+        {kScene, kSheet, kScene},
+        {kScene, kPrompt_, kScene},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.first.name) + " and " + c.second.name;
+        startThree();
+        std::optional<std::string> answer;
+        c.first.open(*game, answer);
+        c.second.open(*game, answer);
+        const int turn = game->turn;
+        press(CharInput{"k"});
+        const Screen& other = &c.taker == &c.first ? c.second : c.first;
+        if (&c.taker != &kDefeat) {
+            EXPECT_TRUE(c.taker.took(*game, answer)) << what;
+        }
+        EXPECT_FALSE(other.took(*game, answer)) << what << ": " << other.name << " took it";
+        EXPECT_EQ(game->turn, turn) << what;
+    }
 }
 
 // ----------------------------------------------------------------------

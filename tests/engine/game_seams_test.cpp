@@ -61,6 +61,8 @@ TEST_F(Seams, TheCannonHitsTheNearestMonsterInRangeOrBooms) {
         m.map("bay", {"~~~~~~~"}, c.wrap ? json(R"({"wrap": true})") : Json());
         m.start("bay", c.partyAt, 0);
         m.rules["constants"] = Json{{"cannonHitPct", c.hitPct}};
+        // Targets that stay put: none attacks or moves at the turn's end.
+        m.monsters = json(R"([{"id": "rat", "name": "Giant Rat", "flags": ["peaceful", "immobile"]}])");
         start(m);
         // From column 5 the shot reaches 6, then 0 and 1 only on a wrapping map.
         for (std::int64_t at : c.monstersAt)
@@ -182,8 +184,9 @@ TEST_F(Seams, AMonsterThatCannotBeFoughtIsRemovedAfterItsGroupRoll) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.group);
         TestModule m;
-        m.monsters =
-            json(std::string(R"([{"id": "rat", "name": "Giant Rat", "group": )") + c.group + "}]");
+        // The rat left behind neither attacks nor moves at the turn's end.
+        m.monsters = json(std::string(R"([{"id": "rat", "name": "Giant Rat", "group": )") +
+                          c.group + R"(, "flags": ["peaceful", "immobile"]}])");
         start(m);
         addMonster("rat", 3, 2);
         addMonster("rat", 1, 2);

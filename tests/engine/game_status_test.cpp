@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/engine/world_fixture.h"
 
 namespace quillmoor::testing {
@@ -358,6 +360,33 @@ TEST_F(Status, APartyPoisonedToDeathFallsInTheSameTurn) {
     // The ending takes the next input.
     press(PassInput{});
     EXPECT_EQ(game->ending, "defeat");
+}
+
+TEST_F(Status, ANegativeHealHurtsAsDamageDoes) {
+    TestModule m = land();
+    m.rules["death"] = json(R"({"mode": "game_over"})");
+    start(m);
+    member(0).hp = 5;
+    member(1).hp = 40;
+    freshLog();
+    game->heal(Value(std::int64_t{-5}));
+    // Brought to 0, a member dies with its line and sound; the others lose
+    // as much and live on.
+    EXPECT_EQ(member(0).hp, 0);
+    EXPECT_EQ(member(0).status, "D");
+    EXPECT_EQ(member(1).hp, 35);
+    EXPECT_EQ(member(1).status, "G");
+    EXPECT_EQ(logFrom(1), "Ayla has died!");
+    EXPECT_EQ(sounds(), std::vector<std::string>{"player_death"});
+    EXPECT_FALSE(game->gameOver);
+
+    // The dead are left alone; the last living member's fall is the
+    // party's, tested at once.
+    game->heal(Value(std::numeric_limits<std::int64_t>::min()));
+    EXPECT_EQ(member(1).hp, 0);
+    EXPECT_EQ(member(1).status, "D");
+    EXPECT_EQ(logFrom(1), "Ayla has died!|Bran has died!|The party has fallen.|Game over.");
+    EXPECT_TRUE(game->gameOver);
 }
 
 }  // namespace

@@ -404,6 +404,73 @@ TEST_F(TurnLoop, EventConditionsDrawAfterTheSlowRollAndAroundTheWindRoll) {
     EXPECT_GT(turns, 0);
 }
 
+TEST_F(TurnLoop, AWholeTurnDrawsInTheOrderOfItsSteps) {
+    // Each pass: the sleeper's wake roll, the ghost's presence condition, the
+    // wanderer's chance and direction, the wind's chance and direction, then
+    // the turn event's condition. Every chance lies between 1 and 99, so any
+    // other order plays out differently.
+    TestModule m;
+    m.map("field", std::vector<std::string>(9, std::string(9, '.')));
+    m.start("field", 0, 0);
+    m.member("Ayla", "fighter").member("Bran", "fighter");
+    m.rules["foodMovesPerUnit"] = 0;
+    m.rules["wind"] = json(R"({"changePct": 30})");
+    m.rules["constants"] = Json{{"sleepWakePct", 40}, {"npcWanderPct", 60}, {"mpRegenTurns", 0}};
+    m.variables = json(R"([{"id": "tolls", "type": "int", "initial": 0}])");
+    m.npc("field",
+          json(R"({"id": "ghost", "name": "Ghost", "x": 8, "y": 8, "if": "rand(2) == 0"})"));
+    m.npc("field",
+          json(R"({"id": "walker", "name": "Walker", "x": 4, "y": 4, "movement": "wander"})"));
+    m.mapJson("field")["encounterPct"] = 0;
+    m.mapJson("field")["events"] = json(
+        R"([{"trigger": "turn", "if": "rand(3) == 0", "actions": [{"add": "tolls", "value": 1}]}])");
+    start(m, 29);
+    Rng mirror(game->rng.state());
+    GridPoint walker{4, 4};
+    Direction wind = game->wind;
+    std::int64_t tolls = 0;
+    int woke = 0;
+    int shown = 0;
+    int walked = 0;
+    int turned = 0;
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        game->party.members[1].status = "S";
+        const bool wakes = mirror.chance(40);
+        const bool ghost = mirror.nextInt(2) == 0;
+        if (mirror.chance(60)) {
+            const Direction way = directionAt(mirror.nextInt(4));
+            const GridPoint to{walker.x + dx(way), walker.y + dy(way)};
+            const bool free = to.x >= 0 && to.y >= 0 && to.x < 9 && to.y < 9 &&
+                              !(to.x == 0 && to.y == 0) && !(ghost && to.x == 8 && to.y == 8);
+            if (free) {
+                walker = to;
+                ++walked;
+            }
+        }
+        if (mirror.chance(30)) {
+            wind = directionAt(mirror.nextInt(4));
+            ++turned;
+        }
+        if (mirror.nextInt(3) == 0) ++tolls;
+        woke += wakes ? 1 : 0;
+        shown += ghost ? 1 : 0;
+
+        press(kPassInput);
+        EXPECT_EQ(game->party.members[1].status, wakes ? "G" : "S");
+        EXPECT_EQ(game->npcs[0].present, ghost);
+        EXPECT_EQ((GridPoint{game->npcs[1].x, game->npcs[1].y}), walker);
+        EXPECT_EQ(game->wind, wind);
+        EXPECT_EQ(game->vars["tolls"], Value(tolls));
+        EXPECT_EQ(game->rng.state(), mirror.state());
+    }
+    // The seed plays every branch of every roll.
+    for (const int count : {woke, shown, walked, turned, static_cast<int>(tolls)}) {
+        EXPECT_GT(count, 0);
+        EXPECT_LT(count, 16);
+    }
+}
+
 TEST_F(TurnLoop, EventsTeleportingBackAndForthStopAtTheNestingLimit) {
     // The enter event of each map sends the party to the other. Play begins
     // on "a": runs on a, b, a and b nest, and the fifth, on a, is refused.

@@ -318,8 +318,27 @@ TEST_F(View, TheMusicCueFollowsWhatIsShownAndWhere) {
          "scene_tune"},
         {"a scene without a cue", nullptr,
          [](Game& g) { g.cutscene = std::make_unique<CutscenePlayer>(); }, "town_tune"},
+        // An entry given as null or a number means silence there, in every
+        // situation alike; only a missing entry passes to the next rule.
         {"a null entry is silence", [](TestModule& m) { m.info["music"]["town"] = nullptr; },
          nullptr, std::nullopt},
+        {"a fight with a null tune is silent",
+         [](TestModule& m) { m.info["music"]["combat"] = nullptr; },
+         [](Game& g) { g.combat = std::make_unique<Combat>(); }, std::nullopt},
+        {"sailing with a number for a tune is silent",
+         [](TestModule& m) {
+             m.mapJson("town")["kind"] = "world";
+             m.info["music"]["sailing"] = 7;
+         },
+         [](Game& g) { g.party.transport = Transport::ship; }, std::nullopt},
+        {"an ending with a null tune is silent",
+         [](TestModule& m) { m.info["music"]["victory"] = nullptr; },
+         [](Game& g) { g.ending = "victory"; }, std::nullopt},
+        {"the title with a null tune is silent",
+         [](TestModule& m) { m.info["music"]["title"] = nullptr; },
+         [](Game& g) { g.menuPage = MenuPage::load; }, std::nullopt},
+        {"a dungeon with a null tune is silent",
+         [](TestModule& m) { m.info["music"]["dungeon"] = nullptr; }, nullptr, std::nullopt},
         {"no music at all", [](TestModule& m) { m.info.erase("music"); }, nullptr, std::nullopt},
     };
     for (const Case& c : cases) {

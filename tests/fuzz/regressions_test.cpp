@@ -82,8 +82,8 @@ const std::map<std::string, Known>& knownOutcomes() {
         // first 10,000 and counts the rest. Once this took 3 GiB, or ended
         // the process.
         {"worst_cases/zip_package/items-zeros-8mib.zip",
-         {{"16777222 error(s) (10000 kept), 0 warning(s) (0 kept)",
-           "... 16767222 more error(s) not listed"},
+         {{"16777225 error(s) (10000 kept), 0 warning(s) (0 kept)",
+           "... 16767225 more error(s) not listed"},
           kSeconds,
           512}},
         // Far past the cap on a module's JSON text: refused before it is

@@ -211,5 +211,137 @@ TEST(MapInstanceJson, LoadTempJsonRefusesStateOfTheWrongShape) {
     EXPECT_NO_THROW(map.loadTempJson(json(R"({"temp": null, "doors": null})")));
 }
 
+// ----------------------------------------------------------------------
+// Cell tables
+
+// An instance of the rows made with the module's tiles, as a game makes it;
+// "~" water, "." grass, "#" wall.
+MapInstance withTiles(std::vector<std::string> rows, bool wrap) {
+    testing::TestModule m;
+    m.map("m", std::move(rows), Json{{"wrap", wrap}});
+    ValidationReport report;
+    std::shared_ptr<const GameModule> module = m.build(report);
+    return MapInstance(std::shared_ptr<const MapDef>(module, module->maps.find("m")),
+                       std::shared_ptr<const OrderedMap<TileDef>>(module, &module->tiles));
+}
+
+// Every cell of the map and a ring around it: the tables say what the
+// layers say.
+void expectTablesMatchLayers(const MapInstance& map, const char* after) {
+    SCOPED_TRACE(after);
+    for (std::int64_t y = -1; y <= map.height(); ++y) {
+        for (std::int64_t x = -1; x <= map.width(); ++x) {
+            const std::optional<std::string> id = map.tileAt(x, y);
+            const TileInfo* info = map.tileInfoAt(x, y);
+            if (!map.normalize(x, y)) {
+                EXPECT_EQ(info, nullptr) << x << "," << y;
+                continue;
+            }
+            ASSERT_NE(info, nullptr) << x << "," << y;
+            // The layers themselves, without the tables.
+            const std::int64_t index = map.cellIndex(*map.normalize(x, y));
+            const GridPoint cell = map.cellOf(index);
+            const std::string* layered = map.temp.find(index);
+            if (layered == nullptr) layered = map.tiles.find(index);
+            if (layered == nullptr) layered = map.def->grid.idAt(cell.x, cell.y);
+            EXPECT_EQ(id, layered ? std::optional<std::string>(*layered) : std::nullopt)
+                << x << "," << y;
+            EXPECT_EQ(info->id, id.value_or("")) << x << "," << y;
+            EXPECT_EQ(map.tileIndex(index) == kNoTile, !id.has_value()) << x << "," << y;
+            const bool walk = id == "grass";
+            EXPECT_EQ(info->has(TileFlag::walk), walk) << x << "," << y << " " << info->id;
+            EXPECT_EQ(info->def != nullptr, id == "grass" || id == "wall" || id == "water");
+        }
+    }
+}
+
+TEST(MapInstanceCells, TheTileTableFollowsEveryChange) {
+    for (const bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "wrapping" : "plain");
+        MapInstance map = withTiles({"..~~", ".#..", "...."}, wrap);
+        EXPECT_TRUE(map.dense());
+        expectTablesMatchLayers(map, "made");
+        map.setTile(1, 0, "wall");
+        map.setTemp(2, 2, "lava");  // a tile the module lacks
+        map.setTemp(-1, 0, "grass");
+        expectTablesMatchLayers(map, "changes");
+        map.setTile(1, 0, "grass");  // the grid's own tile again
+        map.clearTemp(2, 2);
+        expectTablesMatchLayers(map, "undone");
+        map.setTemp(0, 1, "water");
+        map.setTile(0, 1, "wall");  // drops the temporary change
+        expectTablesMatchLayers(map, "set over temporary");
+        map.setTemp(3, 2, "wall");
+        map.resetTemporary();
+        expectTablesMatchLayers(map, "reset");
+        map.loadJson(json(R"({"0,0": "water", "3,2": "lava"})"));
+        map.loadTempJson(json(R"({"temp": {"1,1": "grass"}})"));
+        expectTablesMatchLayers(map, "loaded");
+        map.loadJson(json(R"({})"));
+        expectTablesMatchLayers(map, "loaded empty");
+    }
+}
+
+TEST(MapInstanceCells, AGridTooLargeForTablesAnswersTheSame) {
+    // One long first row sets the width: 5000 by 4000 cells, most of them
+    // past the end of their short rows.
+    std::vector<std::string> rows(4000, ".");
+    rows[0] = std::string(5000, '.');
+    rows[1] = "#~";
+    testing::TestModule m;
+    m.map("m", rows);
+    ValidationReport report;
+    std::shared_ptr<const GameModule> module = m.build(report);
+    MapInstance map(std::shared_ptr<const MapDef>(module, module->maps.find("m")),
+                    std::shared_ptr<const OrderedMap<TileDef>>(module, &module->tiles));
+    ASSERT_GT(map.cellCount(), MapInstance::kDenseCellLimit);
+    EXPECT_FALSE(map.dense());
+    map.setTile(4999, 3999, "grass");
+    map.setTemp(1, 1, "grass");
+    struct Case {
+        std::int64_t x, y;
+        std::optional<std::string> id;
+        bool walk;
+    } const cases[] = {
+        {4999, 0, "grass", true}, {0, 1, "wall", false},    {1, 1, "grass", true},
+        {1, 2, std::nullopt, false}, {4999, 3999, "grass", true}, {0, 3999, "grass", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(map.tileAt(c.x, c.y), c.id);
+        const TileInfo* info = map.tileInfoAt(c.x, c.y);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->id, c.id.value_or(""));
+        EXPECT_EQ(info->has(TileFlag::walk), c.walk);
+    }
+    EXPECT_EQ(map.tileInfoAt(5000, 0), nullptr);
+}
+
+TEST(CellOccupancy, CountsWhatStandsWhereUntilTheNextBeginning) {
+    CellOccupancy occupancy;
+    EXPECT_FALSE(occupancy.live());
+    occupancy.begin(12);
+    EXPECT_TRUE(occupancy.live());
+    occupancy.add(3, CellOccupancy::Kind::person);
+    occupancy.add(3, CellOccupancy::Kind::person);
+    occupancy.add(7, CellOccupancy::Kind::monster);
+    occupancy.add(11, CellOccupancy::Kind::vehicle);
+    EXPECT_EQ(occupancy.people(3), 2u);
+    EXPECT_TRUE(occupancy.taken(7));
+    EXPECT_EQ(occupancy.monsters(7), 1u);
+    EXPECT_EQ(occupancy.vehicles(11), 1u);
+    occupancy.move(3, 4, CellOccupancy::Kind::person);
+    EXPECT_EQ(occupancy.people(3), 1u);
+    EXPECT_EQ(occupancy.people(4), 1u);
+    occupancy.remove(7, CellOccupancy::Kind::monster);
+    occupancy.remove(7, CellOccupancy::Kind::monster);  // never below none
+    EXPECT_FALSE(occupancy.taken(7));
+    occupancy.end();
+    EXPECT_FALSE(occupancy.live());
+    occupancy.begin(12);
+    for (std::int64_t index = 0; index < 12; ++index)
+        EXPECT_FALSE(occupancy.taken(index)) << index;
+}
+
 }  // namespace
 }  // namespace quillmoor

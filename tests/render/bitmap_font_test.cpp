@@ -218,7 +218,27 @@ Image packagedSheet(const std::string& asset) {
     return decoded.image.value_or(Image());
 }
 
+// Every code the screens draw, so that a sheet without one of them fails here
+// rather than showing a blank or a question mark on the player's screen.
+std::vector<int> codesTheScreensDraw() {
+    std::vector<int> codes;
+    for (int code = 33; code <= 126; ++code)  // printable text; 63 also stands in for the rest
+        codes.push_back(code);
+    codes.push_back(glyph::kCursor);
+    for (int mask = 0; mask < 16; ++mask)  // frame pieces, a lone dot included
+        codes.push_back(glyph::kFrame + mask);
+    for (int mask = 1; mask < 16; ++mask)  // inner edges; on no side there is nothing to draw
+        codes.push_back(glyph::kEdge + mask);
+    for (int code :
+         {glyph::kLabelCapLeft, glyph::kLabelCapRight, glyph::kPromptMark, glyph::kArrowNorth,
+          glyph::kArrowSouth, glyph::kArrowWest, glyph::kArrowEast, glyph::kMale, glyph::kFemale}) {
+        codes.push_back(code);
+    }
+    return codes;
+}
+
 TEST(BuiltInFontSheets, EverySheetHoldsEveryGlyphTheScreenDraws) {
+    const std::vector<int> codes = codesTheScreensDraw();
     // Every font a module can choose by id, under the asset name it is loaded by.
     for (const BuiltinFont& font : BuiltinFonts::all()) {
         std::string name = font.asset();
@@ -235,17 +255,10 @@ TEST(BuiltInFontSheets, EverySheetHoldsEveryGlyphTheScreenDraws) {
             }
             return false;
         };
-        std::vector<int> codes;
-        for (int code = 33; code <= 127; ++code)
-            codes.push_back(code);
-        for (int code = 128; code <= 162; ++code) {
-            if (code != glyph::kEdge) codes.push_back(code);  // an edge on no side is empty
-        }
-        for (int code = 176; code <= 179; ++code)
-            codes.push_back(code);
         for (int code : codes)
             EXPECT_TRUE(inked(code)) << name << " glyph " << code;
-        EXPECT_FALSE(inked(32)) << name;
+        EXPECT_FALSE(inked(glyph::kSpace)) << name;
+        EXPECT_FALSE(inked(glyph::kEdge)) << name;
     }
 }
 

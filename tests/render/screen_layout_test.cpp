@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -231,43 +232,61 @@ TEST(ScreenLayoutValues, NumbersTitlesAndFlags) {
     EXPECT_EQ(l._title("name").value("scale", 0), 3);
 }
 
-// Each overlay below is laid over a layout fit for use; the merge must fail
-// check() with a line about the named key, and no getter may fail on it.
-TEST(ScreenLayoutCheck, RejectsEachKindOfBadOverlay) {
+// Each overlay below is laid over a layout fit for use. An overlay with a path
+// must fail check() with a line about that key; one without must pass, since
+// nothing it holds breaks a painter. No getter may fail on any of them.
+TEST(ScreenLayoutCheck, RejectsOnlyWhatBreaksThePainters) {
     struct Case {
         Json overlay;
-        std::string path;
+        std::string path;  // empty: the overlay passes
     };
     const double infinity = std::numeric_limits<double>::infinity();
+    const std::string pass;
     std::vector<Case> cases{
-        // Screen sizes: positive and capped.
+        // Screen sizes: divisors and allocated, so positive and capped.
         {json(R"({"screen": {"width": 0}})"), "screen.width"},
         {json(R"({"screen": {"height": -200}})"), "screen.height"},
         {json(R"({"screen": {"width": 100000}})"), "screen.width"},
         {json(R"({"screen": 320})"), "screen"},
-        // Wrong types, reals for integers, values past any sane size.
+        {json(R"({"screen": {"width": 2048, "height": 24}})"), pass},
+        // The pages, the help box and the reader need three rows below the origin.
+        {json(R"({"screen": {"originY": 177}})"), "screen.originY"},
+        {json(R"({"screen": {"height": 40, "originY": 17}})"), "screen.originY"},
+        {json(R"({"screen": {"originY": 99999999999}})"), "screen.originY"},
+        {json(R"({"screen": {"originY": 176}})"), pass},
+        {json(R"({"screen": {"originY": -99999999999, "originX": 5000000}})"), pass},
+        // Wrong types and reals for integers.
         {json(R"({"map": {"x": "8"}})"), "map.x"},
         {json(R"({"map": {"x": 8.0}})"), "map.x"},
-        {json(R"({"screen": {"originY": 99999999999}})"), "screen.originY"},
         {json(R"({"text": {"uppercase": "yes"}})"), "text.uppercase"},
-        // The map view: positive sizes, never taller than wide.
+        // Integers far past a million where nothing divides by them.
+        {json(R"({"map": {"x": -1000000000, "y": 9000000000000}})"), pass},
+        {json(R"({"title": {"name": {"row": 5000000}, "menu": {"row": -5000000}}})"), pass},
+        // The map view: divisors and allocated sizes; never taller than the
+        // game's square view, but it may show no rows at all.
         {json(R"({"map": {"cellSize": 0}})"), "map.cellSize"},
+        {json(R"({"map": {"cellSize": 5000}})"), "map.cellSize"},
         {json(R"({"map": {"tilesWide": 0}})"), "map.tilesWide"},
-        {json(R"({"map": {"tilesHigh": 0}})"), "map.tilesHigh"},
+        {json(R"({"map": {"tilesWide": 257, "tilesHigh": 1}})"), "map.tilesWide"},
+        {json(R"({"map": {"tilesHigh": -1}})"), "map.tilesHigh"},
         {json(R"({"map": {"tilesHigh": 12}})"), "map.tilesHigh"},
         {json(R"({"map": {"tileArtSize": -32}})"), "map.tileArtSize"},
         {json(R"({"map": {"peerCells": 0}})"), "map.peerCells"},
-        // Divisors and timers.
+        {json(R"({"map": {"peerCells": 100000}})"), "map.peerCells"},
+        {json(R"({"map": {"tilesWide": 256, "tilesHigh": 0}})"), pass},
+        // Divisors of the clock; timer lengths, which are not divisors.
         {json(R"({"text": {"cursorBlinkMs": 0}})"), "text.cursorBlinkMs"},
         {json(R"({"animation": {"tileFrameMs": -350}})"), "animation.tileFrameMs"},
-        {json(R"({"animation": {"effectStepMs": 0}})"), "animation.effectStepMs"},
-        {json(R"({"animation": {"effectFlashMs": 0}})"), "animation.effectFlashMs"},
         {json(R"({"title": {"panMs": 0}})"), "title.panMs"},
-        {json(R"({"title": {"name": {"scale": 0}}})"), "title.name.scale"},
+        {json(R"({"animation": {"effectStepMs": 0, "effectFlashMs": 0}})"), pass},
+        {json(R"({"animation": {"effectStepMs": -60, "effectFlashMs": 99999999}})"), pass},
+        {json(R"({"title": {"panMs": 99999999999}, "text": {"cursorBlinkMs": 5000000}})"), pass},
+        // The title's name: any scale draws safely (0 draws nothing).
+        {json(R"({"title": {"name": {"scale": 0}}})"), pass},
+        {json(R"({"title": {"name": {"scale": 65}}})"), pass},
+        {json(R"({"title": {"name": {"scale": 1000000000}}})"), pass},
         {json(R"({"title": {"name": 2}})"), "title.name"},
-        // Rectangles: required ones present, text areas at least one cell.
-        {json(R"({"messages": {"col": 1, "row": 1, "cols": 0, "rows": 3}})"), "messages.cols"},
-        {json(R"({"messages": {"col": 1, "row": 1, "cols": 20, "rows": 0}})"), "messages.rows"},
+        // Required rectangles.
         {json(R"({"messages": null})"), "messages.col"},
         {json(R"({"roster": [25, 1, 14, 9]})"), "roster"},
         {json(R"({"status": {"col": 25.5, "row": 10}})"), "status.col"},
@@ -276,10 +295,32 @@ TEST(ScreenLayoutCheck, RejectsEachKindOfBadOverlay) {
         {json(R"({"scrollMark": {"col": "24", "row": 11}})"), "scrollMark.col"},
         {json(R"({"coordX": {"row": 24}})"), "coordX.col"},
         {json(R"({"creation": {"text": {}}})"), "creation.text.col"},
-        {json(R"({"creation": {"text": {"col": 2, "row": 2, "cols": 0}}})"), "creation.text.cols"},
         {json(R"({"creation": 1})"), "creation"},
         {json(R"({"title": {"scene": {"col": 1}}})"), "title.scene.row"},
-        // Frame boxes and rules inside the frame's grid of 256 by 256 cells.
+        // Text rectangles: no negative sizes (the labels' clamps would cross);
+        // the status line needs a column; the log's and the pages' areas are
+        // sized from 1 to 256 cells.
+        {json(R"({"status": {"col": 25, "row": 10, "cols": 0}})"), "status.cols"},
+        {json(R"({"rosterTitle": {"col": 25, "row": 0, "cols": -1}})"), "rosterTitle.cols"},
+        {json(R"({"roster": {"col": 25, "row": 1, "cols": 14, "rows": -9}})"), "roster.rows"},
+        {json(R"({"scrollMark": {"col": 24, "row": 11, "cols": -15}})"), "scrollMark.cols"},
+        {json(R"({"location": {"col": 1, "row": 23, "cols": -2}})"), "location.cols"},
+        {json(R"({"level": {"col": 11, "row": 0, "rows": -1}})"), "level.rows"},
+        {json(R"({"coordY": {"col": 30, "row": 24, "cols": -1}})"), "coordY.cols"},
+        {json(R"({"creation": {"title": {"col": 1, "row": 0, "cols": -38}}})"),
+         "creation.title.cols"},
+        {json(R"({"messages": {"col": 1, "row": 1, "cols": 0, "rows": 3}})"), "messages.cols"},
+        {json(R"({"messages": {"col": 1, "row": 1, "cols": 20, "rows": 0}})"), "messages.rows"},
+        {json(R"({"messages": {"col": 1, "row": 1, "cols": 20, "rows": 100000}})"),
+         "messages.rows"},
+        {json(R"({"creation": {"text": {"col": 2, "row": 2, "cols": 0}}})"), "creation.text.cols"},
+        {json(R"({"rosterTitle": {"col": 25, "row": 0, "cols": 0},
+                  "location": {"col": 99999999999, "row": -99999999999, "cols": 0, "rows": 0}})"),
+         pass},
+        {json(R"({"status": {"col": 25, "row": 10, "cols": 1}})"), pass},
+        {json(R"({"messages": {"col": -3, "row": 1, "cols": 256, "rows": 256}})"), pass},
+        // Frame boxes inside the frame's grid of 256 by 256 cells; rules too,
+        // when they draw anything.
         {json(R"({"boxes": {"col": 0}})"), "boxes"},
         {json(R"({"boxes": [5]})"), "boxes[0]"},
         {json(R"({"boxes": [{"col": 250, "row": 0, "cols": 10, "rows": 2}]})"), "boxes[0]"},
@@ -287,21 +328,33 @@ TEST(ScreenLayoutCheck, RejectsEachKindOfBadOverlay) {
         {json(R"({"boxes": [{"col": 0, "row": 0, "cols": 0, "rows": 2}]})"), "boxes[0].cols"},
         {json(R"({"boxes": [{"col": 0, "row": 0, "cols": 4, "rows": 999999}]})"), "boxes[0]"},
         {json(R"({"hlines": [{"col": 0, "row": 300, "cols": 4}]})"), "hlines[0]"},
+        {json(R"({"hlines": [{"col": -1, "row": 3, "cols": 4}]})"), "hlines[0]"},
+        {json(R"({"hlines": [{"col": 0, "row": 3, "cols": "4"}]})"), "hlines[0].cols"},
         {json(R"({"creation": {"box": {"col": 0, "row": 0, "cols": 300, "rows": 4}}})"),
          "creation.box"},
         {json(R"({"title": {"scene": {"col": 1, "row": -3, "cols": 38, "rows": 10}}})"),
          "title.scene.row"},
-        // Dungeon view numbers: finite, the depth scale above 0.
+        {json(R"({"boxes": [{"col": 0, "row": 0, "cols": 256, "rows": 256}],
+                  "hlines": [{"col": 255, "row": 255, "cols": 1, "rows": -7}]})"),
+         pass},
+        {json(R"({"hlines": [{"col": 3, "row": 4, "cols": 0}, {"col": -9, "row": 9999, "cols": -5},
+                             {"col": 0, "row": 0, "cols": -99999999999}]})"),
+         pass},
+        // Dungeon view numbers: finite, the depth scale above 0; fade and
+        // darkness of any sign, since the brightness is clamped.
         {json(R"({"dungeon": {"scale": 0}})"), "dungeon.scale"},
-        {json(R"({"dungeon": {"fade": -0.1}})"), "dungeon.fade"},
+        {json(R"({"dungeon": {"scale": -0.5}})"), "dungeon.scale"},
         {json(R"({"dungeon": {"dark": "dim"}})"), "dungeon.dark"},
         {Json{{"dungeon", {{"scale", infinity}}}}, "dungeon.scale"},
-        // Colours: the object itself must be one.
+        {Json{{"dungeon", {{"fade", -infinity}}}}, "dungeon.fade"},
+        {json(R"({"dungeon": {"fade": -0.1, "dark": -2}})"), pass},
+        {json(R"({"dungeon": {"fade": 0, "dark": 0, "scale": 3}})"), pass},
+        // Colours: the object itself must be one; a bad colour falls back.
         {json(R"({"colors": ["#FFFFFF"]})"), "colors"},
+        {json(R"({"colors": {"text": "not a colour"}, "coordX": 5})"), pass},
         // The control pad's settings.
         {json(R"({"controls": []})"), "controls"},
         {json(R"({"controls": {"pressedMs": "120"}})"), "controls.pressedMs"},
-        {json(R"({"controls": {"pressedMs": -1}})"), "controls.pressedMs"},
         {json(R"({"controls": {"keys": "ABC"}})"), "controls.keys"},
         {json(R"({"controls": {"keys": ["A", 1]}})"), "controls.keys[1]"},
         {json(R"({"controls": {"digitKeys": [null]}})"), "controls.digitKeys[0]"},
@@ -310,24 +363,38 @@ TEST(ScreenLayoutCheck, RejectsEachKindOfBadOverlay) {
         {json(R"({"controls": {"sides": {"left": -1}}})"), "controls.sides.left"},
         {json(R"({"controls": {"sides": {"right": 1.5}}})"), "controls.sides.right"},
         {json(R"({"controls": {"bottom": {"height": "tall"}}})"), "controls.bottom.height"},
-        {json(R"({"controls": {"sides": {"dpad": {"cell": 0}}}})"), "controls.sides.dpad.cell"},
+        {json(R"({"controls": {"bottom": {"height": 5000}}})"), "controls.bottom.height"},
+        {json(R"({"controls": {"sides": {"dpad": {"cell": -1}}}})"), "controls.sides.dpad.cell"},
         {json(R"({"controls": {"bottom": {"dpad": {"x": "0"}}}})"), "controls.bottom.dpad.x"},
         {json(R"({"controls": {"bottom": {"keys": []}}})"), "controls.bottom.keys"},
-        {json(R"({"controls": {"bottom": {"keys": {"w": 0}}}})"), "controls.bottom.keys.w"},
+        {json(R"({"controls": {"bottom": {"keys": {"w": 99999}}}})"), "controls.bottom.keys.w"},
         {json(R"({"controls": {"sides": {"keys": {"cols": "6"}}}})"), "controls.sides.keys.cols"},
-        {json(R"({"controls": {"sides": {"kbd": {"h": 0}}}})"), "controls.sides.kbd.h"},
+        {json(R"({"controls": {"pressedMs": 0, "sides": {"dpad": {"cell": 0},
+                                                         "keys": {"w": 0, "h": 0}}}})"),
+         pass},
+        {json(R"({"controls": {"pressedMs": -5, "bottom": {"kbd": {"w": 0, "h": -3, "x": "left"}},
+                               "sides": {"kbd": [1, 2]}}})"),
+         pass},
+        {json(R"({"controls": {"keys": [], "sides": {"left": 0, "dpad": {"x": -99999999999}},
+                               "bottom": {"keys": {"cols": 0, "y": 99999999999}}}})"),
+         pass},
     };
     for (const Case& c : cases) {
         ScreenLayout merged = minimal().overlay(c.overlay);
         std::vector<std::string> problems = merged.check();
-        bool found = false;
-        for (const std::string& p : problems)
-            found = found || p.starts_with(c.path + ":");
         std::ostringstream all;
         for (const std::string& p : problems)
             all << "\n  " << p;
-        EXPECT_TRUE(found) << c.overlay.dump() << " should be rejected at " << c.path
-                           << "; problems:" << all.str();
+        if (c.path.empty()) {
+            EXPECT_TRUE(problems.empty())
+                << c.overlay.dump() << " should pass; problems:" << all.str();
+        } else {
+            bool found = false;
+            for (const std::string& p : problems)
+                found = found || p.starts_with(c.path + ":");
+            EXPECT_TRUE(found) << c.overlay.dump() << " should be rejected at " << c.path
+                               << "; problems:" << all.str();
+        }
         EXPECT_NO_THROW(readEverything(merged)) << c.overlay.dump();
     }
 }
@@ -353,19 +420,67 @@ TEST(ScreenLayoutCheck, GettersGiveDefaultsForRejectedValues) {
     EXPECT_EQ(l.width(), 320);
 }
 
-TEST(ScreenLayoutCheck, AcceptsGoodOverlays) {
+// Integers that nothing divides by are taken whatever their size, and read
+// saturated, so that pixel arithmetic on them stays far from overflow.
+TEST(ScreenLayoutValues, HugeIntegersReadSaturated) {
+    const int most = ScreenLayout::kMaxValue;
     ScreenLayout l = minimal().overlay(json(R"({
-        "screen": {"width": 2048, "height": 1},
-        "map": {"tilesWide": 255, "tilesHigh": 1, "x": -1000000},
-        "dungeon": {"fade": 0, "dark": 0, "scale": 3},
-        "boxes": [{"col": 0, "row": 0, "cols": 256, "rows": 256}],
-        "hlines": [{"col": 255, "row": 255, "cols": 1}],
-        "colors": {"text": "not a colour"},
-        "coordX": 5,
-        "controls": {"keys": [], "sides": {"left": 0, "kbd": {}}, "bottom": {"keys": {"cols": 0}}}
-    })"));
-    std::vector<std::string> problems = l.check();
-    EXPECT_TRUE(problems.empty()) << problems.front();
+        "screen": {"originX": -99999999999, "originY": -5000000},
+        "map": {"x": 9223372036854775807, "y": -9223372036854775808},
+        "title": {"name": {"scale": 18446744073709551615, "row": 1000001}},
+        "animation": {"effectStepMs": -7},
+        "location": {"col": 99999999999, "row": -2, "cols": 5000000},
+        "hlines": [{"col": -3000000, "row": 2, "cols": -1}]})"));
+    ASSERT_TRUE(l.check().empty()) << l.check().front();
+    EXPECT_EQ(l.originX(), -most);
+    EXPECT_EQ(l.originY(), -most);
+    EXPECT_EQ(l.mapX(), most);
+    EXPECT_EQ(l.mapY(), -most);
+    EXPECT_EQ(l.titleNameScale(), most);
+    EXPECT_EQ(l.titleNameRow(), most);
+    EXPECT_EQ(l.effectStepMs(), -7);
+    EXPECT_EQ(l.location(), (CellRect{most, -2, most, 1}));
+    EXPECT_EQ(l.hlines(), (std::vector<CellRect>{{-most, 2, -1, 1}}));
+    EXPECT_EQ(CellRect::fromJson(json(R"({"col": -99999999999, "row": 4, "rows": 3000000})")),
+              (CellRect{-most, 4, 1, most}));
+    // The pad reads its own settings, through the same rule.
+    Json pad = json(R"({"x": 99999999999, "y": -12, "w": "wide", "h": null})");
+    EXPECT_EQ(ScreenLayout::intIn(pad, "x", 0), most);
+    EXPECT_EQ(ScreenLayout::intIn(pad, "y", 0), -12);
+    EXPECT_EQ(ScreenLayout::intIn(pad, "w", 35), 35);
+    EXPECT_EQ(ScreenLayout::intIn(pad, "h", 24), 24);
+    EXPECT_EQ(ScreenLayout::intIn(pad, "missing", 6), 6);
+}
+
+// A hostile overlay of many problems is checked in linear time: every line is
+// kept once, in order, and the whole takes a moment, not minutes.
+TEST(ScreenLayoutCheck, AnOverlayWithManyRepeatedProblemsIsCheckedQuickly) {
+    constexpr std::size_t kBad = 80'000;
+    std::string text = R"({"boxes": [)";
+    for (std::size_t i = 0; i < kBad; ++i)
+        text += i == 0 ? "5" : ",5";
+    text += R"(], "controls": {"keys": [)";
+    for (std::size_t i = 0; i < kBad; ++i)
+        text += i == 0 ? "1" : ",1";
+    text += "]}}";
+    ASSERT_GE(text.size(), 320'000u);
+    ScreenLayout merged = minimal().overlay(json(text));
+
+    const auto begin = std::chrono::steady_clock::now();
+    std::vector<std::string> problems = merged.check();
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+
+    ASSERT_EQ(problems.size(), 2 * kBad);
+    EXPECT_EQ(problems.front(), "boxes[0]: must be an object");
+    EXPECT_EQ(problems[kBad - 1], "boxes[79999]: must be an object");
+    EXPECT_EQ(problems[kBad], "controls.keys[0]: must be a text");
+    EXPECT_EQ(problems.back(), "controls.keys[79999]: must be a text");
+    EXPECT_EQ(std::set<std::string>(problems.begin(), problems.end()).size(), problems.size());
+    // Checked against every earlier problem, this overlay took minutes; once
+    // each it takes a few seconds even under the sanitizers on a busy machine.
+    EXPECT_LT(seconds, 60.0);
+    EXPECT_TRUE(merged.boxes().empty());
 }
 
 LayoutParseResult packagedLayout() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/module_source.h"
+#include "engine/core/module_language.h"
 
 namespace quillmoor::testing {
 
@@ -14,7 +15,7 @@ ModuleLoadResult loadModuleFiles(const ModuleFiles& files) {
     for (const auto& [path, text] : files)
         contents.emplace_back(path, std::make_shared<const Bytes>(text.begin(), text.end()));
     MemoryModuleSource source(std::move(contents), ModuleSourceKind::file, "test.zip");
-    return source.loader().load();
+    return source.loader(engineModuleLanguage()).load();
 }
 
 std::string fixtureModulePath(const std::string& name) {
@@ -23,7 +24,7 @@ std::string fixtureModulePath(const std::string& name) {
 
 ModuleLoadResult loadFixtureModule(const std::string& name) {
     DirectoryModuleSource source(fixtureModulePath(name));
-    return source.loader().load();
+    return source.loader(engineModuleLanguage()).load();
 }
 
 ModuleFiles fixtureModuleFiles(const std::string& name) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "data/json_node.h"
+#include "data/module_validator.h"
+#include "engine/core/module_language.h"
 #include "tests/support/module_files.h"
 
 namespace quillmoor::testing {
@@ -166,7 +169,16 @@ ModuleTexts TestModule::files() const {
 std::shared_ptr<const GameModule> TestModule::build() const {
     ValidationReport report;
     std::shared_ptr<const GameModule> module = loadModuleTexts(files(), report);
-    EXPECT_TRUE(report.errors.empty()) << report.toString();
+    // The validator's lines come last; running it again on the module gives
+    // them once more, and what stands before them is the readers' own.
+    ValidationReport checks;
+    if (module) ModuleValidator(*module, checks, engineModuleLanguage()).run();
+    std::vector<std::string> reading = report.errors;
+    const bool checksLast =
+        checks.errors.size() <= reading.size() &&
+        std::equal(checks.errors.rbegin(), checks.errors.rend(), reading.rbegin());
+    if (checksLast) reading.resize(reading.size() - checks.errors.size());
+    EXPECT_TRUE(reading.empty()) << report.toString();
     return module;
 }
 

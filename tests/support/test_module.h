@@ -78,7 +78,10 @@ class TestModule {
     static void add(Json& list, const Json& record) { list.push_back(record); }
 
     ModuleTexts files() const;
-    // The module of files(); a test fails when reading reports an error.
+    // The module of files(); a test fails when reading reports an error. What
+    // the validator says of the module is not held against it: a test of the
+    // engine may well build a module that the validator refuses (a start on
+    // the water, a variable named gold) to show that play copes all the same.
     std::shared_ptr<const GameModule> build() const;
     // The module of files(), with what reading reported, for tests of modules
     // that carry errors.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 
 namespace quillmoor::toolkit {
@@ -65,11 +66,16 @@ TEST(Png, SizeCapIsCheckedBeforeDecoding) {
     struct Case {
         uint32_t w, h;
     };
-    for (Case c : {Case{8193, 1}, Case{1, 8193}, Case{100000, 100000}, Case{0x7FFFFFFF, 1}}) {
+    // Refused from the header alone: nothing the size of the declared picture
+    // (not even a row of it) is allocated first, so each answer is immediate.
+    const auto begin = std::chrono::steady_clock::now();
+    for (Case c : {Case{8193, 1}, Case{1, 8193}, Case{100000, 100000}, Case{0x7FFFFFFF, 1},
+                   Case{0x7FFFFFFF, 0x7FFFFFFF}}) {
         PngDecodeResult result = decodePng(withDeclaredSize(*png, c.w, c.h));
         EXPECT_FALSE(result.image) << c.w << "x" << c.h;
-        EXPECT_FALSE(result.error.empty());
+        EXPECT_NE(result.error.find("too large"), std::string::npos) << result.error;
     }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 2.0);
     PngDecodeResult huge = decodePng(withDeclaredSize(*png, 9000, 9000));
     EXPECT_NE(huge.error.find("too large"), std::string::npos) << huge.error;
 }

@@ -47,6 +47,8 @@ constexpr int kCapRight = 161;
 constexpr int kCent = 162;
 constexpr int kArrowFirst = 176;
 constexpr int kArrowLast = 179;
+constexpr int kMale = 180;  // the member sheet's sex marks
+constexpr int kFemale = 181;
 constexpr int kUp = 1, kRight = 2, kDown = 4, kLeft = 8;
 
 // Coverage 0-255 of each pixel.
@@ -360,7 +362,7 @@ struct Look {
     Stroke stroke;
     // A printable glyph (and the cent sign) from its classic and thin forms.
     std::function<Glyph(int code, const Glyph& bold, const Glyph& thin)> letter;
-    // The cursor and the arrows.
+    // The cursor, the arrows and the sex marks.
     std::function<Glyph(int code, const Glyph& bold, const Glyph& thin)> symbol;
 };
 
@@ -409,7 +411,8 @@ Image sheetOf(const Look& look, const Table& classic, const Table& thinOverrides
     for (const auto& [code, bold] : classic) {
         auto override = thinOverrides.find(code);
         Glyph thinForm = override != thinOverrides.end() ? override->second : thin(bold);
-        bool symbol = code == kCursor || (code >= kArrowFirst && code <= kArrowLast);
+        bool symbol = code == kCursor || (code >= kArrowFirst && code <= kArrowLast) ||
+                      code == kMale || code == kFemale;
         glyphs[code] =
             symbol ? look.symbol(code, bold, thinForm) : look.letter(code, bold, thinForm);
     }
@@ -525,7 +528,9 @@ void writePreview(const std::vector<std::pair<std::string, Image>>& sheets,
         for (int a = kArrowFirst; a <= kArrowLast; ++a) {
             drawGlyph(canvas, sheet, a, text, 15 + 2 * (a - kArrowFirst), 7, top);
         }
-        drawText(canvas, sheet, "1-Wanderer 150G", text, 24, 7, top);
+        drawGlyph(canvas, sheet, kMale, text, 24, 7, top);
+        drawGlyph(canvas, sheet, kFemale, text, 26, 7, top);
+        drawText(canvas, sheet, "1-Ayla 150G", text, 28, 7, top);
     }
     writePng(image, path);
 }
@@ -544,7 +549,7 @@ int main(int argc, char** argv) {
     for (int code = 33; code < 127; ++code) {
         if (!classic.contains(code)) fail("classic.txt lacks glyph " + std::to_string(code));
     }
-    for (int code : {kCursor, kCent, 176, 177, 178, 179}) {
+    for (int code : {kCursor, kCent, 176, 177, 178, 179, kMale, kFemale}) {
         if (!classic.contains(code)) fail("classic.txt lacks glyph " + std::to_string(code));
     }
     std::filesystem::create_directories(outDir);

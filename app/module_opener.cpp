@@ -1,0 +1,238 @@
+#include "app/module_opener.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <variant>
+
+#include "data/module_package.h"
+#include "engine/core/overloaded.h"
+
+namespace quillmoor {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- assets
+
+std::shared_ptr<AssetModuleSource> AssetModuleSource::open(
+    std::shared_ptr<const toolkit::AssetBundle> assets, const std::string& folder) {
+    const std::string prefix = folder + "/";
+    std::vector<std::string> files;
+    for (const std::string& name : assets->names()) {
+        if (name.size() > prefix.size() && name.starts_with(prefix))
+            files.push_back(name.substr(prefix.size()));
+    }
+    return std::shared_ptr<AssetModuleSource>(
+        new AssetModuleSource(std::move(assets), folder, std::move(files)));
+}
+
+AssetModuleSource::AssetModuleSource(std::shared_ptr<const toolkit::AssetBundle> assets,
+                                     std::string location, std::vector<std::string> files)
+    : assets_(std::move(assets)),
+      location_(std::move(location)),
+      files_(std::move(files)),
+      sorted_(files_) {
+    std::sort(sorted_.begin(), sorted_.end());
+}
+
+bool AssetModuleSource::hasFile(const std::string& path) const {
+    return std::binary_search(sorted_.begin(), sorted_.end(), path);
+}
+
+Future<SharedBytes> AssetModuleSource::readBytes(const std::string& path) const {
+    if (!hasFile(path)) return readyFuture<SharedBytes>(nullptr);
+    return readyFuture<SharedBytes>(assets_->read(location_ + "/" + path));
+}
+
+// ---------------------------------------------------------------- files
+
+namespace {
+
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+[[noreturn]] void throwErrno(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool builtinId(std::string_view id) {
+    return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+}  // namespace
+
+Bytes readFileBytes(const std::string& path) {
+    // Non-blocking, so that a FIFO at the path cannot hang the open; the read
+    // itself only ever sees a regular file.
+    Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) throwErrno(path);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) throwErrno(path);
+    if (!S_ISREG(info.st_mode)) {
+        throw std::system_error(std::make_error_code(S_ISDIR(info.st_mode)
+                                                         ? std::errc::is_a_directory
+                                                         : std::errc::invalid_argument),
+                                path);
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxPackageFileBytes)
+        throw ModulePackageException("Package is too large.");
+    // The size said is only a hint: a file that grows while it is read is cut
+    // off at the cap all the same.
+    Bytes bytes(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > kMaxPackageFileBytes)
+                throw ModulePackageException("Package is too large.");
+            bytes.resize(static_cast<std::size_t>(
+                std::min<std::uint64_t>(bytes.size() * 2, kMaxPackageFileBytes + 1)));
+        }
+        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throwErrno(path);
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled > kMaxPackageFileBytes) throw ModulePackageException("Package is too large.");
+    bytes.resize(filled);
+    return bytes;
+}
+
+bool isDirectory(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+std::string absolutePath(const std::string& path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec) return path;
+    std::string text = absolute.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+fs::path executableFolder() {
+    std::error_code ec;
+    fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return fs::current_path(ec);
+    return program.parent_path();
+}
+
+std::optional<std::string> installHint() {
+    return installHint(executableFolder());
+}
+
+std::optional<std::string> installHint(const fs::path& programFolder) {
+    std::error_code ec;
+    if (fs::is_regular_file(programFolder / "data" / "bundle" / "assets" / "ui" / "layout.json", ec))
+        return std::nullopt;
+    return "The game files are incomplete.\n"
+           "Right-click the downloaded zip, choose Extract All, then run quillmoor_engine.exe from "
+           "the extracted folder.\n"
+           "Running it from inside the zip does not work.";
+}
+
+// ---------------------------------------------------------------- opener
+
+ModuleOpener::ModuleOpener(std::shared_ptr<const toolkit::AssetBundle> assets,
+                           std::shared_ptr<ModuleChooser> chooser)
+    : assets_(std::move(assets)), chooser_(std::move(chooser)) {}
+
+LaunchPlace ModuleOpener::parseLaunch(std::string_view target) {
+    const std::string_view text = trimmed(target);
+    constexpr std::string_view kBuiltin = "builtin:";
+    if (text.starts_with(kBuiltin) && builtinId(text.substr(kBuiltin.size())))
+        return {ModuleSourceKind::bundled,
+                "assets/modules/" + std::string(text.substr(kBuiltin.size()))};
+    if (text.starts_with("http://") || text.starts_with("https://"))
+        return {ModuleSourceKind::url, std::string(text)};
+    std::string path = absolutePath(std::string(text));
+    return {isDirectory(path) ? ModuleSourceKind::folder : ModuleSourceKind::file, path};
+}
+
+std::shared_ptr<const ModuleSource> ModuleOpener::openAt(ModuleSourceKind kind,
+                                                         const std::string& location) const {
+    switch (kind) {
+        case ModuleSourceKind::bundled:
+            return AssetModuleSource::open(assets_, location);
+        case ModuleSourceKind::folder:
+            return std::make_shared<DirectoryModuleSource>(location);
+        case ModuleSourceKind::file: {
+            Bytes bytes;
+            try {
+                bytes = readFileBytes(location);
+            } catch (const std::system_error&) {
+                throw ModulePackageException("Cannot read " + location);
+            }
+            return ModulePackage::decode(bytes, ModuleSourceKind::file, location);
+        }
+        case ModuleSourceKind::url:
+            throw ModulePackageException(std::string(kNoDownloads));
+    }
+    throw ModulePackageException("Cannot read " + location);
+}
+
+std::shared_ptr<const ModuleSource> ModuleOpener::open(const ModuleRequest& request) const {
+    return std::visit(
+        Overloaded{
+            [&](const OpenChoice& open) -> std::shared_ptr<const ModuleSource> {
+                return openAt(open.choice.kind, open.choice.location);
+            },
+            [&](const OpenModuleUrl& open) -> std::shared_ptr<const ModuleSource> {
+                return openAt(ModuleSourceKind::url, open.url);
+            },
+            [&](const PickModuleFolder&) -> std::shared_ptr<const ModuleSource> {
+                if (!chooser_) return nullptr;
+                std::optional<std::string> folder =
+                    chooser_->chooseFolder("Open a game module folder");
+                if (!folder) return nullptr;
+                return std::make_shared<DirectoryModuleSource>(*folder);
+            },
+            [&](const PickModuleFile&) -> std::shared_ptr<const ModuleSource> {
+                if (!chooser_) return nullptr;
+                std::optional<ModuleChooser::File> file =
+                    chooser_->chooseFile("Open a game module", "zip");
+                if (!file) return nullptr;
+                return ModulePackage::decode(file->bytes, ModuleSourceKind::file, file->location);
+            },
+            [&](const ClearRecentModules&) -> std::shared_ptr<const ModuleSource> {
+                return nullptr;
+            },
+        },
+        request);
+}
+
+}  // namespace quillmoor

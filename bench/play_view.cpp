@@ -1,0 +1,275 @@
+// What one paint of the play view costs: a running game's whole logical
+// screen (320 by 200 pixels at scale 1) painted by the play view painter with
+// the base theme's pictures.
+//
+// The game is the crowded town of the turn benchmark (64 by 64 cells, 60
+// people), with the party among the people, four members in the roster and a
+// full message log. Each paint moves the clock on by 50 milliseconds, so tiles
+// animate and the cursor blinks as on screen. The paint is set against a
+// plain copy of the same number of pixels, measured in the same run, so that
+// the figure means something on any machine.
+//
+// After the timing, a hundred more paints run with every allocation counted:
+// painting must make no picture (strings of the labels may come and go). The
+// last line is "play frame us: T". Measure in a Release build without
+// sanitizers.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "data/json.h"
+#include "data/module_loader.h"
+#include "data/module_source.h"
+#include "engine/core/module_language.h"
+#include "engine/game.h"
+#include "render/bare_play_view.h"
+#include "render/hud_painter.h"
+#include "render/image_store.h"
+#include "toolkit/asset_bundle.h"
+#include "toolkit/canvas.h"
+#include "toolkit/png.h"
+
+// --- Allocation count ---------------------------------------------------------------
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<std::size_t> allocations{0};
+std::atomic<std::size_t> largest{0};
+}  // namespace
+
+// GCC takes the free in these replacements for a mismatch with the new they
+// replace; they are the pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) {
+        allocations.fetch_add(1, std::memory_order_relaxed);
+        std::size_t seen = largest.load(std::memory_order_relaxed);
+        while (size > seen && !largest.compare_exchange_weak(seen, size)) {
+        }
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+using quillmoor::Json;
+using quillmoor::toolkit::Canvas;
+using quillmoor::toolkit::Image;
+
+constexpr int kTownSide = 64;
+constexpr int kPeople = 60;
+
+// Grass with scattered trees, water and walls, as in the turn benchmark.
+Json rows(int side, unsigned seed) {
+    Json out = Json::array();
+    unsigned state = seed;
+    for (int y = 0; y < side; ++y) {
+        std::string row;
+        for (int x = 0; x < side; ++x) {
+            state = state * 1103515245u + 12345u;
+            const unsigned roll = (state >> 16) % 100;
+            row += roll < 8 ? 'T' : roll < 12 ? '~' : roll < 14 ? '#' : '.';
+        }
+        out.push_back(row);
+    }
+    return out;
+}
+
+Json people() {
+    Json out = Json::array();
+    static const char* const kSprites[] = {"npc_villager", "npc_woman", "npc_guard",
+                                           "npc_merchant", "npc_child", "npc_farmer"};
+    for (int i = 0; i < kPeople; ++i) {
+        out.push_back({{"id", "villager_" + std::to_string(i)},
+                       {"name", "Villager " + std::to_string(i)},
+                       {"sprite", kSprites[i % 6]},
+                       {"x", 40 + (i % 20)},
+                       {"y", 4 + (i / 20) * 18 + (i % 7)},
+                       {"movement", "fixed"}});
+    }
+    return out;
+}
+
+std::shared_ptr<const quillmoor::GameModule> loadModule() {
+    const Json legend{{".", "grass"}, {"T", "forest"}, {"~", "water"}, {"#", "wall"}};
+    Json town{{"id", "town"},     {"name", "Emberford"},         {"kind", "town"},
+              {"legend", legend}, {"rows", rows(kTownSide, 11)}, {"npcs", people()}};
+    Json members = Json::array();
+    for (const char* name : {"Ayla", "Bran", "Cid", "Dara"})
+        members.push_back({{"name", name}, {"class", "fighter"}, {"sex", "other"}});
+    const std::vector<std::pair<std::string, Json>> files = {
+        {"module.json",
+         {{"id", "bench"},
+          {"title", "Play view bench"},
+          {"start", {{"map", "town"}, {"x", 49}, {"y", 7}}},
+          {"maps", {"town"}},
+          {"party", {{"gold", 100}, {"food", 9999}, {"members", members}}}}},
+        {"rules.json", {{"stats", Json::array({{{"id", "str"}, {"name", "Strength"}}})}}},
+        {"classes.json", Json::array({{{"id", "fighter"}, {"name", "Fighter"}}})},
+        {"tiles.json", Json::array({{{"id", "grass"}, {"flags", {"walk"}}},
+                                    {{"id", "forest"}, {"flags", {"walk"}}},
+                                    {{"id", "water"}, {"flags", {"sail", "swim"}}},
+                                    {{"id", "wall"}, {"flags", {"opaque"}}}})},
+        {"items.json", Json::array()},
+        {"monsters.json", Json::array()},
+        {"arenas.json", Json::array()},
+        {"maps/town.json", town},
+    };
+    std::vector<std::pair<std::string, quillmoor::SharedBytes>> contents;
+    for (const auto& [path, json] : files) {
+        const std::string text = json.dump();
+        contents.emplace_back(path,
+                              std::make_shared<const quillmoor::Bytes>(text.begin(), text.end()));
+    }
+    quillmoor::MemoryModuleSource source(std::move(contents), quillmoor::ModuleSourceKind::file,
+                                         "bench.zip");
+    quillmoor::ModuleLoadResult result = source.loader(quillmoor::engineModuleLanguage()).load();
+    if (!result.playable()) {
+        std::fprintf(stderr, "bench module does not load:\n%s\n", result.report.toString().c_str());
+        std::exit(1);
+    }
+    return result.module;
+}
+
+// The game, its view and the painter, with the packaged base layout, font and
+// pictures of the build tree.
+struct Screen {
+    Screen() {
+        const std::string layoutText =
+            bundle->readText("assets/ui/layout.json").value_or(std::string());
+        quillmoor::LayoutParseResult parsed = quillmoor::ScreenLayout::parse(layoutText);
+        quillmoor::toolkit::AssetBytes sheet = bundle->read("assets/fonts/font_8x8.png");
+        if (!parsed.layout || !sheet || bundle->names().size() < 100) {
+            std::fprintf(stderr, "no asset bundle at %s\n", QUILLMOOR_BUNDLE_DIR);
+            std::exit(1);
+        }
+        layout = *parsed.layout;
+        font = std::make_unique<quillmoor::BitmapFont>(
+            quillmoor::toolkit::decodePng(*sheet).image.value_or(Image()));
+        auto source = std::make_shared<quillmoor::MemoryModuleSource>(
+            std::vector<std::pair<std::string, quillmoor::SharedBytes>>{},
+            quillmoor::ModuleSourceKind::file, "bench.zip");
+        images = std::make_unique<quillmoor::ImageStore>(layout.tileArtSize(), source, std::nullopt,
+                                                         bundle);
+        images->init();
+        images->preloadAll();
+        game = std::make_unique<quillmoor::Game>(loadModule(), 1, settings);
+        view = std::make_unique<quillmoor::BarePlayView>(*game, layout);
+        for (int i = 0; i < 30; ++i)
+            game->log.add("The villagers of Emberford go about their business " +
+                          std::to_string(i));
+        game->log.markSeen();
+        game->log.commandPrompt();
+        view->refresh();
+        painter = std::make_unique<quillmoor::HudPainter>(*font, *images, layout, *view);
+    }
+
+    std::shared_ptr<quillmoor::toolkit::DirectoryAssetBundle> bundle =
+        std::make_shared<quillmoor::toolkit::DirectoryAssetBundle>(QUILLMOOR_BUNDLE_DIR);
+    quillmoor::ScreenLayout layout;
+    std::unique_ptr<quillmoor::BitmapFont> font;
+    std::unique_ptr<quillmoor::ImageStore> images;
+    quillmoor::Settings settings;
+    std::unique_ptr<quillmoor::Game> game;
+    std::unique_ptr<quillmoor::BarePlayView> view;
+    std::unique_ptr<quillmoor::HudPainter> painter;
+};
+
+Screen& screen() {
+    static Screen s;
+    return s;
+}
+
+void BM_PlayFrame(benchmark::State& state) {
+    Screen& s = screen();
+    Image picture(s.layout.width(), s.layout.height());
+    Canvas canvas(picture);
+    std::int64_t clock = 0;
+    s.painter->paintLogical(canvas);  // the font tints its sheets once
+    for (auto _ : state) {
+        s.view->setClock(clock += 50);
+        s.painter->paintLogical(canvas);
+        benchmark::DoNotOptimize(picture.pixels().data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainCopy(benchmark::State& state) {
+    Screen& s = screen();
+    Image from(s.layout.width(), s.layout.height()), to(s.layout.width(), s.layout.height());
+    from.fill(quillmoor::toolkit::Color::rgb(1, 2, 3));
+    for (auto _ : state) {
+        std::memcpy(to.pixels().data(), from.pixels().data(), from.pixels().size_bytes());
+        benchmark::DoNotOptimize(to.pixels().data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMicrosecond);
+
+class Recorder : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            micros[run.benchmark_name()] =
+                run.GetAdjustedRealTime() * (1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit));
+        }
+    }
+    std::map<std::string, double> micros;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Recorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    benchmark::Shutdown();
+
+    // Allocations of a hundred paints, after the first has tinted the font.
+    Screen& s = screen();
+    Image picture(s.layout.width(), s.layout.height());
+    Canvas canvas(picture);
+    s.painter->paintLogical(canvas);
+    const std::size_t tinted = s.font->tintedSheets();
+    counting = true;
+    for (int i = 0; i < 100; ++i) {
+        s.view->setClock(50 * i);
+        s.painter->paintLogical(canvas);
+    }
+    counting = false;
+    const std::size_t smallestPicture = 16 * 16 * sizeof(quillmoor::toolkit::Pixel);
+    std::printf("allocations per frame: %.1f, largest %zu bytes (a 16 by 16 picture is %zu)%s\n",
+                double(allocations) / 100, std::size_t(largest), smallestPicture,
+                s.font->tintedSheets() != tinted ? "; the font tinted more sheets" : "");
+    std::printf("pictures allocated per frame: %d\n",
+                largest >= smallestPicture || s.font->tintedSheets() != tinted ? 1 : 0);
+
+    const auto frame = recorder.micros.find("BM_PlayFrame");
+    const auto copy = recorder.micros.find("BM_PlainCopy");
+    if (frame == recorder.micros.end() || copy == recorder.micros.end()) return 1;
+    std::printf("plain copy of %d pixels: %.2f us, ratio %.1f\n",
+                s.layout.width() * s.layout.height(), copy->second, frame->second / copy->second);
+    std::printf("play frame us: %.1f\n", frame->second);
+    return 0;
+}

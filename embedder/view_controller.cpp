@@ -1,0 +1,359 @@
+#include "embedder/view_controller.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace quillmoor::embedder {
+
+using std::chrono::milliseconds;
+
+namespace {
+
+// Frames are drawn at most this often; the application's own clock is
+// quantised far more coarsely.
+constexpr std::uint64_t kFrameMs = 16;
+// The longest the loop sleeps when nothing is due: posted tasks and events
+// wake it at once anyway.
+constexpr std::uint64_t kMaxWaitMs = 100;
+
+toolkit::Key keyOf(SDL_Keycode sym) {
+    using toolkit::Key;
+    switch (sym) {
+        case SDLK_UP:
+            return Key::arrowUp;
+        case SDLK_DOWN:
+            return Key::arrowDown;
+        case SDLK_LEFT:
+            return Key::arrowLeft;
+        case SDLK_RIGHT:
+            return Key::arrowRight;
+        case SDLK_SPACE:
+            return Key::space;
+        case SDLK_BACKSPACE:
+            return Key::backspace;
+        case SDLK_ESCAPE:
+            return Key::escape;
+        case SDLK_RETURN:
+            return Key::enter;
+        case SDLK_KP_ENTER:
+            return Key::numpadEnter;
+        case SDLK_PAGEUP:
+            return Key::pageUp;
+        case SDLK_PAGEDOWN:
+            return Key::pageDown;
+        case SDLK_F2:
+            return Key::f2;
+        case SDLK_v:
+            return Key::v;
+        default:
+            return Key::other;
+    }
+}
+
+std::uint32_t buttonBit(std::uint8_t button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT:
+            return toolkit::kPrimaryButton;
+        case SDL_BUTTON_RIGHT:
+            return toolkit::kSecondaryButton;
+        case SDL_BUTTON_MIDDLE:
+            return toolkit::kMiddleButton;
+        default:
+            return 0;
+    }
+}
+
+std::uint32_t heldButtons(std::uint32_t state) {
+    std::uint32_t buttons = 0;
+    if (state & SDL_BUTTON_LMASK) buttons |= toolkit::kPrimaryButton;
+    if (state & SDL_BUTTON_RMASK) buttons |= toolkit::kSecondaryButton;
+    if (state & SDL_BUTTON_MMASK) buttons |= toolkit::kMiddleButton;
+    return buttons;
+}
+
+}  // namespace
+
+std::unique_ptr<ViewController> ViewController::create(SDL_Window* window,
+                                                       const EngineProject& project,
+                                                       std::string* error) {
+    auto fail = [&](std::string why) -> std::unique_ptr<ViewController> {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (!window) return fail("no window");
+    const std::uint32_t wakeEvent = SDL_RegisterEvents(1);
+    if (wakeEvent == std::uint32_t(-1)) return fail("no SDL event type left");
+    // Pixel art: never smoothed, whatever the renderer.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A 320 by 200 picture enlarged a few times a second needs no graphics
+    // card, and a GL driver costs far more memory than the whole game (on
+    // Mesa's software GL, 90 MB of a 110 MB process): SDL's own software
+    // renderer draws straight into the window. The environment may still ask
+    // for another (SDL_RENDER_DRIVER, SDL_FRAMEBUFFER_ACCELERATION).
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) return fail(std::string("renderer: ") + SDL_GetError());
+    std::unique_ptr<ViewController> controller(new ViewController(window, renderer, wakeEvent));
+    if (!controller->_start(project, error)) return nullptr;
+    return controller;
+}
+
+ViewController::ViewController(SDL_Window* window, SDL_Renderer* renderer, std::uint32_t wakeEvent)
+    : window_(window),
+      renderer_(renderer),
+      mainThread_(std::make_shared<SdlMainThread>(wakeEvent)),
+      scheduler_(std::make_shared<toolkit::ManualScheduler>()),
+      clipboard_(std::make_shared<SdlClipboard>(mainThread_)),
+      exitControl_(std::make_shared<SdlExitControl>()),
+      startTicks_(SDL_GetTicks64()) {}
+
+ViewController::~ViewController() {
+    app_.reset();
+    // Results of the application's workers that come later are dropped.
+    mainThread_->close();
+    if (texture_) SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+}
+
+bool ViewController::_start(const EngineProject& project, std::string* error) {
+    library_ = dlopen(project.appLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library_) {
+        if (error) *error = dlerror();
+        return false;
+    }
+    auto entry = reinterpret_cast<toolkit::AppEntry>(dlsym(library_, toolkit::kAppEntryName));
+    if (!entry) {
+        if (error) *error = project.appLibrary.string() + " has no " + toolkit::kAppEntryName;
+        return false;
+    }
+    toolkit::AppImports imports;
+    imports.arguments = project.arguments;
+    imports.bundleFolder = project.bundleFolder;
+    imports.mainThread = mainThread_;
+    imports.scheduler = scheduler_;
+    imports.clipboard = clipboard_;
+    imports.exitControl = exitControl_;
+    imports.view = metrics();
+    app_.reset(entry(&imports));
+    if (!app_) {
+        if (error) *error = "the application did not start";
+        return false;
+    }
+    return true;
+}
+
+toolkit::ViewMetrics ViewController::metrics() const {
+    int width = 0, height = 0, windowWidth = 0, windowHeight = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0)
+        SDL_GetWindowSize(window_, &width, &height);
+    SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    toolkit::ViewMetrics view;
+    view.width = std::max(0, width);
+    view.height = std::max(0, height);
+    view.devicePixelRatio = windowWidth > 0 && width > 0 ? double(width) / windowWidth : 1.0;
+    return view;
+}
+
+void ViewController::onNextFrame(std::function<void()> callback) {
+    nextFrame_.push_back(std::move(callback));
+    redraw_ = true;
+}
+
+void ViewController::_advanceTime() {
+    const milliseconds elapsed{std::int64_t(SDL_GetTicks64() - startTicks_)};
+    if (elapsed > scheduler_->now()) scheduler_->advance(elapsed - scheduler_->now());
+}
+
+void ViewController::run() {
+    for (;;) {
+        _advanceTime();
+        const std::uint64_t now = SDL_GetTicks64();
+        const std::uint64_t frameAt = lastFrameTicks_ + kFrameMs;
+        std::uint64_t wait = frameAt > now ? frameAt - now : 0;
+        if (std::optional<milliseconds> due = scheduler_->nextDue()) {
+            const std::int64_t until = due->count() - scheduler_->now().count();
+            wait = std::min<std::uint64_t>(wait, std::uint64_t(std::max<std::int64_t>(0, until)));
+        }
+        wait = std::min(wait, kMaxWaitMs);
+
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, int(wait))) {
+            _dispatch(event);
+            while (SDL_PollEvent(&event))
+                _dispatch(event);
+        }
+        mainThread_->runQueued();
+        _advanceTime();
+        if (SDL_GetTicks64() >= lastFrameTicks_ + kFrameMs) _frame();
+
+        if (exitControl_->take()) quitAsked_ = true;
+        if (quitAsked_) {
+            quitAsked_ = false;
+            if (app_->exitRequested()) break;
+        }
+    }
+}
+
+void ViewController::_dispatch(SDL_Event& event) {
+    const toolkit::ViewMetrics view = metrics();
+    auto deviceX = [&](double x) {
+        int windowWidth = 0, windowHeight = 0;
+        SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+        return windowWidth > 0 ? x * view.width / windowWidth : x;
+    };
+    auto deviceY = [&](double y) {
+        int windowWidth = 0, windowHeight = 0;
+        SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+        return windowHeight > 0 ? y * view.height / windowHeight : y;
+    };
+
+    switch (event.type) {
+        case SDL_QUIT:
+            quitAsked_ = true;
+            return;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    app_->resize(view);
+                    [[fallthrough]];
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                    redraw_ = true;
+                    break;
+                default:
+                    break;
+            }
+            return;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            toolkit::KeyEvent key;
+            key.action = event.type == SDL_KEYUP ? toolkit::KeyAction::up
+                         : event.key.repeat      ? toolkit::KeyAction::repeat
+                                                 : toolkit::KeyAction::down;
+            key.key = keyOf(event.key.keysym.sym);
+            key.control = (event.key.keysym.mod & KMOD_CTRL) != 0;
+            key.meta = (event.key.keysym.mod & KMOD_GUI) != 0;
+            // SDL reports the text a key produced as an event of its own,
+            // queued right behind the key: it is the key's character.
+            bool folded = false;
+            if (event.type == SDL_KEYDOWN) {
+                SDL_Event next;
+                if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+                    next.type == SDL_TEXTINPUT &&
+                    SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
+                    key.character = next.text.text;
+                    folded = true;
+                }
+            }
+            const bool taken = app_->key(key);
+            // A key the application took (Space, Control+V, F2) must not type
+            // its text as well when that text comes late.
+            if (event.type == SDL_KEYDOWN) dropText_ = taken && !folded;
+            return;
+        }
+        case SDL_TEXTINPUT: {
+            if (dropText_) {
+                dropText_ = false;
+                return;
+            }
+            toolkit::KeyEvent key;
+            key.character = event.text.text;
+            app_->key(key);
+            return;
+        }
+        case SDL_MOUSEBUTTONDOWN: {
+            if (event.button.which == SDL_TOUCH_MOUSEID) return;  // the touch comes as a finger
+            toolkit::PointerEvent pointer;
+            pointer.x = deviceX(event.button.x);
+            pointer.y = deviceY(event.button.y);
+            pointer.kind = toolkit::PointerKind::mouse;
+            pointer.buttons =
+                buttonBit(event.button.button) | heldButtons(SDL_GetMouseState(nullptr, nullptr));
+            app_->pointerDown(pointer);
+            break;
+        }
+        case SDL_FINGERDOWN: {
+            toolkit::PointerEvent pointer;
+            pointer.x = double(event.tfinger.x) * view.width;
+            pointer.y = double(event.tfinger.y) * view.height;
+            pointer.kind = toolkit::PointerKind::touch;
+            pointer.buttons = toolkit::kPrimaryButton;
+            app_->pointerDown(pointer);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            if (event.wheel.which == SDL_TOUCH_MOUSEID) return;
+            const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            toolkit::ScrollEvent scroll;
+            scroll.x = deviceX(event.wheel.mouseX);
+            scroll.y = deviceY(event.wheel.mouseY);
+            // SDL counts a turn away from the user (up) as positive y; the
+            // toolkit counts up as negative, like a page moving back.
+            scroll.dy = -double(event.wheel.preciseY) * flip;
+            scroll.dx = double(event.wheel.preciseX) * flip;
+            app_->scroll(scroll);
+            break;
+        }
+        default:
+            break;
+    }
+    // Anything but a key ends the wait for a late text.
+    dropText_ = false;
+}
+
+void ViewController::_frame() {
+    lastFrameTicks_ = SDL_GetTicks64();
+    scheduler_->frame();
+    const toolkit::Frame frame = app_->frame();
+    if (frame.version == shownVersion_ && !redraw_) return;
+    _present(frame);
+    shownVersion_ = frame.version;
+    redraw_ = false;
+    std::vector<std::function<void()>> callbacks;
+    callbacks.swap(nextFrame_);
+    for (auto& callback : callbacks)
+        callback();
+}
+
+void ViewController::_present(const toolkit::Frame& frame) {
+    const toolkit::Image* picture = frame.picture;
+    if (picture && !picture->empty()) {
+        if (!texture_ || textureWidth_ != picture->width() || textureHeight_ != picture->height()) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            // The canvas keeps premultiplied R, G, B, A bytes in that order.
+            texture_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                  picture->width(), picture->height());
+            textureWidth_ = picture->width();
+            textureHeight_ = picture->height();
+            if (texture_) {
+                SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+                const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
+                    SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                    SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+                    SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+                // A renderer without custom blending: plain blending is exact
+                // for the pictures' opaque and clear pixels.
+                if (SDL_SetTextureBlendMode(texture_, premultiplied) != 0)
+                    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+            }
+        }
+        if (texture_)
+            SDL_UpdateTexture(texture_, nullptr, picture->pixels().data(), picture->width() * 4);
+    }
+    const toolkit::Color backdrop = frame.backdrop;
+    SDL_SetRenderDrawColor(renderer_, backdrop.r(), backdrop.g(), backdrop.b(), 255);
+    SDL_RenderClear(renderer_);
+    if (picture && !picture->empty() && texture_) {
+        const int scale = std::max(1, frame.scale);
+        const SDL_Rect dst{frame.x, frame.y, picture->width() * scale, picture->height() * scale};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+}  // namespace quillmoor::embedder

@@ -1,0 +1,83 @@
+#pragma once
+
+// The view controller: one window's renderer and the application that draws
+// into it. It loads data/app.so, hands the application its arguments and the
+// toolkit's services, runs the event and timer loop on the calling thread, and
+// presents each frame the application gives: its picture enlarged by a whole
+// number with nearest sampling, at a whole device pixel, on the backdrop.
+//
+// Everything runs on one thread, the one that made the controller. Timers and
+// frame tickers are driven by the loop itself from the real clock (no SDL
+// timer callbacks, which run on threads of their own).
+
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "embedder/engine_project.h"
+#include "embedder/sdl_services.h"
+#include "toolkit/app_public.h"
+#include "toolkit/manual_services.h"
+
+namespace quillmoor::embedder {
+
+class ViewController {
+  public:
+    // Makes the renderer of the window and starts the application. None, with
+    // the reason in error, when either fails. The window must outlive the
+    // controller.
+    static std::unique_ptr<ViewController> create(SDL_Window* window, const EngineProject& project,
+                                                  std::string* error = nullptr);
+    // Ends the application (on this thread) and the renderer. The library
+    // stays loaded: worker threads of the application may still be running
+    // its code until the process ends.
+    ~ViewController();
+    ViewController(const ViewController&) = delete;
+    ViewController& operator=(const ViewController&) = delete;
+
+    // Runs once, after the next frame has been presented.
+    void onNextFrame(std::function<void()> callback);
+    // Presents a frame at the next turn of the loop even if nothing changed.
+    void forceRedraw() { redraw_ = true; }
+    // Runs events, timers and frames until the application agrees to exit
+    // (closing the window asks it).
+    void run();
+
+    // The size of the view in device pixels, with the device pixel ratio.
+    toolkit::ViewMetrics metrics() const;
+
+  private:
+    ViewController(SDL_Window* window, SDL_Renderer* renderer, std::uint32_t wakeEvent);
+    bool _start(const EngineProject& project, std::string* error);
+    // One event; false when it asks the loop to end.
+    void _dispatch(SDL_Event& event);
+    void _frame();
+    void _present(const toolkit::Frame& frame);
+    void _advanceTime();
+
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
+    std::uint64_t shownVersion_ = 0;
+    bool redraw_ = true;
+    bool quitAsked_ = false;
+    bool dropText_ = false;  // the last key was taken and produced no text yet
+    std::vector<std::function<void()>> nextFrame_;
+
+    std::shared_ptr<SdlMainThread> mainThread_;
+    std::shared_ptr<toolkit::ManualScheduler> scheduler_;
+    std::shared_ptr<SdlClipboard> clipboard_;
+    std::shared_ptr<SdlExitControl> exitControl_;
+    std::uint64_t startTicks_ = 0;
+    std::uint64_t lastFrameTicks_ = 0;
+
+    void* library_ = nullptr;
+    std::unique_ptr<toolkit::App> app_;
+};
+
+}  // namespace quillmoor::embedder

@@ -1,0 +1,263 @@
+#include "persistence/key_value_store.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace quillmoor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Holds a prepared statement and finalises it on every way out.
+class Statement {
+  public:
+    Statement(sqlite3* db, std::string_view sql) {
+        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
+            SQLITE_OK) {
+            stmt_ = nullptr;
+        }
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(stmt_); }
+
+    sqlite3_stmt* get() const { return stmt_; }
+    explicit operator bool() const { return stmt_ != nullptr; }
+
+    bool bind(int index, std::string_view text) {
+        return sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                                 SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+
+    std::string column(int index) const {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
+        const int size = sqlite3_column_bytes(stmt_, index);
+        return data == nullptr ? std::string() : std::string(data, static_cast<std::size_t>(size));
+    }
+
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+std::string errorOf(sqlite3* db) {
+    return db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+}
+
+// Runs a statement without results.
+bool exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+}
+
+}  // namespace
+
+fs::path defaultStoreFolder() {
+    if (auto folder = environment("QUILLMOOR_STORE_DIR")) return *folder;
+    // The base directory specification ignores a relative XDG_DATA_HOME.
+    if (auto data = environment("XDG_DATA_HOME"); data && fs::path(*data).is_absolute())
+        return fs::path(*data) / "quillmoor";
+    if (auto home = environment("HOME")) return fs::path(*home) / ".local" / "share" / "quillmoor";
+    throw StoreError("no folder for the preferences (HOME is not set)");
+}
+
+std::shared_ptr<KeyValueStore> KeyValueStore::open(const fs::path& folder,
+                                                   std::shared_ptr<toolkit::MainThread> main,
+                                                   KeyValueStoreOptions options) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw StoreError("cannot make " + folder.string() + ": " + ec.message());
+    const fs::path file = folder / kFileName;
+    if (fs::exists(file, ec) && !fs::is_regular_file(file, ec))
+        throw StoreError(file.string() + " is not a file");
+
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        std::string error = errorOf(db);
+        sqlite3_close(db);
+        throw StoreError(file.string() + ": " + error);
+    }
+    auto fail = [&](const std::string& what) {
+        std::string error = errorOf(db);
+        // A statement still open on the way out is finalised after this; the
+        // connection closes with it.
+        sqlite3_close_v2(db);
+        throw StoreError(file.string() + ": " + what + ": " + error);
+    };
+    sqlite3_busy_timeout(db, static_cast<int>(options.busyTimeout.count()));
+
+    // Reading the schema is the first touch of the file: a file that is no
+    // database fails here, before anything could be written to it.
+    bool haveTable = false;
+    {
+        Statement find(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'");
+        if (!find) fail("cannot read");
+        const int step = sqlite3_step(find.get());
+        if (step == SQLITE_ROW) {
+            haveTable = true;
+        } else if (step != SQLITE_DONE) {
+            fail("cannot read");
+        }
+    }
+    if (!haveTable &&
+        !exec(db, "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")) {
+        fail("cannot make the table");
+    }
+
+    std::map<std::string, std::string, std::less<>> cache;
+    {
+        Statement all(db, "SELECT key, value FROM prefs");
+        if (!all) fail("cannot read");
+        for (;;) {
+            const int step = sqlite3_step(all.get());
+            if (step == SQLITE_DONE) break;
+            if (step != SQLITE_ROW) fail("cannot read");
+            cache.insert_or_assign(all.column(0), all.column(1));
+        }
+    }
+    return std::shared_ptr<KeyValueStore>(
+        new KeyValueStore(file, db, std::move(cache), std::move(main)));
+}
+
+KeyValueStore::KeyValueStore(fs::path file, sqlite3* db,
+                             std::map<std::string, std::string, std::less<>> cache,
+                             std::shared_ptr<toolkit::MainThread> main)
+    : file_(std::move(file)), db_(db), main_(std::move(main)), cache_(std::move(cache)) {
+    writer_ = std::thread([this] { writerLoop(); });
+}
+
+KeyValueStore::~KeyValueStore() {
+    flush(kCloseWait);
+    {
+        std::lock_guard lock(queueMutex_);
+        stopping_ = true;
+    }
+    queueChanged_.notify_all();
+    writer_.join();
+    sqlite3_close(db_);
+}
+
+std::optional<std::string> KeyValueStore::get(std::string_view key) const {
+    std::lock_guard lock(cacheMutex_);
+    auto found = cache_.find(key);
+    if (found == cache_.end()) return std::nullopt;
+    return found->second;
+}
+
+std::vector<std::string> KeyValueStore::keys() const {
+    std::lock_guard lock(cacheMutex_);
+    std::vector<std::string> result;
+    result.reserve(cache_.size());
+    for (const auto& entry : cache_)
+        result.push_back(entry.first);
+    return result;
+}
+
+void KeyValueStore::set(const std::string& key, const std::string& value,
+                        FailureHandler onFailure) {
+    {
+        std::lock_guard lock(cacheMutex_);
+        cache_.insert_or_assign(key, value);
+    }
+    enqueue({key, value, std::move(onFailure)});
+}
+
+void KeyValueStore::remove(const std::string& key, FailureHandler onFailure) {
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto found = cache_.find(key);
+        if (found != cache_.end()) cache_.erase(found);
+    }
+    enqueue({key, std::nullopt, std::move(onFailure)});
+}
+
+void KeyValueStore::enqueue(Change change) {
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(std::move(change));
+    }
+    queueChanged_.notify_all();
+}
+
+bool KeyValueStore::flush(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(queueMutex_);
+    return queueChanged_.wait_for(lock, timeout, [this] { return queue_.empty() && !writing_; });
+}
+
+void KeyValueStore::writerLoop() {
+    std::unique_lock lock(queueMutex_);
+    for (;;) {
+        queueChanged_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;  // stopping, and nothing left
+        if (stopping_) {
+            // The close wait has passed: what is left is dropped.
+            queue_.clear();
+            queueChanged_.notify_all();
+            return;
+        }
+        Change change = std::move(queue_.front());
+        queue_.erase(queue_.begin());
+        writing_ = true;
+        lock.unlock();
+
+        std::optional<std::string> error = apply(change);
+        if (error && change.onFailure) {
+            main_->post([handler = std::move(change.onFailure), text = std::move(*error)] {
+                handler(text);
+            });
+        }
+
+        lock.lock();
+        writing_ = false;
+        queueChanged_.notify_all();
+    }
+}
+
+std::optional<std::string> KeyValueStore::apply(const Change& change) {
+    if (!exec(db_, "BEGIN IMMEDIATE")) return errorOf(db_);
+    bool stored = false;
+    {
+        Statement statement(db_, change.value
+                                     ? "INSERT OR REPLACE INTO prefs (key, value) VALUES (?1, ?2)"
+                                     : "DELETE FROM prefs WHERE key = ?1");
+        stored = statement && statement.bind(1, change.key) &&
+                 (!change.value || statement.bind(2, *change.value)) &&
+                 sqlite3_step(statement.get()) == SQLITE_DONE;
+    }
+    if (stored && exec(db_, "COMMIT")) return std::nullopt;
+    std::string error = errorOf(db_);
+    exec(db_, "ROLLBACK");
+    return error;
+}
+
+// ---------------------------------------------------------------- shared
+
+Preferences::Preferences(std::optional<fs::path> folder, std::shared_ptr<toolkit::MainThread> main,
+                         KeyValueStoreOptions options)
+    : folder_(std::move(folder)), main_(std::move(main)), options_(options) {}
+
+std::shared_ptr<KeyValueStore> Preferences::open() {
+    std::lock_guard lock(mutex_);
+    if (!store_) store_ = KeyValueStore::open(folder_ ? *folder_ : defaultStoreFolder(), main_,
+                                              options_);
+    return store_;
+}
+
+bool Preferences::flush(std::chrono::milliseconds timeout) {
+    std::shared_ptr<KeyValueStore> store;
+    {
+        std::lock_guard lock(mutex_);
+        store = store_;
+    }
+    return !store || store->flush(timeout);
+}
+
+}  // namespace quillmoor

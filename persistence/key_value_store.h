@@ -1,0 +1,148 @@
+#pragma once
+
+// The per-user key-value store of texts: the player's settings, the list of
+// remembered modules and the save slots, all in one SQLite file.
+//
+// Opening reads every key into a cache. From then on reads answer from the
+// cache and never wait. A write or removal changes the cache at once and is
+// queued for the store's writer thread, which applies the queued changes one
+// at a time in call order, each in a transaction of its own. A change that
+// cannot be stored keeps its cached value (the running application goes on
+// seeing it) and is reported to its caller's failure handler on the
+// application thread.
+//
+// A file that will not read (not a database, another program's database, an
+// unreadable folder) fails the open and is left as it was: the store never
+// replaces a damaged file with an empty one, so nothing the player kept is
+// lost by starting the program.
+//
+// Keys and values are bound as parameters and stored byte for byte: any text,
+// quotes and NUL characters included, is data, never SQL.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "toolkit/main_thread.h"
+
+struct sqlite3;
+
+namespace quillmoor {
+
+// A store that cannot be opened or a folder that cannot be found; the message
+// is one line for the debug console.
+class StoreError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct KeyValueStoreOptions {
+    // How long a write waits for another program that holds the file.
+    std::chrono::milliseconds busyTimeout{2000};
+};
+
+// The folder of the store: $QUILLMOOR_STORE_DIR when set (tests), else
+// $XDG_DATA_HOME/quillmoor, else ~/.local/share/quillmoor. Throws StoreError
+// when none of them can be told.
+std::filesystem::path defaultStoreFolder();
+
+class KeyValueStore {
+  public:
+    // Called on the application thread with the error's text.
+    using FailureHandler = std::function<void(const std::string& error)>;
+
+    // The store's file in the folder.
+    static constexpr std::string_view kFileName = "preferences.sqlite3";
+
+    // Opens the file in folder (making the folder and an empty store when there
+    // is none) and reads every key. Throws StoreError when it cannot.
+    static std::shared_ptr<KeyValueStore> open(const std::filesystem::path& folder,
+                                               std::shared_ptr<toolkit::MainThread> main,
+                                               KeyValueStoreOptions options = {});
+
+    // Waits for the queued changes (at most the flush wait), then stops the
+    // writer and closes the file.
+    ~KeyValueStore();
+    KeyValueStore(const KeyValueStore&) = delete;
+    KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+    std::optional<std::string> get(std::string_view key) const;
+    // Every key, in byte order.
+    std::vector<std::string> keys() const;
+
+    void set(const std::string& key, const std::string& value, FailureHandler onFailure = {});
+    void remove(const std::string& key, FailureHandler onFailure = {});
+
+    // Waits until every change made so far is stored or has failed, at most
+    // timeout; gives whether none is left waiting.
+    bool flush(std::chrono::milliseconds timeout);
+
+    const std::filesystem::path& file() const { return file_; }
+
+    // How long the destructor waits for queued changes.
+    static constexpr std::chrono::milliseconds kCloseWait{2000};
+
+  private:
+    struct Change {
+        std::string key;
+        std::optional<std::string> value;  // none: remove
+        FailureHandler onFailure;
+    };
+
+    KeyValueStore(std::filesystem::path file, sqlite3* db,
+                  std::map<std::string, std::string, std::less<>> cache,
+                  std::shared_ptr<toolkit::MainThread> main);
+    void enqueue(Change change);
+    void writerLoop();
+    // The error's text, or none when the change is stored.
+    std::optional<std::string> apply(const Change& change);
+
+    std::filesystem::path file_;
+    sqlite3* db_;
+    std::shared_ptr<toolkit::MainThread> main_;
+
+    mutable std::mutex cacheMutex_;
+    std::map<std::string, std::string, std::less<>> cache_;
+
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::vector<Change> queue_;  // in call order
+    bool writing_ = false;       // the writer holds a change taken off the queue
+    bool stopping_ = false;
+    std::thread writer_;
+};
+
+// The one store of the application, opened on first use by whichever of the
+// settings, module-list and save stores asks first, and shared by them.
+class Preferences {
+  public:
+    // folder none: defaultStoreFolder().
+    Preferences(std::optional<std::filesystem::path> folder,
+                std::shared_ptr<toolkit::MainThread> main, KeyValueStoreOptions options = {});
+
+    // The open store; throws StoreError when it cannot be opened (every call
+    // after a failure tries again). Safe from any thread.
+    std::shared_ptr<KeyValueStore> open();
+    // Flushes the store when it is open; true when nothing is left waiting.
+    bool flush(std::chrono::milliseconds timeout);
+
+  private:
+    std::optional<std::filesystem::path> folder_;
+    std::shared_ptr<toolkit::MainThread> main_;
+    KeyValueStoreOptions options_;
+    std::mutex mutex_;
+    std::shared_ptr<KeyValueStore> store_;
+};
+
+}  // namespace quillmoor

@@ -1,0 +1,163 @@
+#include "app/app_base.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/app/app_support.h"
+#include "tests/persistence/store_support.h"
+
+namespace quillmoor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AssetFiles;
+using testing::baseAssets;
+using testing::bytesOf;
+using testing::DebugLines;
+using testing::TestPlatform;
+
+std::vector<std::string> locations(const std::vector<ModuleChoice>& choices) {
+    std::vector<std::string> result;
+    for (const ModuleChoice& choice : choices)
+        result.push_back(choice.location);
+    return result;
+}
+
+TEST(AppBaseLoad, ReadsTheBaseLayoutFontAndDefaults) {
+    TestPlatform platform(baseAssets());
+    auto app = AppBase::load(platform.environment());
+    EXPECT_TRUE(app->layout.check().empty());
+    EXPECT_GE(app->font->glyphCount(), 192);
+    EXPECT_EQ(app->audio, platform.audio);
+    EXPECT_TRUE(app->settingsStore);
+    EXPECT_TRUE(app->moduleStore);
+    Settings defaults;
+    defaults.uppercase = app->layout.uppercase();
+    EXPECT_EQ(app->settings, defaults);
+    EXPECT_TRUE(app->history.recent.empty());
+    EXPECT_TRUE(app->bundled.empty());
+}
+
+TEST(AppBaseLoad, FailsWithoutAUsableLayoutOrFont) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> content;  // none: the asset is missing
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"assets/ui/layout.json", std::nullopt, "assets/ui/layout.json not found"},
+        {"assets/ui/layout.json", "[1]", "assets/ui/layout.json: "},
+        {"assets/ui/layout.json", "{\"status\": {\"col\": 1, \"row\": 1}}",
+         "assets/ui/layout.json: "},
+        {"assets/fonts/font_8x8.png", std::nullopt, "assets/fonts/font_8x8.png not found"},
+        {"assets/fonts/font_8x8.png", "not a png", "assets/fonts/font_8x8.png: "},
+    };
+    for (const Case& c : cases) {
+        AssetFiles files = baseAssets();
+        if (c.content) {
+            files[c.name] = bytesOf(*c.content);
+        } else {
+            files.erase(c.name);
+        }
+        TestPlatform platform(std::move(files));
+        try {
+            AppBase::load(platform.environment());
+            ADD_FAILURE() << c.name << " loaded";
+        } catch (const AppLoadError& error) {
+            EXPECT_TRUE(std::string(error.what()).starts_with(c.message)) << error.what();
+        }
+    }
+}
+
+TEST(AppBaseBundled, ListsBuiltInModulesBrinehollowFirstWithTheirTitles) {
+    AssetFiles files;
+    files["assets/modules/zeta/module.json"] =
+        bytesOf(R"({"title": "Zeta", "author": "Z. Author", "titleScreen": {"byline": "By Z"}})");
+    files["assets/modules/alpha/module.json"] = bytesOf(R"({"title": 7, "author": ["x"]})");
+    files["assets/modules/ashen_strand/module.json"] = bytesOf("{}");
+    files["assets/modules/brinehollow/module.json"] = bytesOf(R"({"title": "Brinehollow"})");
+    files["assets/modules/broken/module.json"] = bytesOf("{not json");
+    files["assets/modules/nomodule/maps/a.json"] = bytesOf("{}");
+    files["assets/modules/deep/er/module.json"] = bytesOf("{}");
+    toolkit::MemoryAssetBundle assets(std::move(files));
+    std::vector<ModuleChoice> bundled = AppBase::_bundled(assets);
+    EXPECT_EQ(locations(bundled),
+              (std::vector<std::string>{"assets/modules/brinehollow", "assets/modules/alpha",
+                                        "assets/modules/broken", "assets/modules/zeta"}));
+    EXPECT_EQ(bundled[0].title, "Brinehollow");
+    EXPECT_EQ(bundled[1].title, "alpha");
+    EXPECT_EQ(bundled[1].author, std::nullopt);
+    EXPECT_EQ(bundled[2].title, "broken");
+    EXPECT_EQ(bundled[3].title, "Zeta");
+    EXPECT_EQ(bundled[3].byline, "By Z");
+    EXPECT_EQ(bundled[3].author, "Z. Author");
+    for (const ModuleChoice& choice : bundled)
+        EXPECT_EQ(choice.kind, ModuleSourceKind::bundled);
+}
+
+TEST(AppBaseLoad, ReadsStoredSettingsAndHistoryAndForgetsTheHiddenLastModule) {
+    TestPlatform platform(baseAssets());
+    {
+        auto store = platform.preferences->open();
+        store->set("settings", R"({"music": 2, "uppercase": true, "idle": 0})");
+        store->set("modules.recent", R"([{"title": "A", "kind": "folder", "location": "/a"}])");
+        store->set("modules.last",
+                   R"({"title": "Ashen", "kind": "bundled", "location": "assets/modules/ashen_strand"})");
+    }
+    auto app = AppBase::load(platform.environment());
+    EXPECT_EQ(app->settings.music, 2);
+    EXPECT_TRUE(app->settings.uppercase);
+    EXPECT_EQ(app->settings.idle, 0);
+    EXPECT_EQ(locations(app->history.recent), std::vector<std::string>{"/a"});
+    EXPECT_FALSE(app->history.last);
+}
+
+TEST(AppBaseLoad, AnUnavailableStoreLeavesValuesForTheRunOnly) {
+    TestPlatform platform(baseAssets());
+    std::filesystem::create_directories(platform.storeDir.path() / "store" /
+                                        KeyValueStore::kFileName);
+    DebugLines lines;
+    auto app = AppBase::load(platform.environment());
+    EXPECT_FALSE(app->settingsStore);
+    EXPECT_FALSE(app->moduleStore);
+    ASSERT_EQ(lines.lines().size(), 2u);
+    EXPECT_TRUE(lines.lines()[0].starts_with("settings storage unavailable: "));
+    EXPECT_TRUE(lines.lines()[1].starts_with("module list storage unavailable: "));
+    // Nothing to write to, and nothing fails.
+    app->saveSettings();
+    MemoryModuleSource source({}, ModuleSourceKind::folder, "/a");
+    app->opened(source, "A");
+    EXPECT_EQ(app->history.last->location, "/a");
+    EXPECT_TRUE(app->flushStores(1s));
+}
+
+TEST(AppBaseStores, OpenedClearedAndSettingsAreStored) {
+    TestPlatform platform(baseAssets());
+    auto app = AppBase::load(platform.environment());
+    auto store = platform.preferences->open();
+
+    MemoryModuleSource folder({}, ModuleSourceKind::folder, "/a");
+    app->opened(folder, "Folder A");
+    EXPECT_EQ(store->get("modules.recent"),
+              R"([{"title":"Folder A","kind":"folder","location":"/a"}])");
+    EXPECT_EQ(store->get("modules.last"), R"({"title":"Folder A","kind":"folder","location":"/a"})");
+
+    app->clearHistory();
+    EXPECT_EQ(store->get("modules.recent"), "[]");
+    EXPECT_EQ(store->get("modules.last"), std::nullopt);
+
+    MemoryModuleSource builtin({}, ModuleSourceKind::bundled, "assets/modules/brinehollow");
+    app->opened(builtin, "Brinehollow");
+    app->clearHistory();
+    EXPECT_EQ(store->get("modules.last"),
+              R"({"title":"Brinehollow","kind":"bundled","location":"assets/modules/brinehollow"})");
+
+    app->settings.music = 3;
+    app->settings.sound = false;
+    app->saveSettings();
+    EXPECT_TRUE(app->flushStores(10s));
+    EXPECT_EQ(store->get("settings"),
+              R"({"music":3,"sfx":10,"sound":false,"uppercase":false,"idle":null})");
+}
+
+}  // namespace
+}  // namespace quillmoor

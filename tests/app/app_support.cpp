@@ -1,0 +1,66 @@
+#include "tests/app/app_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace quillmoor::testing {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> bytesOf(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+namespace {
+
+std::vector<std::uint8_t> readWhole(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_TRUE(in) << file;
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> bundledFile(const std::string& name) {
+    return readWhole(fs::path(QUILLMOOR_BUNDLE_DIR) / name);
+}
+
+AssetFiles baseAssets() {
+    AssetFiles files;
+    for (const char* name : {"assets/ui/layout.json", "assets/fonts/font_8x8.png"})
+        files[name] = bundledFile(name);
+    return files;
+}
+
+void addFixtureModule(AssetFiles& assets, const std::string& folder, const std::string& fixture) {
+    const fs::path root = fs::path(QUILLMOOR_FIXTURES_DIR) / "modules" / fixture;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        assets[folder + "/" + entry.path().lexically_relative(root).generic_string()] =
+            readWhole(entry.path());
+    }
+}
+
+void addModuleFiles(AssetFiles& assets, const std::string& folder,
+                    const std::map<std::string, std::string>& files) {
+    for (const auto& [path, text] : files)
+        assets[folder + "/" + path] = bytesOf(text);
+}
+
+TestPlatform::TestPlatform(AssetFiles files)
+    : assets(std::make_shared<toolkit::MemoryAssetBundle>(std::move(files))),
+      preferences(std::make_shared<Preferences>(storeDir.path() / "store", main)) {}
+
+AppEnvironment TestPlatform::environment() const {
+    AppEnvironment environment;
+    environment.assets = assets;
+    environment.mainThread = main;
+    environment.preferences = preferences;
+    environment.audio = audio;
+    return environment;
+}
+
+}  // namespace quillmoor::testing

@@ -1,0 +1,48 @@
+#pragma once
+
+// Assets and environments of the application tests: the real base layout and
+// font from the build tree, fixture modules placed among the assets, a
+// preferences store in a temporary folder and a hand-driven main thread.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_base.h"
+#include "audio/recording_audio_service.h"
+#include "tests/support/temp_dir.h"
+#include "toolkit/asset_bundle.h"
+#include "toolkit/main_thread.h"
+
+namespace quillmoor::testing {
+
+using AssetFiles = std::map<std::string, std::vector<std::uint8_t>>;
+
+std::vector<std::uint8_t> bytesOf(std::string_view text);
+// A file of the build tree's bundle, such as assets/ui/layout.json.
+std::vector<std::uint8_t> bundledFile(const std::string& name);
+// The base layout and the application font.
+AssetFiles baseAssets();
+// Every file of a fixture module (tests/fixtures/modules/<fixture>) below the
+// asset folder (assets/modules/<id>).
+void addFixtureModule(AssetFiles& assets, const std::string& folder, const std::string& fixture);
+// The text files of a fixture module, each changed by the caller, below folder.
+void addModuleFiles(AssetFiles& assets, const std::string& folder,
+                    const std::map<std::string, std::string>& files);
+
+// One application's platform: assets in memory, a store in a temporary
+// folder, the recording audio service and a main thread driven by the test.
+struct TestPlatform {
+    explicit TestPlatform(AssetFiles files);
+    AppEnvironment environment() const;
+
+    TempDir storeDir;
+    std::shared_ptr<const toolkit::AssetBundle> assets;
+    std::shared_ptr<toolkit::ManualMainThread> main = std::make_shared<toolkit::ManualMainThread>();
+    std::shared_ptr<Preferences> preferences;
+    std::shared_ptr<RecordingAudioService> audio = std::make_shared<RecordingAudioService>();
+};
+
+}  // namespace quillmoor::testing

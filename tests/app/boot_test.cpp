@@ -1,0 +1,296 @@
+#include "app/boot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "tests/app/app_support.h"
+#include "tests/persistence/store_support.h"
+#include "tests/support/module_files.h"
+
+namespace quillmoor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AssetFiles;
+using testing::baseAssets;
+using testing::DebugLines;
+using testing::TempDir;
+using testing::TestPlatform;
+
+const std::string kBuiltin = "assets/modules/brinehollow";
+
+// The base assets with the emberford fixture as the built-in module.
+AssetFiles assetsWithBuiltin() {
+    AssetFiles files = baseAssets();
+    testing::addFixtureModule(files, kBuiltin, "emberford");
+    return files;
+}
+
+std::string emberfordFolder() {
+    return testing::fixtureModulePath("emberford");
+}
+
+class BootTest : public ::testing::Test {
+  protected:
+    // Starts a boot and runs the main thread until it has shown something.
+    Boot& start(std::vector<std::string> arguments, AssetFiles files = assetsWithBuiltin(),
+                BootOptions options = {}) {
+        platform = std::make_unique<TestPlatform>(std::move(files));
+        if (!options.installHint) options.installHint = [] { return std::optional<std::string>(); };
+        if (!options.seed) options.seed = [] { return std::int64_t{42}; };
+        boot = std::make_unique<Boot>(platform->environment(), parseArguments(arguments),
+                                      [this] { ++changes; }, options);
+        boot->start();
+        EXPECT_TRUE(platform->main->runUntil([&] { return changes > 0; }));
+        return *boot;
+    }
+
+    // Serves a request and runs the main thread until it is answered.
+    std::optional<std::string> request(const ModuleRequest& request) {
+        bool answered = false;
+        std::optional<std::string> message;
+        boot->openModule(request, [&](std::optional<std::string> text) {
+            answered = true;
+            message = std::move(text);
+        });
+        EXPECT_TRUE(platform->main->runUntil([&] { return answered; }));
+        return message;
+    }
+
+    std::unique_ptr<TestPlatform> platform;
+    std::unique_ptr<Boot> boot;
+    int changes = 0;
+};
+
+TEST(ParseArguments, TakesTheFirstCutsceneOptionThatHasAnArgument) {
+    struct Case {
+        std::vector<std::string> arguments;
+        LaunchArguments launch;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}},
+        {{"path/to/module"}, {"path/to/module", std::nullopt}},
+        {{"--cutscene", "intro", "path/to/module"}, {"path/to/module", "intro"}},
+        {{"path/to/module", "--cutscene", "intro"}, {"path/to/module", "intro"}},
+        {{"--cutscene"}, {"--cutscene", std::nullopt}},
+        {{"m", "--cutscene"}, {"m", std::nullopt}},
+        {{"--cutscene", "a", "--cutscene", "b"}, {"--cutscene", "a"}},
+        {{"", "x"}, {"", std::nullopt}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseArguments(c.arguments), c.launch) << ::testing::PrintToString(c.arguments);
+}
+
+TEST_F(BootTest, WithNothingChosenTheBuiltInModuleIsPlayed) {
+    Boot& b = start({});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(b.error(), std::nullopt);
+    ASSERT_TRUE(b.resources());
+    EXPECT_EQ(b.resources()->source->location(), kBuiltin);
+    EXPECT_EQ(b.generation(), 1);
+    EXPECT_EQ(b.startMessage(), std::nullopt);
+    EXPECT_EQ(platform->audio->calls(), std::vector<std::string>{"module " + kBuiltin + " -"});
+    ASSERT_TRUE(b.app()->history.last);
+    EXPECT_EQ(b.app()->history.last->location, kBuiltin);
+    EXPECT_EQ(b.app()->history.last->title, "The Embers of Emberford");
+
+    std::unique_ptr<Game> game = b.createGame();
+    ASSERT_TRUE(game);
+    EXPECT_EQ(&game->settings, &b.app()->settings);
+    EXPECT_EQ(game->party.members.size(), 1u);  // play has begun with the starting party
+    EXPECT_FALSE(game->menuPage);
+    EXPECT_TRUE(game->canQuit);
+    EXPECT_EQ(game->saves, b.resources()->saves);
+    ASSERT_TRUE(game->moduleMenu);
+    EXPECT_EQ(game->moduleMenu->current.location, kBuiltin);
+}
+
+TEST_F(BootTest, ALaunchTargetThatFailsFallsBackWithItsMessage) {
+    TempDir dir;
+    dir.write("broken/readme.txt", "no module here");
+    const std::string broken = (dir.path() / "broken").string();
+    const std::string missing = std::filesystem::absolute("--cutscene").lexically_normal().string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string startMessage;
+    };
+    const std::vector<Case> cases = {
+        {{broken}, "The module has 1 error: module.json: file not found"},
+        {{"--cutscene"}, "Cannot read " + missing},
+        {{"https://example.org/m.zip"}, std::string(ModuleOpener::kNoDownloads)},
+    };
+    for (const Case& c : cases) {
+        DebugLines lines;
+        changes = 0;
+        Boot& b = start(c.arguments);
+        ASSERT_TRUE(b.resources());
+        EXPECT_EQ(b.resources()->source->location(), kBuiltin);
+        EXPECT_EQ(b.startMessage(), c.startMessage);
+        EXPECT_EQ(b.screenStartMessage(), c.startMessage);
+        if (c.arguments.front() == broken) {
+            EXPECT_EQ(lines.lines(),
+                      std::vector<std::string>{"module: module.json: file not found"});
+        }
+    }
+}
+
+TEST_F(BootTest, ALaunchTargetOrTheLastModuleIsOpenedWhenItCanBePlayed) {
+    Boot& b = start({emberfordFolder()});
+    EXPECT_EQ(b.resources()->source->kind(), ModuleSourceKind::folder);
+    EXPECT_EQ(b.resources()->source->location(), emberfordFolder());
+    EXPECT_EQ(b.startMessage(), std::nullopt);
+    EXPECT_EQ(b.app()->history.recent.size(), 1u);
+    EXPECT_TRUE(b.app()->flushStores(10s));
+
+    // A blank target counts as none: the last module opens, from the same store.
+    TempDir storeDir;
+    auto main = std::make_shared<toolkit::ManualMainThread>();
+    {
+        auto store = KeyValueStore::open(storeDir.path(), main);
+        store->set("modules.last", ModuleChoice{"E", ModuleSourceKind::folder, {}, {},
+                                                emberfordFolder()}
+                                       .toJson()
+                                       .dump());
+    }
+    TestPlatform second(assetsWithBuiltin());
+    second.preferences = std::make_shared<Preferences>(storeDir.path(), second.main);
+    int shown = 0;
+    Boot again(second.environment(), parseArguments({"   "}), [&] { ++shown; },
+               {.seed = {}, .installHint = [] { return std::optional<std::string>(); }});
+    again.start();
+    ASSERT_TRUE(second.main->runUntil([&] { return shown > 0; }));
+    ASSERT_TRUE(again.resources());
+    EXPECT_EQ(again.resources()->source->location(), emberfordFolder());
+}
+
+TEST_F(BootTest, ABuiltInModuleWithErrorsIsShownAsText) {
+    AssetFiles files = baseAssets();
+    files[kBuiltin + "/maps/readme.txt"] = testing::bytesOf("no module.json");
+    DebugLines lines;
+    Boot& b = start({}, files);
+    EXPECT_FALSE(b.resources());
+    EXPECT_EQ(b.generation(), 0);
+    EXPECT_EQ(b.error(), "Module failed to load (1 errors):\nmodule.json: file not found");
+    EXPECT_EQ(lines.lines(), std::vector<std::string>{"module: module.json: file not found"});
+}
+
+// A list of bad items, four errors each: more errors than the report keeps.
+std::string manyBadItems(std::size_t count) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i)
+        text += i ? ",0" : "0";
+    return text + "]";
+}
+
+TEST_F(BootTest, ABuiltInModuleWithMoreErrorsThanItsReportKeepsGivesTheirCount) {
+    AssetFiles files = assetsWithBuiltin();
+    files[kBuiltin + "/items.json"] = testing::bytesOf(manyBadItems(3000));
+    DebugLines lines;
+    Boot& b = start({}, files);
+    EXPECT_FALSE(b.resources());
+    ASSERT_TRUE(b.error());
+    const std::string& error = *b.error();
+    const std::size_t head = error.find('\n');
+    // Every error found, not only the kept ones; ten lines under it.
+    const std::string title = error.substr(0, head);
+    ASSERT_TRUE(title.starts_with("Module failed to load (")) << title;
+    EXPECT_GT(std::stoul(title.substr(title.find('(') + 1)), ValidationReport::kMaxLines);
+    EXPECT_TRUE(title.ends_with(" errors):")) << title;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 10);
+    EXPECT_EQ(lines.lines().size(), 20u);
+}
+
+TEST_F(BootTest, AFailingStartShowsTheInstallHintOrTheFailure) {
+    AssetFiles noLayout = assetsWithBuiltin();
+    noLayout.erase("assets/ui/layout.json");
+    EXPECT_EQ(start({}, noLayout).error(), "Startup failed:\nassets/ui/layout.json not found");
+    EXPECT_FALSE(boot->resources());
+
+    changes = 0;
+    BootOptions hinted;
+    hinted.installHint = [] { return std::optional<std::string>("Install it again."); };
+    EXPECT_EQ(start({}, noLayout, hinted).error(), "Startup failed:\nInstall it again.");
+}
+
+TEST_F(BootTest, TheSceneTestPlaysOnceOnTheFirstModule) {
+    Boot& b = start({"--cutscene", "ember_tale"});
+    std::unique_ptr<Game> scene = b.createGame();
+    EXPECT_TRUE(b.sceneTried());
+    ASSERT_TRUE(scene && scene->cutscene);
+    EXPECT_FALSE(scene->canQuit);
+    EXPECT_FALSE(scene->saves);
+    EXPECT_FALSE(scene->moduleMenu);
+    std::unique_ptr<Game> next = b.createGame();
+    EXPECT_FALSE(next->cutscene);
+    EXPECT_TRUE(next->canQuit);
+
+    changes = 0;
+    Boot& unknown = start({"--cutscene", "no_such_scene"});
+    std::unique_ptr<Game> normal = unknown.createGame();
+    EXPECT_TRUE(unknown.sceneTried());
+    EXPECT_FALSE(normal->cutscene);
+    EXPECT_TRUE(normal->canQuit);
+}
+
+TEST_F(BootTest, ModuleRequestsOpenAnotherModuleOrSayWhyNot) {
+    Boot& b = start({});
+    TempDir dir;
+    dir.write("empty/notes.txt", "x");
+    const std::string empty = (dir.path() / "empty").string();
+
+    EXPECT_EQ(request(OpenChoice{{"Empty", ModuleSourceKind::folder, {}, {}, empty}}),
+              "The module has 1 error: module.json: file not found");
+    EXPECT_EQ(request(OpenModuleUrl{"https://example.org/m.zip"}),
+              std::string(ModuleOpener::kNoDownloads));
+    EXPECT_EQ(request(PickModuleFolder{}), std::nullopt);  // no chooser: closed
+    EXPECT_EQ(b.generation(), 1);
+    EXPECT_EQ(changes, 1);
+
+    EXPECT_EQ(request(OpenChoice{{"E", ModuleSourceKind::folder, {}, {}, emberfordFolder()}}),
+              std::nullopt);
+    EXPECT_EQ(b.generation(), 2);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(b.resources()->source->location(), emberfordFolder());
+    EXPECT_EQ(b.screenStartMessage(), std::nullopt);
+    EXPECT_EQ(platform->audio->calls().back(), "module " + emberfordFolder() + " -");
+    ASSERT_EQ(b.app()->history.recent.size(), 1u);
+
+    EXPECT_EQ(request(ClearRecentModules{}), std::nullopt);
+    EXPECT_TRUE(b.app()->history.recent.empty());
+    EXPECT_FALSE(b.app()->history.last);
+    EXPECT_EQ(b.generation(), 2);
+}
+
+TEST_F(BootTest, ResultsAfterDisposeAreDropped) {
+    platform = std::make_unique<TestPlatform>(assetsWithBuiltin());
+    auto dropped = std::make_unique<Boot>(platform->environment(), LaunchArguments{},
+                                          [this] { ++changes; });
+    dropped->start();
+    dropped->dispose();
+    for (int i = 0; i < 1000 && platform->main->pending() == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(platform->main->runPending(), 1u);
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(dropped->resources());
+}
+
+TEST_F(BootTest, AnExitRequestStoresWhatIsWaitingAndStopsTheAudio) {
+    Boot& b = start({});
+    platform->audio->init();
+    b.app()->settings.music = 1;
+    b.app()->saveSettings();
+    EXPECT_TRUE(b.exitRequested());
+    EXPECT_EQ(platform->audio->calls().back(), "dispose");
+    EXPECT_FALSE(platform->audio->ready());
+    // Another reader of the file sees every write.
+    auto reader = KeyValueStore::open(platform->storeDir.path() / "store", platform->main);
+    EXPECT_EQ(Settings::decode(reader->get("settings"), false).music, 1);
+    EXPECT_EQ(ModuleChoice::fromJson(Json::parse(*reader->get("modules.last")))->location,
+              kBuiltin);
+}
+
+}  // namespace
+}  // namespace quillmoor

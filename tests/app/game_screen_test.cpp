@@ -1,0 +1,386 @@
+#include "app/game_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "app/boot.h"
+#include "tests/app/app_support.h"
+#include "tests/support/golden.h"
+#include "toolkit/manual_services.h"
+
+namespace quillmoor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AssetFiles;
+using testing::TestPlatform;
+
+// A play screen over the emberford fixture, played as the built-in module,
+// on a hand-driven clock in a 1280 by 720 view.
+class GameScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        AssetFiles files = testing::baseAssets();
+        testing::addFixtureModule(files, "assets/modules/brinehollow", "emberford");
+        platform = std::make_unique<TestPlatform>(std::move(files));
+        BootOptions options;
+        options.seed = [] { return std::int64_t{42}; };
+        options.installHint = [] { return std::optional<std::string>(); };
+        boot = std::make_unique<Boot>(
+            platform->environment(), LaunchArguments{}, [] {}, options);
+        boot->start();
+        ASSERT_TRUE(platform->main->runUntil([&] { return boot->resources() || boot->error(); }));
+        ASSERT_TRUE(boot->resources()) << boot->error().value_or("");
+        clipboard = std::make_shared<toolkit::MemoryClipboard>(platform->main);
+    }
+
+    GameScreen& open(std::optional<std::string> startMessage = std::nullopt,
+                     std::optional<int> idle = 0) {
+        boot->app()->settings.idle = idle;
+        screen = std::make_unique<GameScreen>(
+            boot->resources(),
+            [this] {
+                ++gamesMade;
+                return boot->createGame();
+            },
+            [this](const ModuleRequest& request,
+                   std::function<void(std::optional<std::string>)> done) {
+                requests.push_back(request);
+                answers.push_back(std::move(done));
+            },
+            std::move(startMessage), ScreenServices{scheduler, clipboard, exitControl},
+            toolkit::ViewMetrics{.width = 1280, .height = 720});
+        return *screen;
+    }
+
+    Game& game() { return screen->runningGame(); }
+
+    // Queues an effect of the given frames as the next input's events.
+    void queueEffect(std::vector<EffectFrame> frames) {
+        ViewGrid layer(std::size_t(game().viewSize * game().viewSize));
+        layer[0] = "layer_sprite";
+        game().events.push_back(EffectEvent{layer, std::move(frames)});
+    }
+
+    std::unique_ptr<TestPlatform> platform;
+    std::unique_ptr<Boot> boot;
+    std::shared_ptr<toolkit::ManualScheduler> scheduler =
+        std::make_shared<toolkit::ManualScheduler>();
+    std::shared_ptr<toolkit::MemoryClipboard> clipboard;
+    std::shared_ptr<toolkit::RecordingExitControl> exitControl =
+        std::make_shared<toolkit::RecordingExitControl>();
+    std::unique_ptr<GameScreen> screen;
+    int gamesMade = 0;
+    std::vector<ModuleRequest> requests;
+    std::vector<std::function<void(std::optional<std::string>)>> answers;
+};
+
+TEST_F(GameScreenTest, StartsAGameSizedFromTheLayout) {
+    open();
+    EXPECT_EQ(gamesMade, 1);
+    EXPECT_EQ(game().viewSize, 11);
+    EXPECT_EQ(game().peerCells, 44);
+    EXPECT_EQ(game().log.width(), 15);
+    EXPECT_EQ(game().log.rows(), 11);
+    EXPECT_EQ(screen->view().size(), 121u);
+    // No music before the player's first input.
+    EXPECT_FALSE(screen->audioStarted());
+    EXPECT_EQ(scheduler->tickers(), 1u);
+}
+
+TEST_F(GameScreenTest, TheClockChangesOnlyWithTheTileFrameOrTheBlink) {
+    open();
+    std::vector<std::int64_t> values;
+    for (int ms = 0; ms < 3000; ms += 10) {
+        scheduler->advance(10ms);
+        scheduler->frame();
+        if (values.empty() || values.back() != screen->clockValue())
+            values.push_back(screen->clockValue());
+    }
+    EXPECT_EQ(values, (std::vector<std::int64_t>{0, 350, 400, 700, 800, 1050, 1200, 1400, 1600,
+                                                 1750, 2000, 2100, 2400, 2450, 2800}));
+}
+
+TEST_F(GameScreenTest, OnATitleMenuPageTheClockTakesEveryStep) {
+    open();
+    game().menuPage = MenuPage::title;
+    std::vector<std::int64_t> values;
+    for (int ms = 0; ms < 300; ms += 20) {
+        scheduler->advance(20ms);
+        scheduler->frame();
+        if (values.empty() || values.back() != screen->clockValue())
+            values.push_back(screen->clockValue());
+    }
+    EXPECT_EQ(values, (std::vector<std::int64_t>{0, 50, 100, 150, 200, 250, 300}));
+}
+
+TEST_F(GameScreenTest, InputsWaitBehindAnEffectTwoAtMost) {
+    open();
+    const std::int64_t turn = game().turn;
+    queueEffect({{1, 1, "fx_hit", false}, {2, 1, "fx_hit", true}});
+    screen->send(kPassInput);
+    ASSERT_TRUE(screen->effectShowing());
+    EXPECT_EQ(game().turn, turn + 1);
+    // While the frame shows: the frame's sprite on its cell, the effect's
+    // layer elsewhere, and no cursor.
+    ASSERT_NE(screen->spriteAt(1, 1), nullptr);
+    EXPECT_EQ(*screen->spriteAt(1, 1), "fx_hit");
+    ASSERT_NE(screen->spriteAt(0, 0), nullptr);
+    EXPECT_EQ(*screen->spriteAt(0, 0), "layer_sprite");
+    EXPECT_EQ(screen->spriteAt(5, 5), nullptr);
+    EXPECT_EQ(screen->activeCell(), std::nullopt);
+
+    screen->send(kPassInput);
+    screen->send(kPassInput);
+    screen->send(kPassInput);             // the third is lost
+    screen->send(kIdlePassInput, false);  // not the player's: dropped
+    EXPECT_EQ(screen->queuedInputs(), 2u);
+    EXPECT_EQ(game().turn, turn + 1);
+
+    scheduler->advance(59ms);
+    EXPECT_EQ(screen->waitingEffects(), 1u);
+    scheduler->advance(1ms);  // the step frame ends; the flash frame shows 180 ms
+    EXPECT_TRUE(screen->effectShowing());
+    EXPECT_EQ(screen->waitingEffects(), 0u);
+    scheduler->advance(179ms);
+    EXPECT_TRUE(screen->effectShowing());
+    scheduler->advance(1ms);
+    EXPECT_FALSE(screen->effectShowing());
+    EXPECT_EQ(screen->queuedInputs(), 0u);
+    EXPECT_EQ(game().turn, turn + 3);
+    // Out of the effect the map shows its own sprites again.
+    ASSERT_NE(screen->spriteAt(5, 5), nullptr);
+}
+
+TEST_F(GameScreenTest, AQueuedInputThatStartsAnEffectHoldsTheRest) {
+    open();
+    const std::int64_t turn = game().turn;
+    queueEffect({{1, 1, "fx_hit", false}});
+    screen->send(kPassInput);
+    screen->send(kPassInput);
+    screen->send(kPassInput);
+    // The first queued input starts another effect when it is sent.
+    queueEffect({{2, 2, "fx_bolt", false}});
+    scheduler->advance(60ms);
+    EXPECT_TRUE(screen->effectShowing());
+    EXPECT_EQ(game().turn, turn + 2);
+    EXPECT_EQ(screen->queuedInputs(), 1u);
+    scheduler->advance(60ms);
+    EXPECT_FALSE(screen->effectShowing());
+    EXPECT_EQ(game().turn, turn + 3);
+}
+
+TEST_F(GameScreenTest, AReturnToTheTitleDropsWaitingFramesAndInputs) {
+    open();
+    queueEffect({{1, 1, "fx_hit", false}});
+    screen->send(kPassInput);
+    screen->send(kPassInput);
+    screen->send(kPassInput);
+    ASSERT_EQ(screen->queuedInputs(), 2u);
+    // What the first queued input brings: more frames, then the title.
+    queueEffect({{1, 2, "fx_hit", false}, {1, 3, "fx_hit", false}});
+    game().events.push_back(TitleEvent{});
+    scheduler->advance(60ms);
+    EXPECT_EQ(gamesMade, 2);
+    EXPECT_FALSE(screen->effectShowing());
+    EXPECT_EQ(screen->waitingEffects(), 0u);
+    EXPECT_EQ(screen->queuedInputs(), 0u);
+    EXPECT_EQ(game().turn, 0);
+}
+
+TEST_F(GameScreenTest, TheFirstUserInputStartsTheAudioAndItsMusic) {
+    open(std::nullopt, 1);
+    scheduler->advance(1s);  // an idle pass is not the player's
+    EXPECT_FALSE(screen->audioStarted());
+    EXPECT_TRUE(std::find(platform->audio->calls().begin(), platform->audio->calls().end(),
+                          "init") == platform->audio->calls().end());
+    screen->send(kPassInput);
+    EXPECT_TRUE(screen->audioStarted());
+    const std::vector<std::string>& calls = platform->audio->calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "init"), calls.end());
+    EXPECT_EQ(platform->audio->currentMusic(), game().musicCue());
+}
+
+TEST_F(GameScreenTest, IdlePassesFollowTheSettingElseTheModule) {
+    struct Case {
+        std::optional<int> setting;
+        std::int64_t firstPassMs;  // 0: never
+    };
+    // emberford sets no idlePassSeconds: the default 4 applies.
+    for (const Case& c : {Case{0, 0}, Case{std::nullopt, 4000}, Case{2, 2000}}) {
+        open(std::nullopt, c.setting);
+        const std::int64_t turn = game().turn;
+        if (c.firstPassMs == 0) {
+            EXPECT_FALSE(screen->idleTimerRunning());
+            scheduler->advance(60s);
+            EXPECT_EQ(game().turn, turn);
+            continue;
+        }
+        scheduler->advance(std::chrono::milliseconds(c.firstPassMs - 1));
+        EXPECT_EQ(game().turn, turn);
+        scheduler->advance(1ms);
+        EXPECT_EQ(game().turn, turn + 1);
+        // It repeats at the same interval, and an input restarts the count.
+        scheduler->advance(std::chrono::milliseconds(c.firstPassMs - 500));
+        screen->send(kPassInput);
+        EXPECT_EQ(game().turn, turn + 2);
+        scheduler->advance(std::chrono::milliseconds(c.firstPassMs - 1));
+        EXPECT_EQ(game().turn, turn + 2);
+        scheduler->advance(1ms);
+        EXPECT_EQ(game().turn, turn + 3);
+    }
+}
+
+TEST_F(GameScreenTest, AnIdlePassThatTheGameRefusesStopsTheTimer) {
+    open(std::nullopt, 1);
+    // An open prompt: the game accepts no idle pass.
+    game().pending = Pending{.kind = PromptKind::key, .onAnswer = [](const PromptAnswer&) {}};
+    const std::int64_t turn = game().turn;
+    scheduler->advance(5s);
+    EXPECT_EQ(game().turn, turn);
+    EXPECT_FALSE(screen->idleTimerRunning());
+}
+
+TEST_F(GameScreenTest, CarriesOutSoundsSettingsModuleRequestsAndQuitting) {
+    open();
+    screen->send(kPassInput);  // starts the audio
+    Settings changed = game().settings;
+    changed.music = 3;
+    changed.sfx = 5;
+    changed.sound = false;
+    changed.uppercase = true;
+    game().events.push_back(SoundEvent{"blocked"});
+    game().events.push_back(SettingsEvent{changed});
+    game().events.push_back(QuitEvent{});
+    game().events.push_back(ModuleEvent{OpenModuleUrl{"https://example.invalid/m.zip"}});
+    screen->send(kPassInput);
+    const std::vector<std::string>& calls = platform->audio->calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "sfx blocked"), calls.end());
+    EXPECT_DOUBLE_EQ(platform->audio->musicVolume(), 0.3);
+    EXPECT_DOUBLE_EQ(platform->audio->sfxVolume(), 0.5);
+    EXPECT_TRUE(platform->audio->muted());
+    EXPECT_TRUE(game().log.uppercase());
+    EXPECT_EQ(exitControl->requests, 1);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], ModuleRequest(OpenModuleUrl{"https://example.invalid/m.zip"}));
+
+    // A failure comes back to the game as its module result.
+    const std::uint64_t version = screen->versionValue();
+    answers[0]("Download timed out.");
+    EXPECT_EQ(game().modulesNote, "Download timed out.");
+    EXPECT_GT(screen->versionValue(), version);
+}
+
+TEST_F(GameScreenTest, LateResultsReachNoScreenThatIsGone) {
+    open();
+    game().events.push_back(ModuleEvent{OpenModuleUrl{"https://example.invalid/m.zip"}});
+    screen->send(kPassInput);
+    clipboard->text = "hello";
+    toolkit::KeyEvent paste{.key = toolkit::Key::v, .control = true};
+    EXPECT_TRUE(screen->onKey(paste));
+    screen.reset();
+    EXPECT_EQ(scheduler->pendingTimers(), 0u);
+    EXPECT_EQ(scheduler->tickers(), 0u);
+    answers[0]("too late");
+    platform->main->runPending();  // the clipboard's answer
+}
+
+TEST_F(GameScreenTest, KeysPastingAndThePadToggle) {
+    open();
+    const std::int64_t turn = game().turn;
+    EXPECT_TRUE(screen->onKey({.key = toolkit::Key::space, .character = " "}));
+    EXPECT_EQ(game().turn, turn + 1);
+    EXPECT_FALSE(screen->onKey({.action = toolkit::KeyAction::up, .key = toolkit::Key::space}));
+    EXPECT_FALSE(screen->onKey({.key = toolkit::Key::other}));
+
+    // A landscape window shows the screen alone until the player asks.
+    EXPECT_FALSE(screen->padShown());
+    EXPECT_TRUE(screen->onKey({.key = toolkit::Key::f2}));
+    EXPECT_TRUE(screen->padShown());
+    // The pad's layouts come later: the picture stays the screen alone.
+    EXPECT_EQ(screen->pad().width, 320);
+    EXPECT_EQ(screen->pad().buttons.size(), 0u);
+
+    // Pasting sends the clipboard's text as one input, once it has come.
+    std::optional<std::string> answer;
+    game().pending = Pending{.kind = PromptKind::text, .onAnswer = [&](const PromptAnswer& given) {
+                                 answer = std::get<std::string>(given);
+                             }};
+    clipboard->text = "  Old \n Mine ";
+    EXPECT_TRUE(screen->onKey({.key = toolkit::Key::v, .character = "", .control = true}));
+    EXPECT_EQ(answer, std::nullopt);
+    platform->main->runPending();
+    EXPECT_EQ(answer, "Old Mine");
+}
+
+TEST_F(GameScreenTest, TapsAndTheWheelReachTheGameThroughTheViewport) {
+    open();
+    // 1280 by 720: the 320 by 200 screen at scale 3 from (160, 60).
+    EXPECT_EQ(screen->viewport().scale(), 3);
+    EXPECT_EQ(screen->viewport().left(), 160);
+    EXPECT_EQ(screen->viewport().top(), 60);
+    auto tapCell = [&](int col, int row, std::uint32_t buttons = toolkit::kPrimaryButton) {
+        // The map view's cells are 16 pixels from (8, 12) of the screen.
+        screen->onPointerDown({.x = 160 + 3.0 * (8 + col * 16 + 8),
+                               .y = 60 + 3.0 * (12 + row * 16 + 8),
+                               .kind = toolkit::PointerKind::mouse,
+                               .buttons = buttons});
+    };
+    const std::int64_t turn = game().turn;
+    tapCell(5, 5);  // the party: a pass
+    EXPECT_EQ(game().turn, turn + 1);
+    // A right click toggles the pad and sends nothing.
+    tapCell(5, 5, toolkit::kSecondaryButton | toolkit::kPrimaryButton);
+    EXPECT_EQ(game().turn, turn + 1);
+    EXPECT_TRUE(screen->padShown());
+    // The letterbox is not the picture.
+    screen->onPointerDown({.x = 100, .y = 300});
+    EXPECT_EQ(game().turn, turn + 1);
+    // A touch is remembered.
+    screen->onPointerDown({.x = 100, .y = 300, .kind = toolkit::PointerKind::touch});
+    EXPECT_FALSE(screen->touchSeen());
+    tapCell(5, 5);
+    EXPECT_EQ(game().turn, turn + 2);
+    screen->onPointerDown({.x = 640,
+                           .y = 360,
+                           .kind = toolkit::PointerKind::touch,
+                           .buttons = toolkit::kPrimaryButton});
+    EXPECT_TRUE(screen->touchSeen());
+
+    // The wheel pages the log: only vertical scrolls on the picture count.
+    const std::uint64_t version = screen->versionValue();
+    screen->onScroll({.x = 640, .y = 360, .dx = 1, .dy = 0});
+    screen->onScroll({.x = 10, .y = 360, .dx = 0, .dy = -1});
+    EXPECT_EQ(screen->versionValue(), version);
+    screen->onScroll({.x = 640, .y = 360, .dx = 0, .dy = -1});
+    EXPECT_EQ(screen->versionValue(), version + 1);
+}
+
+TEST_F(GameScreenTest, PaintsOnlyWhenTheClockOrTheGameChanged) {
+    open();
+    toolkit::Frame first = screen->frame();
+    ASSERT_NE(first.picture, nullptr);
+    EXPECT_EQ(first.picture->width(), 320);
+    EXPECT_EQ(first.picture->height(), 200);
+    EXPECT_EQ(first.x, 160);
+    EXPECT_EQ(first.y, 60);
+    EXPECT_EQ(first.scale, 3);
+    EXPECT_EQ(screen->frame().version, first.version);
+    scheduler->advance(100ms);
+    scheduler->frame();
+    EXPECT_EQ(screen->frame().version, first.version);  // nothing animated changed
+    scheduler->advance(300ms);
+    scheduler->frame();
+    const std::uint64_t animated = screen->frame().version;
+    EXPECT_NE(animated, first.version);
+    screen->send(kPassInput);
+    EXPECT_NE(screen->frame().version, animated);
+
+    screen->resize({.width = 640, .height = 400});
+    const toolkit::Frame small = screen->frame();
+    EXPECT_EQ(small.scale, 2);
+    EXPECT_EQ(small.x, 0);
+    EXPECT_EQ(small.y, 0);
+}
+
+}  // namespace
+}  // namespace quillmoor

@@ -1,0 +1,166 @@
+#include "app/quillmoor_app.h"
+
+#include <gtest/gtest.h>
+
+#include "app/boot_glyphs.h"
+
+#include "tests/app/app_support.h"
+#include "tests/support/golden.h"
+#include "toolkit/manual_services.h"
+
+namespace quillmoor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AssetFiles;
+using testing::TestPlatform;
+
+// The application as the embedder starts it, over assets in memory and the
+// hand-driven services.
+class QuillmoorAppTest : public ::testing::Test {
+  protected:
+    QuillmoorApp& start(AssetFiles files, std::vector<std::string> arguments = {},
+                        toolkit::ViewMetrics view = {.width = 1280, .height = 720}) {
+        platform = std::make_unique<TestPlatform>(std::move(files));
+        toolkit::AppImports imports;
+        imports.arguments = std::move(arguments);
+        imports.mainThread = platform->main;
+        imports.scheduler = scheduler;
+        imports.clipboard = std::make_shared<toolkit::MemoryClipboard>(platform->main);
+        imports.exitControl = exitControl;
+        imports.view = view;
+        AppOptions options;
+        options.assets = platform->assets;
+        options.preferences = platform->preferences;
+        options.audio = platform->audio;
+        options.boot.seed = [] { return std::int64_t{42}; };
+        options.boot.installHint = [] { return std::optional<std::string>(); };
+        app = std::make_unique<QuillmoorApp>(imports, std::move(options));
+        app->start();
+        return *app;
+    }
+
+    void waitForBoot() {
+        ASSERT_TRUE(platform->main->runUntil([&] { return app->screen() || app->boot().error(); }));
+    }
+
+    static AssetFiles withBuiltin() {
+        AssetFiles files = testing::baseAssets();
+        testing::addFixtureModule(files, "assets/modules/brinehollow", "emberford");
+        return files;
+    }
+
+    std::unique_ptr<TestPlatform> platform;
+    std::shared_ptr<toolkit::ManualScheduler> scheduler =
+        std::make_shared<toolkit::ManualScheduler>();
+    std::shared_ptr<toolkit::RecordingExitControl> exitControl =
+        std::make_shared<toolkit::RecordingExitControl>();
+    std::unique_ptr<QuillmoorApp> app;
+};
+
+TEST_F(QuillmoorAppTest, BlackWhileLoadingThenThePlayScreen) {
+    start(withBuiltin());
+    const toolkit::Frame loading = app->frame();
+    EXPECT_EQ(loading.picture, nullptr);
+    EXPECT_EQ(loading.backdrop, toolkit::Color::black());
+    // Keys before anything plays are left to the embedder.
+    EXPECT_FALSE(app->key({.key = toolkit::Key::space, .character = " "}));
+
+    waitForBoot();
+    ASSERT_NE(app->screen(), nullptr);
+    const toolkit::Frame playing = app->frame();
+    ASSERT_NE(playing.picture, nullptr);
+    EXPECT_EQ(playing.scale, 3);
+    EXPECT_NE(playing.version, loading.version);
+    const std::int64_t turn = app->screen()->runningGame().turn;
+    EXPECT_TRUE(app->key({.key = toolkit::Key::space, .character = " "}));
+    EXPECT_EQ(app->screen()->runningGame().turn, turn + 1);
+    EXPECT_NE(app->frame().version, playing.version);
+}
+
+TEST_F(QuillmoorAppTest, AFailedStartShowsItsTextInRedWithBuiltInGlyphs) {
+    // No font sheet at all: the text must still show.
+    AssetFiles files = withBuiltin();
+    files.erase("assets/fonts/font_8x8.png");
+    start(std::move(files), {}, {.width = 640, .height = 480});
+    waitForBoot();
+    ASSERT_TRUE(app->boot().error());
+    EXPECT_EQ(app->screen(), nullptr);
+    EXPECT_EQ(app->errorScale(), 2);
+    const toolkit::Frame frame = app->frame();
+    ASSERT_NE(frame.picture, nullptr);
+    EXPECT_EQ(frame.scale, 2);
+    EXPECT_EQ(frame.backdrop, toolkit::Color::black());
+    // Centred in the view.
+    EXPECT_EQ(frame.x, (640 - frame.picture->width() * 2) / 2);
+    EXPECT_EQ(frame.y, (480 - frame.picture->height() * 2) / 2);
+    // Lines wrap to the view: at most 640 / 16 = 40 glyphs.
+    EXPECT_LE(frame.picture->width(), 40 * 8);
+    bool red = false;
+    for (int y = 0; y < frame.picture->height() && !red; ++y)
+        for (int x = 0; x < frame.picture->width() && !red; ++x)
+            red = frame.picture->colorAt(x, y) == QuillmoorApp::kErrorColor;
+    EXPECT_TRUE(red);
+    EXPECT_EQ(app->boot().error()->rfind("Startup failed:\n", 0), 0u) << *app->boot().error();
+}
+
+TEST_F(QuillmoorAppTest, ExitIsAllowedOnceTheStoresAreFlushed) {
+    start(withBuiltin());
+    waitForBoot();
+    app->screen()->send(kPassInput);
+    EXPECT_TRUE(app->exitRequested());
+    const std::vector<std::string>& calls = platform->audio->calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "dispose"), calls.end());
+    EXPECT_TRUE(app->exitRequested());  // asked again: still yes
+}
+
+TEST_F(QuillmoorAppTest, AModuleRequestReplacesThePlayScreenOrReportsItsFailure) {
+    start(withBuiltin());
+    waitForBoot();
+    GameScreen* first = app->screen();
+    ASSERT_NE(first, nullptr);
+
+    // A folder that is not there: the failure goes to the running game.
+    ModuleChoice missing{.title = "Gone",
+                         .kind = ModuleSourceKind::folder,
+                         .location = (platform->storeDir.path() / "no-such-module").string()};
+    first->runningGame().events.push_back(ModuleEvent{OpenChoice{missing}});
+    first->send(kPassInput);
+    ASSERT_TRUE(
+        platform->main->runUntil([&] { return first->runningGame().modulesNote.has_value(); }));
+    EXPECT_EQ(first->runningGame().modulesNote->rfind("Folder not found: ", 0), 0u)
+        << *first->runningGame().modulesNote;
+    EXPECT_EQ(app->screen(), first);
+
+    // The built-in module again: a new play screen with a fresh game.
+    first->runningGame().events.push_back(
+        ModuleEvent{OpenChoice{app->boot().app()->bundled.at(0)}});
+    first->send(kPassInput);
+    ASSERT_TRUE(platform->main->runUntil([&] { return app->boot().generation() == 2; }));
+    ASSERT_NE(app->screen(), nullptr);
+    EXPECT_EQ(app->screen()->runningGame().turn, 0);
+    platform->main->runPending();  // the old screen's answer finds it gone
+    EXPECT_NE(app->frame().picture, nullptr);
+}
+
+TEST(BootText, WrapsAtBlanksAndCutsLongWords) {
+    EXPECT_EQ(
+        wrapBootText("Startup failed:\nassets/ui/layout.json: not found", 20),
+        (std::vector<std::string>{"Startup failed:", "assets/ui/layout.jso", "n: not found"}));
+    EXPECT_EQ(wrapBootText("one two three", 7), (std::vector<std::string>{"one two", "three"}));
+    EXPECT_EQ(wrapBootText("a\n\nb", 5), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(wrapBootText("\xC3\xA9\xC3\xA9\xC3\xA9", 2),
+              (std::vector<std::string>{"\xC3\xA9\xC3\xA9", "\xC3\xA9"}));
+}
+
+TEST(BootText, DrawsTheBuiltInLettering) {
+    const toolkit::Image picture =
+        bootTextPicture({"Module failed to load (1 errors):", "module.json: \xC3\xA9 ~"},
+                        QuillmoorApp::kErrorColor);
+    EXPECT_EQ(picture.width(), 33 * 8);
+    EXPECT_EQ(picture.height(), 2 * kBootLineHeight);
+    EXPECT_TRUE(testing::matchesGolden(picture, "boot_text"));
+}
+
+}  // namespace
+}  // namespace quillmoor

@@ -1,0 +1,236 @@
+#include "persistence/key_value_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/persistence/store_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace quillmoor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::fileBytes;
+using testing::runSql;
+using testing::TempDir;
+
+class KeyValueStoreTest : public ::testing::Test {
+  protected:
+    std::shared_ptr<KeyValueStore> open() { return KeyValueStore::open(dir.path(), main); }
+    std::filesystem::path file() const { return dir.path() / KeyValueStore::kFileName; }
+
+    TempDir dir;
+    std::shared_ptr<toolkit::ManualMainThread> main = std::make_shared<toolkit::ManualMainThread>();
+};
+
+TEST_F(KeyValueStoreTest, NewFolderGivesAnEmptyStoreThatKeepsWhatIsWritten) {
+    dir.write("unrelated.txt", "x");
+    const std::filesystem::path folder = dir.path() / "deeper" / "quillmoor";
+    {
+        auto store = KeyValueStore::open(folder, main);
+        EXPECT_TRUE(store->keys().empty());
+        store->set("settings", "{\"music\":3}");
+        store->set("modules.last", "{}");
+        // The cache answers at once, before anything is stored.
+        EXPECT_EQ(store->get("settings"), "{\"music\":3}");
+        store->remove("modules.last");
+        EXPECT_EQ(store->get("modules.last"), std::nullopt);
+    }
+    auto again = KeyValueStore::open(folder, main);
+    EXPECT_EQ(again->keys(), std::vector<std::string>{"settings"});
+    EXPECT_EQ(again->get("settings"), "{\"music\":3}");
+}
+
+TEST_F(KeyValueStoreTest, WritesAreAppliedInCallOrder) {
+    {
+        auto store = open();
+        // Each change is a transaction of its own, synced to disk: a few dozen
+        // show the order without making the test slow.
+        for (int i = 0; i < 30; ++i) {
+            store->set("counter", std::to_string(i));
+            if (i % 3 == 0) store->remove("flip");
+            if (i % 3 == 1) store->set("flip", std::to_string(i));
+        }
+        store->set("gone", "soon");
+        store->remove("gone");
+        EXPECT_TRUE(store->flush(10s));
+    }
+    auto again = open();
+    EXPECT_EQ(again->get("counter"), "29");
+    EXPECT_EQ(again->get("flip"), "28");  // 27 removed it, 28 set it again
+    EXPECT_EQ(again->get("gone"), std::nullopt);
+}
+
+TEST_F(KeyValueStoreTest, KeysAndValuesAreStoredByteForByte) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "empty key"},
+        {"quote'key", "it's"},
+        {"x'); DROP TABLE prefs; --", "\"); DELETE FROM prefs; --"},
+        {"save.brinehollow.0", std::string("nul\0inside", 10)},
+        {std::string("key\0with nul", 12), "v"},
+        {"ümlaut ключ 鍵", "🙂"},
+        {"bad utf8 \xff\xfe", "\xc3\x28"},
+        {"big", std::string(300000, 'z')},
+        {"empty value", ""},
+    };
+    {
+        auto store = open();
+        for (const auto& [key, value] : cases)
+            store->set(key, value);
+    }
+    auto again = open();
+    for (const auto& [key, value] : cases)
+        EXPECT_EQ(again->get(key), value) << key;
+    EXPECT_EQ(again->keys().size(), cases.size());
+}
+
+TEST_F(KeyValueStoreTest, AFileThatWillNotReadFailsTheOpenAndIsLeftUntouched) {
+    std::string garbage;
+    for (int i = 0; i < 5000; ++i)
+        garbage += static_cast<char>((i * 37 + 11) % 256);
+    const std::vector<std::string> contents = {
+        garbage,
+        "SQLite format 3" + garbage,  // the right magic, a broken header
+    };
+    for (const std::string& content : contents) {
+        dir.write(std::string(KeyValueStore::kFileName), content);
+        EXPECT_THROW(open(), StoreError);
+        EXPECT_EQ(fileBytes(file()), content);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename(), KeyValueStore::kFileName);
+    }
+}
+
+TEST_F(KeyValueStoreTest, AnotherProgramsDatabaseFailsTheOpenAndIsLeftUntouched) {
+    runSql(file(), "CREATE TABLE prefs (name INTEGER); INSERT INTO prefs VALUES (1);");
+    const std::string before = fileBytes(file());
+    try {
+        open();
+        FAIL() << "opened";
+    } catch (const StoreError& error) {
+        EXPECT_NE(std::string(error.what()).find(file().string()), std::string::npos);
+    }
+    EXPECT_EQ(fileBytes(file()), before);
+}
+
+TEST_F(KeyValueStoreTest, AFolderInThePlaceOfTheFileFailsTheOpen) {
+    std::filesystem::create_directories(file());
+    EXPECT_THROW(open(), StoreError);
+    const std::filesystem::path blocked = dir.write("plain", "a file where a folder should be");
+    EXPECT_THROW(KeyValueStore::open(blocked / "quillmoor", main), StoreError);
+}
+
+TEST_F(KeyValueStoreTest, AFailedWriteIsReportedOnTheMainThreadAndKeepsItsCachedValue) {
+    {
+        auto store = open();  // makes the table
+    }
+    runSql(file(),
+           "CREATE TRIGGER refuse BEFORE INSERT ON prefs WHEN NEW.key = 'refused' "
+           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
+    std::vector<std::string> failures;
+    const std::thread::id here = std::this_thread::get_id();
+    {
+        auto store = open();
+        store->set("before", "1");
+        store->set("refused", "kept in the cache", [&](const std::string& error) {
+            EXPECT_EQ(std::this_thread::get_id(), here);
+            failures.push_back(error);
+        });
+        store->set("after", "3");
+        EXPECT_TRUE(store->flush(10s));
+        EXPECT_TRUE(failures.empty());  // nothing runs until the main thread does
+        EXPECT_TRUE(main->runUntil([&] { return !failures.empty(); }));
+        EXPECT_EQ(store->get("refused"), "kept in the cache");
+    }
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("refused by the test"), std::string::npos);
+    auto again = open();
+    EXPECT_EQ(again->get("before"), "1");
+    EXPECT_EQ(again->get("refused"), std::nullopt);
+    EXPECT_EQ(again->get("after"), "3");
+}
+
+TEST_F(KeyValueStoreTest, AWriteWaitsForAnotherProgramThenFails) {
+    auto store = KeyValueStore::open(dir.path(), main, {.busyTimeout = 50ms});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::optional<std::string> failure;
+    store->set("k", "v", [&](const std::string& error) { failure = error; });
+    EXPECT_TRUE(main->runUntil([&] { return failure.has_value(); }));
+    EXPECT_EQ(store->get("k"), "v");
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    store->set("k", "w");
+    EXPECT_TRUE(store->flush(10s));
+}
+
+// Sets or clears an environment variable for one scope.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(DefaultStoreFolder, ComesFromTheTestOverrideThenXdgThenHome) {
+    struct Case {
+        const char* storeDir;
+        const char* xdg;
+        const char* home;
+        std::optional<std::string> folder;  // none: no folder can be told
+    };
+    const std::vector<Case> cases = {
+        {"/tmp/store", "/xdg", "/home/p", "/tmp/store"},
+        {nullptr, "/xdg", "/home/p", "/xdg/quillmoor"},
+        {"", "/xdg", "/home/p", "/xdg/quillmoor"},
+        {nullptr, "relative/xdg", "/home/p", "/home/p/.local/share/quillmoor"},
+        {nullptr, nullptr, "/home/p", "/home/p/.local/share/quillmoor"},
+        {nullptr, nullptr, nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv store("QUILLMOOR_STORE_DIR", c.storeDir);
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+        ScopedEnv home("HOME", c.home);
+        if (c.folder) {
+            EXPECT_EQ(defaultStoreFolder(), std::filesystem::path(*c.folder));
+        } else {
+            EXPECT_THROW(defaultStoreFolder(), StoreError);
+        }
+    }
+}
+
+TEST(PreferencesTest, OpensOneStoreForEveryoneAndTriesAgainAfterAFailure) {
+    TempDir dir;
+    auto main = std::make_shared<toolkit::ManualMainThread>();
+    const std::filesystem::path folder = dir.path() / "prefs";
+    dir.write("prefs", "a file where the folder should be");
+    Preferences preferences(folder, main);
+    EXPECT_THROW(preferences.open(), StoreError);
+    EXPECT_TRUE(preferences.flush(1s));  // nothing open, nothing waiting
+    std::filesystem::remove(folder);
+    auto first = preferences.open();
+    EXPECT_EQ(preferences.open(), first);
+    first->set("a", "b");
+    EXPECT_TRUE(preferences.flush(10s));
+}
+
+}  // namespace
+}  // namespace quillmoor
