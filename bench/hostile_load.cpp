@@ -147,7 +147,8 @@ std::string outcome(const Bytes& package) {
     try {
         auto source = quillmoor::ModulePackage::decode(package, quillmoor::ModuleSourceKind::file,
                                                        "hostile.zip");
-        quillmoor::ModuleLoadResult result = source->loader(quillmoor::engineModuleLanguage()).load();
+        quillmoor::ModuleLoadResult result =
+            source->loader(quillmoor::engineModuleLanguage()).load();
         return std::to_string(result.report.errorCount()) + " errors, first: " +
                (result.report.errors.empty() ? "" : result.report.errors.front());
     } catch (const quillmoor::ModulePackageException& refused) {

@@ -100,7 +100,8 @@ TEST(LoaderLimits, TheJsonTextOfAModuleIsCappedInTotal) {
     EXPECT_THAT(linesOf(over.report.errors, "items.json"), ElementsAre("items.json: " + kTooLarge));
     EXPECT_EQ(over.module->spells.size(), plain.module->spells.size());
     EXPECT_EQ(over.module->maps.size(), plain.module->maps.size());
-    EXPECT_THAT(linesEnding(over.report.errors, kTooLarge), ElementsAre("items.json: " + kTooLarge));
+    EXPECT_THAT(linesEnding(over.report.errors, kTooLarge),
+                ElementsAre("items.json: " + kTooLarge));
 }
 
 TEST(LoaderLimits, MalformedBytesAreMeasuredAsTheLongerTextTheyDecodeTo) {
@@ -150,9 +151,9 @@ TEST(LoaderLimits, KeylessElementsPastTheReportCapAreCountedAsIfRead) {
 TEST(LoaderLimits, EveryListFileCountsItsKeylessElementsAsItReadsOne) {
     // Each record says its own number of lines of an element without keys;
     // past the cap every further such element counts that many.
-    for (const char* list : {"classes.json", "tiles.json", "items.json", "spells.json",
-                             "monsters.json", "arenas.json", "variables.json", "shops.json",
-                             "cutscenes.json"}) {
+    for (const char* list :
+         {"classes.json", "tiles.json", "items.json", "spells.json", "monsters.json", "arenas.json",
+          "variables.json", "shops.json", "cutscenes.json"}) {
         ModuleFiles files = emberford();
         files[list] = "[]";
         const ValidationReport none = loadModuleFiles(files).report;
