@@ -10,7 +10,7 @@ std::string moduleLoad(Input input) {
     ModuleLoadResult result = source.loader(engineModuleLanguage()).load();
     // Only a missing or broken module.json leaves no module; any module
     // carries its report.
-    if (!result.module && result.report.errors.empty()) __builtin_trap();
+    if (!result.module && result.report.errorCount() == 0) __builtin_trap();
     (void)result.playable();
     return reportSummary(result.report);
 }
