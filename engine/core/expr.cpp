@@ -708,9 +708,15 @@ void walk(const Tree& tree, std::uint32_t index, Visit& visit) {
 }
 
 // Names in order of first appearance, each once. The set keeps a condition of
-// many names linear to list.
+// many names linear to list; room for every name of the tree is taken at once,
+// so that a condition of a million names is not copied and rehashed as it
+// grows.
 class NamesOnce {
   public:
+    explicit NamesOnce(std::size_t most) {
+        seen_.reserve(most);
+        names_.reserve(most);
+    }
     void add(const std::string& name) {
         if (seen_.insert(name).second) names_.push_back(name);
     }
@@ -768,7 +774,7 @@ bool Expr::test(ExprContext& context) const {
 }
 
 std::vector<std::string> Expr::functions() const {
-    NamesOnce names;
+    NamesOnce names(tree_->names.size());
     auto visit = [&](const Node& node) {
         if (node.kind == Kind::call) names.add(tree_->names[node.a]);
     };
@@ -777,7 +783,7 @@ std::vector<std::string> Expr::functions() const {
 }
 
 std::vector<std::string> Expr::identifiers() const {
-    NamesOnce names;
+    NamesOnce names(tree_->names.size());
     auto visit = [&](const Node& node) {
         if (node.kind == Kind::identifier) names.add(tree_->names[node.a]);
     };
