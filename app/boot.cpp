@@ -1,21 +1,14 @@
 #include "app/boot.h"
 
 #include <algorithm>
-#include <cctype>
 #include <new>
 
+#include "data/text.h"
 #include "toolkit/debug_console.h"
 
 namespace quillmoor {
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
-    auto first = std::find_if_not(text.begin(), text.end(), space);
-    auto last = std::find_if_not(text.rbegin(), text.rend(), space).base();
-    return first < last ? std::string(first, last) : std::string();
-}
 
 // The first lines of an unplayable module's report on the debug console.
 void printErrors(const ValidationReport& report) {
@@ -96,7 +89,7 @@ void Boot::start() {
                 const std::shared_ptr<AppBase>& app = started.app;
 
                 std::optional<LaunchPlace> place;
-                if (target && !trimmed(*target).empty()) {
+                if (target && !trimAsciiBlanks(*target).empty()) {
                     place = ModuleOpener::parseLaunch(*target);
                 } else if (app->history.last) {
                     place = LaunchPlace{app->history.last->kind, app->history.last->location};
@@ -173,7 +166,9 @@ std::unique_ptr<Game> Boot::createGame() {
     options.create = false;
     options.title = false;
     options.saves = resources_->saves;
-    options.moduleMenu = resources_->moduleMenu();
+    // The modules page belongs to the title pages: a game without them must
+    // not be sent to it (a start message would open it and hold every key).
+    if (options.title) options.moduleMenu = resources_->moduleMenu();
     options.canQuit = true;
     return std::make_unique<Game>(resources_->module, seed(), app_->settings, std::move(options));
 }

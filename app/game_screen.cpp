@@ -1,7 +1,9 @@
 #include "app/game_screen.h"
 
 #include <algorithm>
+#include <exception>
 #include <span>
+#include <string>
 
 #include "engine/core/overloaded.h"
 #include "input/key_input.h"
@@ -142,12 +144,18 @@ void GameScreen::_applySettings(const Settings& settings) {
 void GameScreen::_openModule(const ModuleRequest& request) {
     const bool clearing = std::holds_alternative<ClearRecentModules>(request);
     std::weak_ptr<const int> alive = alive_;
-    onOpenModule_(request, [this, alive, clearing](std::optional<std::string> result) {
-        if (clearing || alive.expired()) return;
-        game_->moduleResult(result);
-        _refreshView();
-        _changed();
-    });
+    try {
+        onOpenModule_(request, [this, alive, clearing](std::optional<std::string> result) {
+            if (clearing || alive.expired()) return;
+            game_->moduleResult(result);
+            _refreshView();
+            _changed();
+        });
+    } catch (const std::exception& failure) {
+        // The opener could not even start: the player is told, and play goes on.
+        if (clearing) return;
+        game_->moduleResult(std::string("Could not open the module: ") + failure.what());
+    }
 }
 
 // ----------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "data/module_package.h"
+#include "data/text.h"
 #include "engine/core/overloaded.h"
 
 namespace quillmoor {
@@ -70,18 +71,6 @@ class Fd {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool builtinId(std::string_view id) {
     return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -138,7 +127,15 @@ std::string absolutePath(const std::string& path) {
     std::error_code ec;
     fs::path absolute = fs::absolute(path, ec);
     if (ec) return path;
-    std::string text = absolute.lexically_normal().string();
+    // "." steps and repeated or trailing separators go, so that one folder is
+    // remembered once; ".." stays, since after a link it leads where the link
+    // points, which no reading of the text alone can tell.
+    fs::path tidy;
+    for (const fs::path& part : absolute) {
+        if (part.empty() || part == ".") continue;
+        tidy /= part;
+    }
+    std::string text = tidy.string();
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
     return text;
@@ -172,7 +169,7 @@ ModuleOpener::ModuleOpener(std::shared_ptr<const toolkit::AssetBundle> assets,
     : assets_(std::move(assets)), chooser_(std::move(chooser)) {}
 
 LaunchPlace ModuleOpener::parseLaunch(std::string_view target) {
-    const std::string_view text = trimmed(target);
+    const std::string_view text = trimAsciiBlanks(target);
     constexpr std::string_view kBuiltin = "builtin:";
     if (text.starts_with(kBuiltin) && builtinId(text.substr(kBuiltin.size())))
         return {ModuleSourceKind::bundled,

@@ -114,8 +114,8 @@ inline constexpr std::uint64_t kMaxPackageFileBytes = 512ull * 1024 * 1024;
 Bytes readFileBytes(const std::string& path);
 // Whether a folder exists at the path.
 bool isDirectory(const std::string& path);
-// The path made absolute against the current folder, with "." steps and a
-// trailing separator taken off.
+// The path made absolute against the current folder, with "." steps and
+// repeated or trailing separators taken off (".." steps stay).
 std::string absolutePath(const std::string& path);
 
 // The folder holding the running program.

@@ -89,7 +89,8 @@ Json people(bool hunters) {
     Json out = Json::array();
     static const char* const kMovements[] = {"wander", "fixed", "follow", "wander"};
     for (int i = 0; i < kPeople; ++i) {
-        Json npc{{"id", "villager_" + std::to_string(i)},
+        // Ids are unique across the module, so the hunters have their own.
+        Json npc{{"id", (hunters ? "hunter_" : "villager_") + std::to_string(i)},
                  {"name", "Villager " + std::to_string(i)},
                  // Homes well away from the walked square.
                  {"x", 40 + (i % 20)},
@@ -98,6 +99,7 @@ Json people(bool hunters) {
         if (hunters && i % 3 == 0) {
             const int k = i / 3;  // 0 to 19
             npc["movement"] = "hostile";
+            npc["monster"] = "villager";
             npc["x"] = kLoopStart + 2 + (k % 5) * 4;
             npc["y"] = kLoopStart + 2 + (k / 5) * 5;
         }
@@ -150,7 +152,8 @@ std::vector<std::pair<std::string, Json>> moduleFiles() {
                                     {{"id", "water"}, {"flags", {"sail", "swim"}}},
                                     {{"id", "wall"}, {"flags", {"opaque"}}}})},
         {"items.json", Json::array()},
-        {"monsters.json", Json::array()},
+        // What a hunter fights as when it reaches the party.
+        {"monsters.json", Json::array({{{"id", "villager"}, {"name", "Villager"}}})},
         {"arenas.json", Json::array()},
         {"maps/world.json", world},
         {"maps/town.json", town},

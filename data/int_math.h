@@ -38,6 +38,11 @@ constexpr std::int64_t saturatingMul(std::int64_t a, std::int64_t b) {
                               : std::numeric_limits<std::int64_t>::min();
 }
 
+// |a - b|, saturating: the distance between two numbers along one axis.
+constexpr std::int64_t saturatingAbsDiff(std::int64_t a, std::int64_t b) {
+    return a > b ? saturatingSub(a, b) : saturatingSub(b, a);
+}
+
 // Division rounding toward negative infinity (-7 / 2 is -4). A divisor of 0
 // gives 0, and the one quotient that does not fit (min / -1) saturates.
 constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {

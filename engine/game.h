@@ -104,6 +104,13 @@ struct EnterDungeonOptions {
     std::int64_t level = 0;
 };
 
+// Named arguments of Game::_spend: the direction or the member the spell
+// asked for, when it asked.
+struct SpendOptions {
+    std::optional<Direction> dir;
+    std::optional<std::int64_t> who;
+};
+
 // A square view of Game.viewSize cells a side, row by row; none: nothing there.
 using ViewGrid = std::vector<std::optional<std::string>>;
 
@@ -514,27 +521,141 @@ class Game : public ExprContext {
 
     // Dungeons (game_dungeons.cpp)
     //
+    // The party's place is `dungeon`; its map cell (mapInstance, x, y) stays
+    // where it entered. Anything that may end a fight or the party's life
+    // (a room's events, a fight's opening rounds, a revival elsewhere) may
+    // also take the party out of the dungeon, so routines that call such
+    // things look at `dungeon` again afterwards rather than holding on to
+    // the state they were given.
+
+    // Into the dungeon of the module (every caller checks the id): a new
+    // visit of its instance, a ridden horse parked on the map, the party on
+    // foot at the cell (the dungeon's start by default), facing the first
+    // open side unless told. No line, no sound, no turn.
+    void _enterDungeon(const std::string& dungeonId, const EnterDungeonOptions& options = {});
+    // The dungeon's instance, made on first use.
+    std::shared_ptr<DungeonInstance> _dungeonInstance(const std::string& dungeonId);
+    // Of east, south, west and north, the first side of the party's cell
+    // that is neither a wall nor an energy field; east when all are.
+    Direction _openFacing(const DungeonState& state) const;
+    // A direction input: north advances, south retreats, east and west turn.
+    void _dungeonMove(Direction direction);
+    // One step, then what the cell does, then the turn.
+    void _dungeonStep(DungeonState& state, Direction direction);
+    // K, D, S and G inside a dungeon.
+    void _dungeonKlimb();
+    void _dungeonDescend();
+    void _dungeonSearch();
+    void _dungeonChest();
+    // Back to the map cell the party entered from: "Leaving..." and the
+    // ladder's sound; the caller ends the turn.
+    void _leaveDungeon();
+    // The dungeon's part of the turn: the light burns, the level's monsters
+    // attack from beside the party or move, then perhaps one more appears.
+    void _dungeonTurn(DungeonState& state);
+    // The offset of a monster's coordinate from the party's, the short way
+    // round the level (size 8: -3 to 4).
+    std::int64_t _dOffset(const DungeonState& state, std::int64_t monster,
+                          std::int64_t partyAt) const;
+    void _dSpawn(DungeonState& state, std::vector<Monster>& level);
+    // One step toward the party (dx, dy: the monster's offset from it); a
+    // peaceful monster tries one drawn direction instead. No side steps.
+    void _dApproach(DungeonState& state, Monster& monster, std::int64_t offX,
+                    std::int64_t offY);
+    bool _dMonsterCanEnter(const DungeonState& state, std::int64_t atX, std::int64_t atY) const;
+
+    // Cells, features and rooms.
+    // What the cell the party stepped onto does: fields, traps and orbs.
+    void _cellEffect(DungeonState& state, const std::string& type);
+    // The drink prompt of a fountain; ends the turn itself.
+    void _fountain(const std::string& type);
+    // The dungeon side of the spells xit, ascend and descend (the magic part
+    // casts them only inside a dungeon): xit and ascend from level 0 leave
+    // the dungeon; ascend and descend otherwise change the level when the
+    // cell above or below does not block, else say "Failed!". Always false:
+    // the cast ends the turn.
+    bool _dungeonSpell(const std::string& effect);
+    // The party, already on the room's cell, comes in from the side opposite
+    // the step: its members and the room's foes (none in a room cleared this
+    // visit) are placed on the room's ground and the fight is set. False
+    // when a fight runs already or nobody could be placed.
+    bool _enterRoom(DungeonState& state, const DungeonRoom& room, Direction step,
+                    GridPoint from);
+    // The walkable cells of the fight's ground reachable from its edge on
+    // the side (any edge for none), as cell keys.
+    std::set<std::int64_t> _roomReach(const Combat& fight, std::optional<Direction> side) const;
     // The dungeon side of fights: a member's step on a room's arena runs the
-    // room's events for the cell; a room fight that ends while a member lives
-    // takes the party out of the room; a beaten dungeon monster, already off
-    // its level, leaves its spoils.
+    // room's step events for the cell; a room fight that ends while a member
+    // lives takes the party out of the room; a beaten dungeon monster,
+    // already off its level, leaves its gold in a chest.
     void _roomEvents(Combat& fight, std::int64_t atX, std::int64_t atY);
     void _leaveRoom(Combat& fight);
     void _dungeonSpoils(DungeonState& state, const Monster& monster);
-    void _enterDungeon(const std::string& dungeonId, const EnterDungeonOptions& options = {});
-    void _dungeonMove(Direction direction);
-    void _dungeonChest();
-    void _dungeonSearch();
-    void _dungeonKlimb();
-    void _dungeonDescend();
-    void _dungeonTurn(DungeonState& state);
-    DungeonView _view(const DungeonState& state) const;
 
-    // Magic and light (game_magic.cpp)
+    // The views.
+    // The first-person view from the party's cell; reads the level's
+    // monsters without making a list.
+    DungeonView _view(const DungeonState& state) const;
+    // The overhead view of the map around the party, or of the whole
+    // dungeon level, into `peer`.
+    void _peer();
+    // The overhead picture of a dungeon cell type.
+    static std::string _peerCell(std::string_view type);
+
+    // Magic and light (game_magic.cpp, game_spells.cpp)
+    //
+    // Spells are cast from mixtures, never from raw reagents: M mixes a
+    // spell's reagents into mixtures, C spends one mixture and the caster's
+    // magic points on the spell's effect. Mixing never takes a turn.
     void _cast();
     void _mix();
     void _ignite();
     void _peerGem();
+
+    // Mixing. The first spell of the module's table with the letter; none for
+    // any other key, the empty one included.
+    const SpellDef* _spellByLetter(const std::string& key) const;
+    void _pickReagents(const SpellDef& spell, std::vector<std::string> chosen);
+    // Judges the reagents chosen and, for the spell's own set, asks how many.
+    void _mixDone(const SpellDef& spell, const std::vector<std::string>& chosen);
+    // Closes the dialogue and both of its side panels.
+    void _endMix();
+
+    // Casting. The caster is a party index; the dialogue from "Spell:" on.
+    void _castBy(std::int64_t caster);
+    // "combat", "dungeon", else the current map's kind ("world" or "town").
+    std::string _place() const;
+    // Whether the spell's places and its effect allow it here.
+    bool _castableHere(const SpellDef& spell) const;
+    // Pays the mixture and the magic points, runs the effect, then ends the
+    // member's turn in a fight, else the turn (unless a gate ended it).
+    void _spend(const SpellDef& spell, std::int64_t caster, const SpendOptions& options = {});
+    // True only when the effect ended the turn itself (a gate that moved the
+    // party).
+    bool _spellEffect(const SpellDef& spell, std::int64_t caster, std::optional<Direction> dir,
+                      std::optional<std::int64_t> who);
+    // The spell's power, or the effect's own default when it has none.
+    static std::int64_t _power(const SpellDef& spell, std::int64_t def);
+    // A damage roll: half the power (at least 1) to the power, 16 by default.
+    std::int64_t _spellDamage(const SpellDef& spell);
+
+    // Effects with a path or a place of their own (game_spells.cpp).
+    void _boltSpell(Combat& fight, const SpellDef& spell, std::int64_t caster,
+                    Direction direction);
+    // True when a field was taken away.
+    bool _dispel(Direction direction);
+    // A tile of the module that has a damage kind.
+    bool _isField(const std::optional<std::string>& tileId) const;
+    // The tile that takes a dispelled field's place: the plain tile most of
+    // the four neighbours show (the first counted, north to west, on a tie),
+    // else the module's first tile that can be walked and does no harm.
+    std::string _plainTile(
+        const std::function<std::optional<std::string>(std::int64_t, std::int64_t)>& lookup,
+        std::int64_t atX, std::int64_t atY) const;
+    void _openSpell(Direction direction);
+    void _blink(const SpellDef& spell, Direction direction);
+    // True when the party was moved; the turn has then been ended.
+    bool _gate(const SpellDef& spell);
 
     // Cutscenes (game_scenes.cpp)
     void _sceneInput(const GameInput& input);

@@ -16,7 +16,6 @@ namespace quillmoor {
 namespace {
 
 constexpr std::int64_t kMostGold = 9999;
-constexpr std::int64_t kArenaSize = 11;
 
 // The order of the random choice of a trap.
 constexpr std::array<std::string_view, 4> kTrapKinds = {"acid", "poison", "bomb", "sleep"};
@@ -313,9 +312,8 @@ void Game::setTile(const std::optional<std::string>& mapId, std::int64_t cellX, 
                    const std::string& tileId) {
     // A fight in a dungeon room changes its own arena, not a map.
     if (!mapId && combat && combat->room != nullptr) {
-        const bool onArena = cellX >= 0 && cellX < kArenaSize && cellY >= 0 && cellY < kArenaSize;
-        if (onArena && module->tiles.contains(tileId))
-            combat->tiles.put(cellY * kArenaSize + cellX, tileId);
+        if (onArena(cellX, cellY) && module->tiles.contains(tileId))
+            combat->tiles.put(arenaKey(cellX, cellY), tileId);
         return;
     }
     const std::string target = mapId ? *mapId : (mapInstance ? mapInstance->def->id : "");

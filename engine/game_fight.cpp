@@ -23,12 +23,8 @@ std::int64_t constant(const Game& game, const RuleConstant& row) {
     return game._rule(row.name, row.def);
 }
 
-std::int64_t absDiff(std::int64_t a, std::int64_t b) {
-    return a > b ? saturatingSub(a, b) : saturatingSub(b, a);
-}
-
 std::int64_t distance(GridPoint a, GridPoint b) {
-    return saturatingAdd(absDiff(a.x, b.x), absDiff(a.y, b.y));
+    return saturatingAdd(saturatingAbsDiff(a.x, b.x), saturatingAbsDiff(a.y, b.y));
 }
 
 GridPoint step(GridPoint cell, Direction d, std::int64_t times = 1) {
@@ -234,7 +230,7 @@ void Game::_combatPrompt(Combat& fight) {
 ViewGrid Game::_arenaTiles(const Combat& fight) const {
     const std::int64_t side = std::max(viewSize, 0);
     ViewGrid out(static_cast<std::size_t>(side * side));
-    const std::int64_t offset = (side - kArenaSide) / 2;
+    const std::int64_t offset = arenaViewOffset(side);
     for (std::int64_t row = 0; row < side; ++row) {
         for (std::int64_t column = 0; column < side; ++column) {
             const std::int64_t atX = column - offset;
@@ -250,7 +246,7 @@ ViewGrid Game::_arenaTiles(const Combat& fight) const {
 ViewGrid Game::_arenaSprites(const Combat& fight) const {
     const std::int64_t side = std::max(viewSize, 0);
     ViewGrid out(static_cast<std::size_t>(side * side));
-    const std::int64_t offset = (side - kArenaSide) / 2;
+    const std::int64_t offset = arenaViewOffset(side);
     auto put = [&](std::int64_t column, std::int64_t row, const std::string& sprite) {
         const std::int64_t c = saturatingAdd(column, offset);
         const std::int64_t r = saturatingAdd(row, offset);
@@ -529,7 +525,7 @@ void Game::_foeApproach(Combat& fight, Foe& foe, std::int64_t towardX, std::int6
     if (towardY > 0) vertical = Direction::south;
 
     std::vector<Direction> ways;
-    const bool upright = absDiff(towardX, 0) < absDiff(towardY, 0);
+    const bool upright = saturatingAbsDiff(towardX, 0) < saturatingAbsDiff(towardY, 0);
     for (const std::optional<Direction> d :
          upright ? std::array{vertical, horizontal} : std::array{horizontal, vertical}) {
         if (d) ways.push_back(*d);
@@ -846,8 +842,7 @@ void Game::_effect(const Combat& fight, std::vector<EffectFrame> frames) {
 }
 
 EffectFrame Game::_fx(GridPoint cell, const std::string& sprite, bool flash) const {
-    // Truncated toward zero, as the arena is laid in the view.
-    const std::int64_t offset = (static_cast<std::int64_t>(viewSize) - kArenaSide) / 2;
+    const std::int64_t offset = arenaViewOffset(viewSize);
     return EffectFrame{.x = static_cast<int>(cell.x + offset),
                        .y = static_cast<int>(cell.y + offset),
                        .sprite = sprite,

@@ -14,10 +14,6 @@ std::int64_t constant(const Game& game, const RuleConstant& row) {
     return game._rule(row.name, row.def);
 }
 
-std::int64_t magnitude(std::int64_t value) {
-    return value < 0 ? saturatingSub(0, value) : value;
-}
-
 // The offset along one axis of a wrapping map, the shorter way round
 // (for a size of 64: -31 to 32).
 std::int64_t aroundWrap(std::int64_t offset, std::int64_t size) {
@@ -143,15 +139,17 @@ void Game::_moveMonsters() {
         if (live == map->monsters.end()) continue;
         Monster& monster = *live;
         const auto [offX, offY] = _offset(monster.x, monster.y);
+        const std::int64_t awayX = saturatingAbsDiff(offX, 0);
+        const std::int64_t awayY = saturatingAbsDiff(offY, 0);
 
-        if (magnitude(offX) > despawn || magnitude(offY) > despawn) {
+        if (awayX > despawn || awayY > despawn) {
             map->monsters.erase(live);
             continue;
         }
 
         const MonsterDef& def = *monster.def;
         const bool peaceful = def.flags.has("peaceful");
-        if (!peaceful && saturatingAdd(magnitude(offX), magnitude(offY)) == 1 && !party.aloft) {
+        if (!peaceful && saturatingAdd(awayX, awayY) == 1 && !party.aloft) {
             if (combat) return;
             _say("Attacked by " + def.name + "!");
             _sfx("player_hurt");
@@ -184,7 +182,7 @@ void Game::_approach(Monster& monster, std::int64_t offX, std::int64_t offY) {
     if (offY >= 1) vertical = Direction::north;
     if (offY < 0) vertical = Direction::south;
 
-    const bool upright = magnitude(offX) < magnitude(offY);
+    const bool upright = saturatingAbsDiff(offX, 0) < saturatingAbsDiff(offY, 0);
     const std::optional<Direction> first = upright ? vertical : horizontal;
     const std::optional<Direction> second = upright ? horizontal : vertical;
     auto tryStep = [&](Direction way) {

@@ -22,14 +22,9 @@ std::int64_t constant(const Game& game, const RuleConstant& row) {
     return game._rule(row.name, row.def);
 }
 
-// |a - b|, saturating.
-std::int64_t absDiff(std::int64_t a, std::int64_t b) {
-    return a > b ? saturatingSub(a, b) : saturatingSub(b, a);
-}
-
 // Manhattan distance on raw coordinates.
 std::int64_t distance(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
-    return saturatingAdd(absDiff(ax, bx), absDiff(ay, by));
+    return saturatingAdd(saturatingAbsDiff(ax, bx), saturatingAbsDiff(ay, by));
 }
 
 // The people's moves as one phase over the map's occupancy snapshot: made
@@ -203,8 +198,8 @@ void Game::_moveNpcs() {
             const Direction way = directionAt(rng.nextInt(4));
             const std::int64_t toX = saturatingAdd(npc.x, dx(way));
             const std::int64_t toY = saturatingAdd(npc.y, dy(way));
-            if (absDiff(toX, npc.def->at.x) <= radius && absDiff(toY, npc.def->at.y) <= radius &&
-                _npcCanEnter(toX, toY)) {
+            if (saturatingAbsDiff(toX, npc.def->at.x) <= radius &&
+                saturatingAbsDiff(toY, npc.def->at.y) <= radius && _npcCanEnter(toX, toY)) {
                 npc.x = toX;
                 npc.y = toY;
                 phase.moved(npc, from);

@@ -15,8 +15,6 @@
 namespace quillmoor {
 namespace {
 
-constexpr int kArenaSize = 11;
-
 // More scenes than this starting within one input or timer step can only be
 // scenes that end at once and queue one another for ever.
 constexpr int kMaxScenesInARow = 100;
@@ -229,7 +227,7 @@ ViewGrid Game::_sceneTiles(const CutscenePlayer& player) const {
 
     if (const ArenaDef* arena = arenaStage(*module, def)) {
         // The arena centred in the view, the offset truncated toward zero.
-        const int offset = (n - kArenaSize) / 2;
+        const std::int64_t offset = arenaViewOffset(n);
         for (int row = 0; row < n; ++row) {
             for (int column = 0; column < n; ++column) {
                 const std::int64_t arenaX = column - offset;
@@ -279,7 +277,7 @@ ViewGrid Game::_sceneSprites(const CutscenePlayer& player) const {
     // map only a cell of the map itself, however the map wraps.
     auto place = [&](std::int64_t cellX, std::int64_t cellY, const std::string& sprite) {
         if (onArena) {
-            const std::int64_t offset = (n - kArenaSize) / 2;
+            const std::int64_t offset = arenaViewOffset(n);
             const std::int64_t column = saturatingAdd(cellX, offset);
             const std::int64_t row = saturatingAdd(cellY, offset);
             if (column < 0 || row < 0 || column >= n || row >= n) return;

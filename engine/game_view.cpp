@@ -17,7 +17,6 @@
 namespace quillmoor {
 namespace {
 
-constexpr int kArenaSize = 11;
 constexpr int kSheetLines = 8;
 
 // Glyphs of the font: arrows by the direction they point, and the sexes.
@@ -230,8 +229,7 @@ std::optional<GridPoint> Game::tapCenter() const {
     if (!combat || cutscene) return std::nullopt;
     const GridPoint* at = combat->positions.find(combat->actor);
     if (at == nullptr) return std::nullopt;
-    // The arena is centred in the view, the offset truncated toward zero.
-    const std::int64_t offset = (viewSize - kArenaSize) / 2;
+    const std::int64_t offset = arenaViewOffset(viewSize);
     return GridPoint{saturatingAdd(at->x, offset), saturatingAdd(at->y, offset)};
 }
 

@@ -53,7 +53,10 @@ HudPainter::HudPainter(BitmapFont& font, const ImageStore& images, ScreenLayout 
       pageFrame_(layout_, {.boxes = std::vector<CellRect>{layout_.creationBox()},
                            .hlines = std::vector<CellRect>{}}),
       sceneFrame_(layout_, {.boxes = std::vector<CellRect>{layout_.titleScene()},
-                            .hlines = std::vector<CellRect>{}}) {}
+                            .hlines = std::vector<CellRect>{}}),
+      dungeon_(images_, {.dark = layout_.dungeonDark(),
+                         .fade = layout_.dungeonFade(),
+                         .scale = layout_.dungeonScale()}) {}
 
 // ----------------------------------------------------------------------
 // Texts
@@ -134,8 +137,10 @@ void HudPainter::_paintMap(Canvas& canvas) {
         _paintPeer(canvas, *peer, left, top, cell * wide);
         return;
     }
-    // The first-person view has a painter of its own.
-    if (view_.dungeonView()) return;
+    if (const std::optional<DungeonView> dungeon = view_.dungeonView()) {
+        dungeon_.paint(canvas, *dungeon, left, top, cell * wide);
+        return;
+    }
 
     const Game& game = view_.game();
     const ViewGrid& tiles = view_.view();

@@ -9,14 +9,17 @@
 // It holds no game state: every value comes from its PlayView at paint time,
 // and all animation from the view's clock (the tile frame is clock div
 // animation.tileFrameMs, the cursor shows while clock div text.cursorBlinkMs
-// is even). Between paints it keeps only the font's tinted sheets. Painting
-// allocates no pictures: glyphs come from the tinted sheets and every tile and
-// sprite is one draw of a picture the image store decoded before play.
+// is even). Between paints it keeps only the font's tinted sheets and the
+// dungeon painter's picture of the last first-person view. Painting allocates
+// no pictures but that one, once per change of the view: glyphs come from the
+// tinted sheets and every tile and sprite is one draw of a picture the image
+// store decoded before play.
 
 #include <cstdint>
 #include <string>
 
 #include "render/bitmap_font.h"
+#include "render/dungeon_painter.h"
 #include "render/frame_painter.h"
 #include "render/image_store.h"
 #include "render/play_view.h"
@@ -87,6 +90,7 @@ class HudPainter final : public QuillmoorPainter {
     FramePainter screenFrame_;
     FramePainter pageFrame_;
     FramePainter sceneFrame_;
+    DungeonPainter dungeon_;
 };
 
 }  // namespace quillmoor

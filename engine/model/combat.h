@@ -33,6 +33,12 @@ constexpr std::int64_t arenaKey(std::int64_t x, std::int64_t y) {
 constexpr bool onArena(std::int64_t x, std::int64_t y) {
     return x >= 0 && x < kArenaSide && y >= 0 && y < kArenaSide;
 }
+// Where the arena starts in a square view of that many cells a side: centred,
+// the odd cell truncated toward zero (0 for 11, 1 for 13, -1 for 9). Arena
+// cell (x, y) shows at view cell (x + offset, y + offset).
+constexpr std::int64_t arenaViewOffset(std::int64_t viewSize) {
+    return (viewSize - kArenaSide) / 2;
+}
 
 // One foe of a fight.
 struct Foe {

@@ -104,8 +104,9 @@ TEST_F(BootTest, WithNothingChosenTheBuiltInModuleIsPlayed) {
     EXPECT_FALSE(game->menuPage);
     EXPECT_TRUE(game->canQuit);
     EXPECT_EQ(game->saves, b.resources()->saves);
-    ASSERT_TRUE(game->moduleMenu);
-    EXPECT_EQ(game->moduleMenu->current.location, kBuiltin);
+    // No title pages yet, so no modules page to send the game to.
+    EXPECT_FALSE(game->moduleMenu);
+    EXPECT_EQ(b.resources()->moduleMenu()->current.location, kBuiltin);
 }
 
 TEST_F(BootTest, ALaunchTargetThatFailsFallsBackWithItsMessage) {

@@ -45,6 +45,7 @@ class GameScreenTest : public ::testing::Test {
             [this](const ModuleRequest& request,
                    std::function<void(std::optional<std::string>)> done) {
                 requests.push_back(request);
+                if (requestsFail) throw std::runtime_error("no opener");
                 answers.push_back(std::move(done));
             },
             std::move(startMessage), ScreenServices{scheduler, clipboard, exitControl},
@@ -70,6 +71,7 @@ class GameScreenTest : public ::testing::Test {
         std::make_shared<toolkit::RecordingExitControl>();
     std::unique_ptr<GameScreen> screen;
     int gamesMade = 0;
+    bool requestsFail = false;  // the opener throws instead of answering
     std::vector<ModuleRequest> requests;
     std::vector<std::function<void(std::optional<std::string>)>> answers;
 };
@@ -268,6 +270,22 @@ TEST_F(GameScreenTest, CarriesOutSoundsSettingsModuleRequestsAndQuitting) {
     answers[0]("Download timed out.");
     EXPECT_EQ(game().modulesNote, "Download timed out.");
     EXPECT_GT(screen->versionValue(), version);
+}
+
+TEST_F(GameScreenTest, AnOpenerThatFailsIsReportedAndPlayGoesOn) {
+    open();
+    requestsFail = true;
+    game().events.push_back(ModuleEvent{OpenModuleUrl{"https://example.invalid/m.zip"}});
+    const std::int64_t turn = game().turn;
+    EXPECT_NO_THROW(screen->send(kPassInput));
+    EXPECT_EQ(game().turn, turn + 1);
+    EXPECT_EQ(game().modulesNote, "Could not open the module: no opener");
+
+    // Clearing the list has nothing to report.
+    game().modulesNote.reset();
+    game().events.push_back(ModuleEvent{ClearRecentModules{}});
+    EXPECT_NO_THROW(screen->send(kPassInput));
+    EXPECT_EQ(game().modulesNote, std::nullopt);
 }
 
 TEST_F(GameScreenTest, LateResultsReachNoScreenThatIsGone) {

@@ -31,6 +31,11 @@ class InFolder {
 TEST(ParseLaunch, TellsBuiltInWebAndDiskPlaces) {
     TempDir dir;
     std::filesystem::create_directories(dir.path() / "mod folder");
+    // A link into another tree: "link/.." is where the link points, not here.
+    std::filesystem::create_directories(dir.path() / "elsewhere" / "inner");
+    std::filesystem::create_directories(dir.path() / "elsewhere" / "beside");
+    std::filesystem::create_directory_symlink(dir.path() / "elsewhere" / "inner",
+                                              dir.path() / "link");
     InFolder here(dir.path());
     const std::string root = std::filesystem::current_path().string();
     struct Case {
@@ -50,6 +55,8 @@ TEST(ParseLaunch, TellsBuiltInWebAndDiskPlaces) {
         {"./mod folder/", {ModuleSourceKind::folder, root + "/mod folder"}},
         {"missing.zip", {ModuleSourceKind::file, root + "/missing.zip"}},
         {root + "/mod folder", {ModuleSourceKind::folder, root + "/mod folder"}},
+        {"link/../beside", {ModuleSourceKind::folder, root + "/link/../beside"}},
+        {".//link/./..//beside/", {ModuleSourceKind::folder, root + "/link/../beside"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ModuleOpener::parseLaunch(c.target), c.place) << c.target;

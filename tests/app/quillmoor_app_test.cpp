@@ -78,6 +78,20 @@ TEST_F(QuillmoorAppTest, BlackWhileLoadingThenThePlayScreen) {
     EXPECT_NE(app->frame().version, playing.version);
 }
 
+TEST_F(QuillmoorAppTest, AfterALaunchTargetFailsTheBuiltInModuleStillPlays) {
+    // The start message waits for the title's modules page; until a game has
+    // that page it must not take the player's keys away from play.
+    start(withBuiltin(), {"/no-such-folder-of-quillmoor/module.zip"});
+    waitForBoot();
+    ASSERT_NE(app->screen(), nullptr);
+    ASSERT_TRUE(app->boot().startMessage());
+    Game& game = app->screen()->runningGame();
+    EXPECT_FALSE(game.menuPage);
+    const std::int64_t turn = game.turn;
+    EXPECT_TRUE(app->key({.key = toolkit::Key::space, .character = " "}));
+    EXPECT_EQ(app->screen()->runningGame().turn, turn + 1);
+}
+
 TEST_F(QuillmoorAppTest, AFailedStartShowsItsTextInRedWithBuiltInGlyphs) {
     // No font sheet at all: the text must still show.
     AssetFiles files = withBuiltin();

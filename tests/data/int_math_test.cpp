@@ -27,6 +27,10 @@ TEST(IntMath, SumsAndProductsSaturate) {
     EXPECT_EQ(saturatingMul(kMax, 2), kMax);
     EXPECT_EQ(saturatingMul(kMax, -2), kMin);
     EXPECT_EQ(saturatingMul(-4, 25), -100);
+    EXPECT_EQ(saturatingAbsDiff(3, 10), 7);
+    EXPECT_EQ(saturatingAbsDiff(-4, 0), 4);
+    EXPECT_EQ(saturatingAbsDiff(kMax, kMin), kMax);
+    EXPECT_EQ(saturatingAbsDiff(kMin, 0), kMax);
 }
 
 TEST(IntMath, FloorDivisionAndModulo) {

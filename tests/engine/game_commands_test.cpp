@@ -148,10 +148,15 @@ TEST_F(Commands, ADungeonRefusesTheCommandsOfMapsAndGivesOthersTheirDungeonMeani
             EXPECT_EQ(sounds(), std::vector<std::string>{"error"});
         } else {
             EXPECT_EQ(lines().front(), kPrompt + c.label);
-            // Searching, chests and ladders are the dungeon's own: no map
-            // refusal such as "Klimb what?".
-            if (std::string_view("DGKS").find(c.key) != std::string_view::npos) {
-                EXPECT_EQ(logText().find("what?"), std::string::npos);
+            // Searching, chests and ladders are the dungeon's own: on bare
+            // floor each gives the dungeon's answer, not the map's.
+            const std::map<char, std::string> own = {{'D', "Descend what?"},
+                                                     {'G', "Not here!"},
+                                                     {'K', "Klimb what?"},
+                                                     {'S', "Nothing here!"}};
+            if (const auto answer = own.find(c.key); answer != own.end()) {
+                ASSERT_GE(lines().size(), 2u);
+                EXPECT_EQ(lines()[1], answer->second);
             }
         }
     }

@@ -490,7 +490,7 @@ TEST_F(Routing, DirectionsMoveOnMapsAndStepInDungeons) {
         std::shared_ptr<const DungeonDef>(game->module, game->module->dungeons.find("crypt")));
     game->dungeon = DungeonState{.instance = instance};
     press(DirectionInput{Direction::north});
-    EXPECT_EQ(lines().front(), kPrompt);
+    EXPECT_EQ(lines().front(), kPrompt + "Advance");
 }
 
 TEST_F(Routing, ACutsceneTakesInputBeforeAnOpenPrompt) {

@@ -126,14 +126,15 @@ TEST_F(Seams, ATorchLightsTheDungeonOnlyWhenOneIsCarried) {
     EXPECT_EQ(logText(), kPrompt + "Ignite torch||" + kPrompt);
     EXPECT_EQ(sounds(), std::vector<std::string>{"door"});
     EXPECT_FALSE(game->party.items.contains("lamp"));
-    EXPECT_EQ(game->party.light, 100);
+    // The turn that lighting takes burns one of the torch's turns.
+    EXPECT_EQ(game->party.light, 99);
     EXPECT_EQ(game->turn, 1);
 
     // A torch never shortens a longer light.
     game->party.items.put("torch", 2);
     game->party.light = 150;
     press(CharInput{"i"});
-    EXPECT_EQ(game->party.light, 150);
+    EXPECT_EQ(game->party.light, 149);
     EXPECT_EQ(*game->party.items.find("torch"), 1);
 }
 

@@ -315,6 +315,25 @@ TEST(GoldenHud, TownWithTheBaseArt) {
     EXPECT_TRUE(matchesGolden(hud.paint(0), "hud_town"));
 }
 
+// The fixture's mine in first person with the base theme's art: the map area
+// shows the dungeon painter's picture, the frame the level and the facing.
+TEST(GoldenHud, DungeonWithTheBaseArt) {
+    ModuleLoadResult loaded = testing::loadFixtureModule("emberford");
+    ASSERT_TRUE(loaded.playable()) << loaded.report.toString();
+    auto bundle = std::make_shared<toolkit::DirectoryAssetBundle>(QUILLMOOR_BUNDLE_DIR);
+    Hud hud(loaded.module, baseLayout(), bundle);
+    hud.game->_enterDungeon("old_mine", {.at = GridPoint{1, 6}, .facing = Direction::east});
+    hud.game->party.light = 40;
+    const Image first = hud.paint(0);
+    EXPECT_TRUE(matchesGolden(first, "hud_dungeon"));
+    // A blink later the map area is the same picture.
+    const Image later = hud.paint(400);
+    for (int y = 12; y < 12 + 176; ++y) {
+        for (int x = 8; x < 8 + 176; ++x)
+            ASSERT_EQ(later.colorAt(x, y), first.colorAt(x, y)) << x << "," << y;
+    }
+}
+
 // --- Behaviour ------------------------------------------------------------------------
 
 TEST(HudPainterMap, ACellWithoutATileShowsNeitherTileNorSprite) {

@@ -91,7 +91,12 @@ Json& TestModule::dungeon(const std::string& id, std::vector<std::string> rows) 
     object["id"] = id;
     object["name"] = id;
     object["size"] = rows.size();
-    object["legend"] = json(R"({".": "floor", "#": "wall"})");
+    object["legend"] = json(R"({".": "floor", "#": "wall", "+": "door", "s": "secret_door",
+        "<": "ladder_up", ">": "ladder_down", "=": "ladder_both", "$": "chest", "_": "altar",
+        "o": "orb", "F": "fountain_plain", "H": "fountain_heal", "C": "fountain_cure",
+        "P": "fountain_poison", "A": "fountain_acid", "^": "trap_pit", "*": "trap_rocks",
+        "w": "trap_wind", "p": "field_poison", "f": "field_fire", "z": "field_sleep",
+        "e": "field_energy", "R": "room"})");
     object["levels"] = Json::array({Json{{"rows", std::move(rows)}}});
     object["start"] = Json{{"x", 0}, {"y", 0}};
     for (auto& [known, existing] : dungeons) {

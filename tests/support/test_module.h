@@ -63,8 +63,13 @@ class TestModule {
     // Adds (or replaces) a map drawn with the default legend and the rows;
     // keys of `extra` are added to the map's object. Returns the map's object.
     Json& map(const std::string& id, std::vector<std::string> rows, const Json& extra = Json());
-    // Adds (or replaces) a one-level dungeon of square rows with the legend
-    // "." floor, "#" wall, arriving at (0, 0). Returns the dungeon's object.
+    // Adds (or replaces) a one-level dungeon of square rows, arriving at
+    // (0, 0), with a legend of every cell type: "." floor, "#" wall, "+" door,
+    // "s" secret_door, "<" ladder_up, ">" ladder_down, "=" ladder_both,
+    // "$" chest, "_" altar, "o" orb, the fountains "F" plain, "H" heal,
+    // "C" cure, "P" poison, "A" acid, the traps "^" pit, "*" rocks, "w" wind,
+    // the fields "p" poison, "f" fire, "z" sleep, "e" energy, and "R" room.
+    // More levels go into its "levels" list. Returns the dungeon's object.
     Json& dungeon(const std::string& id, std::vector<std::string> rows);
     // The object of a map added before.
     Json& mapJson(const std::string& id);
