@@ -1,6 +1,7 @@
 #include "app/boot.h"
 
 #include <algorithm>
+#include <new>
 
 #include "data/text.h"
 #include "toolkit/debug_console.h"
@@ -22,6 +23,9 @@ std::string openFailure(const std::exception_ptr& failure) {
         std::rethrow_exception(failure);
     } catch (const ModulePackageException& error) {
         return error.message;
+    } catch (const std::bad_alloc&) {
+        // A hostile module may ask for more than there is; the game goes on.
+        return "Could not open the module: not enough memory";
     } catch (const std::exception& error) {
         return std::string("Could not open the module: ") + error.what();
     } catch (...) {
@@ -106,9 +110,11 @@ void Boot::start() {
                         started.resources = std::move(builtin);
                     } else {
                         printErrors(builtin->report);
+                        // Every error found, also those the report only counted.
                         const std::vector<std::string>& errors = builtin->report.errors;
                         std::string text = "Module failed to load (" +
-                                           std::to_string(errors.size()) + " errors):";
+                                           std::to_string(builtin->report.errorCount()) +
+                                           " errors):";
                         for (std::size_t i = 0; i < std::min<std::size_t>(errors.size(), 10); ++i)
                             text += "\n" + errors[i];
                         started.error = text;

@@ -1,11 +1,13 @@
 #include "app/game_resources.h"
 
 #include <cctype>
+#include <string_view>
 
 #include "data/builtin_tables.h"
 #include "data/engine_version.h"
 #include "data/json.h"
 #include "data/module_loader.h"
+#include "data/text.h"
 #include "engine/core/module_language.h"
 #include "toolkit/png.h"
 
@@ -104,16 +106,28 @@ std::shared_ptr<GameResources> GameResources::load(std::shared_ptr<AppBase> app,
             applyOverlay(resources->layout, assets.readText(name),
                          "theme " + *theme + " ui/layout.json", report);
     }
-    if (source->hasFile("ui/layout.json"))
-        applyOverlay(resources->layout, source->readText("ui/layout.json").get(), "ui/layout.json",
-                     report);
+    if (source->hasFile("ui/layout.json")) {
+        // The size is checked on the bytes, before they are decoded or parsed:
+        // a package may hold hundreds of megabytes under this name.
+        SharedBytes bytes = source->readBytes("ui/layout.json").get();
+        if (bytes && bytes->size() > kMaxOverlayBytes) {
+            report.warn("ui/layout.json", "",
+                        "layout overlay not read: file too large (at most " +
+                            std::to_string(kMaxOverlayBytes / 1024) + " KiB)");
+        } else if (bytes) {
+            applyOverlay(resources->layout,
+                         decodeUtf8Text(std::string_view(
+                             reinterpret_cast<const char*>(bytes->data()), bytes->size())),
+                         "ui/layout.json", report);
+        }
+    }
 
     resources->font = chooseFont(*app, *source, resources->module.get(), theme, report);
     if (!resources->font) resources->font = app->font;
 
     resources->images = std::make_shared<ImageStore>(resources->layout.tileArtSize(), source,
                                                      theme, app->assets);
-    if (resources->module && report.errors.empty()) {
+    if (resources->module && report.errorCount() == 0) {
         resources->images->init();
         resources->images->preloadAll();
     }
@@ -129,12 +143,14 @@ std::optional<std::string> GameResources::theme() const {
     return module ? module->info.theme : std::nullopt;
 }
 
+// A report counts errors past its caps without keeping their lines: the count
+// decides, and the first kept line, if any, is shown.
 bool GameResources::playable() const {
-    return module && report.errors.empty();
+    return module && report.errorCount() == 0;
 }
 
 std::string GameResources::problem() const {
-    if (!module && report.errors.empty()) return "This is not a game module.";
+    if (!module && report.errorCount() == 0) return "This is not a game module.";
     if (module && module->info.minEngineVersion) {
         const std::string& version = *module->info.minEngineVersion;
         if (EngineVersion::isValid(version) && !EngineVersion::supports(version)) {
@@ -144,10 +160,10 @@ std::string GameResources::problem() const {
             return text + ". Please update the engine.";
         }
     }
-    if (report.errors.empty()) return {};
-    const std::size_t count = report.errors.size();
+    const std::size_t count = report.errorCount();
+    if (count == 0) return {};
     return "The module has " + std::to_string(count) + " error" + (count == 1 ? "" : "s") + ": " +
-           report.errors.front();
+           (report.errors.empty() ? std::string() : report.errors.front());
 }
 
 std::shared_ptr<ModuleMenu> GameResources::moduleMenu() const {

@@ -6,6 +6,7 @@
 // pictures and the save slots. A new GameResources is made for every module
 // opened and is not changed afterwards.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@
 namespace quillmoor {
 
 struct GameResources {
+    // A module's ui/layout.json larger than this is not read: a real overlay
+    // holds a few kilobytes.
+    static constexpr std::size_t kMaxOverlayBytes = 1024 * 1024;
+
     std::shared_ptr<AppBase> app;
     std::shared_ptr<const ModuleSource> source;
     std::shared_ptr<ImageStore> images;

@@ -1,6 +1,8 @@
 #include "data/json.h"
 
+#include <array>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -47,15 +49,92 @@ std::size_t firstTooDeep(std::string_view text) {
     return std::string_view::npos;
 }
 
+// How many elements the large lists and objects of a text hold, by the order in
+// which they open: the parser does not say, and a list grown one element at a
+// time moves every element it holds at each doubling and may briefly take half
+// as much memory again. A text of millions of elements is read far faster, and
+// in no more memory than it keeps, when each container takes its size at once.
+// Counts are taken by commas outside strings, so for malformed text they may be
+// wrong; they are only ever room reserved, and the parse still decides.
+class ContainerSizes {
+  public:
+    explicit ContainerSizes(std::string_view text) {
+        struct Open {
+            std::size_t ordinal;
+            std::size_t commas = 0;
+            bool any = false;
+        };
+        std::vector<Open> open;
+        std::size_t ordinal = 0;
+        bool inString = false;
+        bool escaped = false;
+        for (char c : text) {
+            if (inString) {
+                if (escaped) {
+                    escaped = false;
+                } else if (c == '\\') {
+                    escaped = true;
+                } else if (c == '"') {
+                    inString = false;
+                }
+                continue;
+            }
+            switch (c) {
+                case ' ':
+                case '\t':
+                case '\n':
+                case '\r':
+                    break;
+                case '[':
+                case '{':
+                    if (!open.empty()) open.back().any = true;
+                    // Deeper text fails to parse; its sizes are never asked for.
+                    if (open.size() >= static_cast<std::size_t>(kMaxJsonDepth)) return;
+                    open.push_back({ordinal++});
+                    break;
+                case ']':
+                case '}':
+                    if (open.empty()) return;
+                    if (open.back().any && open.back().commas + 1 >= kLarge)
+                        sizes_.emplace(open.back().ordinal, open.back().commas + 1);
+                    open.pop_back();
+                    break;
+                case ',':
+                    if (!open.empty()) ++open.back().commas;
+                    break;
+                case '"':
+                    inString = true;
+                    [[fallthrough]];
+                default:
+                    if (!open.empty()) open.back().any = true;
+                    break;
+            }
+        }
+    }
+
+    // The size of the container that opens as the ordinal-th of the text
+    // (from 0), or 0 when it is small or unknown.
+    std::size_t of(std::size_t ordinal) const {
+        auto found = sizes_.find(ordinal);
+        return found == sizes_.end() ? 0 : found->second;
+    }
+
+  private:
+    // Smaller containers grow as usual; they cost little either way.
+    static constexpr std::size_t kLarge = 64;
+    std::unordered_map<std::size_t, std::size_t> sizes_;
+};
+
 // Builds the document like nlohmann's own DOM parser, but finds repeated keys of
 // large objects through a side index: the ordered object type searches linearly,
-// which would make a hostile object of many keys quadratic to read.
+// which would make a hostile object of many keys quadratic to read. Large
+// containers take their room at once (ContainerSizes).
 class DomBuilder {
   public:
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
-    explicit DomBuilder(Json& root) : root_(root) {}
+    DomBuilder(Json& root, const ContainerSizes& sizes) : root_(root), sizes_(sizes) {}
 
     bool null() { return put(nullptr); }
     bool boolean(bool v) { return put(v); }
@@ -66,7 +145,10 @@ class DomBuilder {
     bool binary(binary_t& v) { return put(Json::binary(std::move(v))); }
 
     bool start_object(std::size_t) {
-        frames_.push_back({place(Json::object()), nullptr});
+        Json* object = place(Json::object());
+        if (std::size_t size = sizes_.of(opened_++))
+            object->get_ref<Json::object_t&>().reserve(size);
+        frames_.push_back({object, nullptr});
         return withinDepth();
     }
     bool end_object() {
@@ -74,7 +156,9 @@ class DomBuilder {
         return true;
     }
     bool start_array(std::size_t) {
-        frames_.push_back({place(Json::array()), nullptr});
+        Json* array = place(Json::array());
+        if (std::size_t size = sizes_.of(opened_++)) array->get_ref<Json::array_t&>().reserve(size);
+        frames_.push_back({array, nullptr});
         return withinDepth();
     }
     bool end_array() {
@@ -162,6 +246,8 @@ class DomBuilder {
     }
 
     Json& root_;
+    const ContainerSizes& sizes_;
+    std::size_t opened_ = 0;  // containers started so far
     std::vector<Frame> frames_;
     Json* slot_ = nullptr;
     bool failed_ = false;
@@ -182,7 +268,9 @@ std::string describe(const std::string& what) {
 
 }  // namespace
 
-JsonParseResult parseJson(std::string_view text) {
+namespace {
+
+JsonParseResult parseWithin(std::string_view text) {
     JsonParseResult result;
     // Too deep a nesting anywhere in the text is the fault reported, even
     // after an earlier syntax error. Parsing stops at the cap, so the text is
@@ -195,11 +283,16 @@ JsonParseResult parseJson(std::string_view text) {
         return true;
     };
     Json value;
-    DomBuilder builder(value);
+    ContainerSizes sizes(text);
+    DomBuilder builder(value, sizes);
     bool ok = false;
     try {
         ok = Json::sax_parse(text, &builder, nlohmann::detail::input_format_t::json, true, false);
+    } catch (const std::bad_alloc&) {
+        freeJson(value);
+        throw;
     } catch (const std::exception& e) {
+        freeJson(value);
         if (tooDeep()) return result;
         // The parser reports faults through the handler; anything thrown past
         // it is still only a bad document.
@@ -207,6 +300,7 @@ JsonParseResult parseJson(std::string_view text) {
         return result;
     }
     if (!ok || builder.failed() || builder.tooDeep()) {
+        freeJson(value);
         if (tooDeep()) return result;
         result.error = describe(builder.message());
         std::size_t at = builder.byte() > 0 ? builder.byte() - 1 : 0;
@@ -215,6 +309,56 @@ JsonParseResult parseJson(std::string_view text) {
     }
     result.value = std::move(value);
     return result;
+}
+
+}  // namespace
+
+void freeJson(Json& value) {
+    // Each container listed is the last element of the one listed below it,
+    // so taking elements off the back never moves a container still listed.
+    // The list takes no memory: deeper than any parsed document may be, the
+    // rest is left to the destructor.
+    std::array<Json*, kMaxJsonDepth + 1> open;
+    std::size_t depth = 0;
+    auto isFull = [](const Json& v) { return (v.is_array() || v.is_object()) && !v.empty(); };
+    if (isFull(value)) open[depth++] = &value;
+    while (depth > 0) {
+        Json& top = *open[depth - 1];
+        if (top.empty()) {
+            --depth;
+            continue;
+        }
+        Json& last = top.is_array() ? top.get_ref<Json::array_t&>().back()
+                                    : top.get_ref<Json::object_t&>().back().second;
+        if (isFull(last) && depth < open.size()) {
+            open[depth++] = &last;
+        } else if (top.is_array()) {
+            top.get_ref<Json::array_t&>().pop_back();
+        } else {
+            top.get_ref<Json::object_t&>().pop_back();
+        }
+    }
+    value = nullptr;
+}
+
+std::shared_ptr<const Json> shareJson(Json&& value) {
+    return std::shared_ptr<const Json>(new Json(std::move(value)), [](const Json* document) {
+        // Nothing else holds the document any more.
+        freeJson(const_cast<Json&>(*document));
+        delete document;
+    });
+}
+
+JsonParseResult parseJson(std::string_view text) {
+    try {
+        return parseWithin(text);
+    } catch (const std::bad_alloc&) {
+        // Whatever was built is gone by now.
+        JsonParseResult result;
+        result.error = "not enough memory";
+        result.outOfMemory = true;
+        return result;
+    }
 }
 
 }  // namespace quillmoor

@@ -89,9 +89,24 @@ ValidationReport& JsonNode::report() const {
     return *link_->root->report;
 }
 
+std::shared_ptr<const JsonNode::Link> JsonNode::ownLink() const {
+    if (index_ == kNoIndex) return link_;
+    auto link = std::make_shared<Link>();
+    link->parent = link_;
+    link->root = link_->root;
+    link->index = index_;
+    link->isIndex = true;
+    return link;
+}
+
 std::string JsonNode::path() const {
     std::string out;
     link_->appendPath(out);
+    if (index_ != kNoIndex) {
+        out += '[';
+        out += std::to_string(index_);
+        out += ']';
+    }
     return out;
 }
 
@@ -107,13 +122,18 @@ const Json* JsonNode::lookup(std::string_view key) const {
     return &*found;
 }
 
+// Past the report's cap a line is only counted, so its path is not built: a
+// hostile list can make millions of lines, and their paths cost more than the
+// reading itself.
 void JsonNode::errorAt(std::string_view key, std::string_view message) const {
-    report().error(file(), pathOf(key), message);
+    ValidationReport& out = report();
+    if (out.errorsFull()) return out.error({}, {}, {});
+    out.error(file(), pathOf(key), message);
 }
 
 JsonNode JsonNode::operator[](std::string_view key) const {
     auto link = std::make_shared<Link>();
-    link->parent = link_;
+    link->parent = ownLink();
     link->root = link_->root;
     link->key = std::string(key);
     return JsonNode(lookup(key), std::move(link));
@@ -123,12 +143,7 @@ JsonNode JsonNode::at(std::size_t i) const {
     const Json* v = value();
     const Json* child = nullptr;
     if (v && v->is_array() && i < v->size()) child = &(*v)[i];
-    auto link = std::make_shared<Link>();
-    link->parent = link_;
-    link->root = link_->root;
-    link->index = i;
-    link->isIndex = true;
-    return JsonNode(child, std::move(link));
+    return JsonNode(child, ownLink(), i);
 }
 
 std::string JsonNode::str(std::string_view key, std::optional<std::string_view> def) const {
@@ -260,8 +275,9 @@ std::vector<JsonNode> JsonNode::items(bool required) const {
     }
     std::vector<JsonNode> out;
     out.reserve(v->size());
+    std::shared_ptr<const Link> list = ownLink();
     for (std::size_t i = 0; i < v->size(); ++i)
-        out.push_back(at(i));
+        out.push_back(JsonNode(&(*v)[i], list, i));
     return out;
 }
 
@@ -277,9 +293,10 @@ std::vector<std::pair<std::string, JsonNode>> JsonNode::entries(bool required) c
     }
     std::vector<std::pair<std::string, JsonNode>> out;
     out.reserve(v->size());
+    std::shared_ptr<const Link> object = ownLink();
     for (auto it = v->begin(); it != v->end(); ++it) {
         auto link = std::make_shared<Link>();
-        link->parent = link_;
+        link->parent = object;
         link->root = link_->root;
         link->key = it.key();
         out.emplace_back(it.key(), JsonNode(&it.value(), std::move(link)));
@@ -310,11 +327,15 @@ const Json& JsonNode::map() const {
 }
 
 void JsonNode::error(std::string_view message) const {
-    report().error(file(), path(), message);
+    ValidationReport& out = report();
+    if (out.errorsFull()) return out.error({}, {}, {});
+    out.error(file(), path(), message);
 }
 
 void JsonNode::warn(std::string_view message) const {
-    report().warn(file(), path(), message);
+    ValidationReport& out = report();
+    if (out.warningsFull()) return out.warn({}, {}, {});
+    out.warn(file(), path(), message);
 }
 
 template <typename Iterator>
@@ -325,6 +346,10 @@ void JsonNode::allowKeysIn(Iterator first, Iterator last) const {
         const std::string& key = it.key();
         if (!key.empty() && key.front() == '_') continue;
         if (std::find(first, last, std::string_view(key)) != last) continue;
+        if (report().warningsFull()) {
+            report().warn({}, {}, {});
+            continue;
+        }
         std::string message = "unknown key (allowed: ";
         for (auto a = first; a != last; ++a) {
             if (a != first) message += ", ";

@@ -87,9 +87,13 @@ class JsonNode {
 
   private:
     struct Link;
+    static constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
 
-    JsonNode(const Json* value, std::shared_ptr<const Link> link)
-        : value_(value), link_(std::move(link)) {}
+    JsonNode(const Json* value, std::shared_ptr<const Link> link, std::size_t index = kNoIndex)
+        : value_(value), link_(std::move(link)), index_(index) {}
+
+    // The step of this node as a link of its own, for a child to hang from.
+    std::shared_ptr<const Link> ownLink() const;
 
     const Json* lookup(std::string_view key) const;
     void errorAt(std::string_view key, std::string_view message) const;
@@ -97,7 +101,12 @@ class JsonNode {
     void allowKeysIn(Iterator first, Iterator last) const;
 
     const Json* value_ = nullptr;
+    // The node's own step; for an element of a list, the list's step, and
+    // index_ is the element's place in it. Elements share their list's link,
+    // so that the elements of a list of millions take no memory of their own
+    // beyond the nodes themselves.
     std::shared_ptr<const Link> link_;
+    std::size_t index_ = kNoIndex;
 };
 
 // Reads a JSON value as an int64_t: integers and whole reals within range.

@@ -1,6 +1,9 @@
 #include "data/module_loader.h"
 
 #include <array>
+#include <exception>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,16 +14,17 @@
 #include "data/json.h"
 #include "data/json_node.h"
 #include "data/module_validator.h"
+#include "data/text.h"
 
 namespace quillmoor {
 
 ModuleLoader ModuleSource::loader(const ModuleLanguage& language) const {
-    return ModuleLoader([this](const std::string& path) { return readText(path); }, language);
+    return ModuleLoader([this](const std::string& path) { return readBytes(path); }, language);
 }
 
 namespace {
 
-using PendingText = Future<std::optional<std::string>>;
+using PendingRead = Future<SharedBytes>;
 
 constexpr const char* kModuleFile = "module.json";
 constexpr const char* kRulesFile = "rules.json";
@@ -57,10 +61,13 @@ std::string dungeonPath(const std::string& id) {
 // One call of load(): its report and its cache of pending reads.
 class Load {
   public:
-    Load(const ModuleLoader::ReadText& readText, const ModuleLanguage& language)
-        : readText_(readText), language_(language) {}
+    Load(const ModuleLoader::ReadBytes& readBytes, const ModuleLanguage& language,
+         std::size_t maxJsonBytes)
+        : readBytes_(readBytes), language_(language), maxJsonBytes_(maxJsonBytes) {}
 
     ModuleLoadResult run();
+    // Ends a load that ran out of memory: what it built is gone already.
+    ModuleLoadResult outOfMemory();
 
   private:
     // Starts the read of a path unless it is already under way.
@@ -69,8 +76,10 @@ class Load {
     // reported, the missing one only when required). The file's text is
     // dropped before this returns; the document lives as long as its nodes.
     std::optional<JsonNode> file(const std::string& path, bool required = true);
-    // The elements of a list file: a bare list, or the list under the key.
-    std::vector<JsonNode> listFile(const ListFile& list);
+    // The list of a list file: a bare list, or the list under the key; none
+    // when there is no list (reported as the shape requires). Its elements are
+    // taken one at a time, since a hostile list may hold millions of them.
+    std::optional<JsonNode> listFile(const ListFile& list);
     template <typename Record>
     void byId(const ListFile& list, OrderedMap<Record>& out);
     template <typename Record>
@@ -78,72 +87,155 @@ class Load {
                 OrderedMap<Record>& out);
     void checkEngineVersion(const ModuleInfo& info);
 
-    const ModuleLoader::ReadText& readText_;
+    const ModuleLoader::ReadBytes& readBytes_;
     const ModuleLanguage& language_;
+    const std::size_t maxJsonBytes_;
     ValidationReport report_;
-    std::unordered_map<std::string, PendingText> pending_;
+    std::unordered_map<std::string, PendingRead> pending_;
+    // What the files parsed so far hold together.
+    std::size_t jsonBytes_ = 0;
+    // The file being read, or module.json while the module is checked: where a
+    // lack of memory is reported.
+    std::string current_ = kModuleFile;
 };
+
+// Out of memory is the one failure that ends a load rather than a file.
+bool isOutOfMemory(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (const std::length_error&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 void Load::fetch(const std::string& path) {
     if (pending_.count(path)) return;
-    PendingText read;
+    PendingRead read;
     try {
-        read = readText_(path);
+        read = readBytes_(path);
     } catch (...) {
         // A read that cannot even start counts as a missing file.
+        if (isOutOfMemory(std::current_exception())) {
+            current_ = path;
+            throw;
+        }
     }
-    if (!read.valid()) read = readyFuture<std::optional<std::string>>(std::nullopt);
+    if (!read.valid()) read = readyFuture<SharedBytes>(nullptr);
     pending_.emplace(path, std::move(read));
 }
 
 std::optional<JsonNode> Load::file(const std::string& path, bool required) {
+    current_ = path;
     fetch(path);
     // Every path is consumed once, so the read leaves the cache here and its
-    // text goes as soon as it is parsed.
+    // bytes go as soon as they are parsed.
     auto found = pending_.find(path);
-    PendingText read = std::move(found->second);
+    PendingRead read = std::move(found->second);
     pending_.erase(found);
 
-    const std::optional<std::string>* text = nullptr;
+    SharedBytes bytes;
     try {
-        text = &read.get();
+        bytes = read.get();
     } catch (...) {
         // Whatever went wrong with the read, the module just lacks the file.
+        if (isOutOfMemory(std::current_exception())) throw;
     }
-    if (text == nullptr || !text->has_value()) {
+    read = PendingRead();
+    if (!bytes) {
         if (required) report_.error(path, "", "file not found");
         return std::nullopt;
     }
 
-    JsonParseResult parsed = parseJson(**text);
-    read = PendingText();
+    // The size is checked before the text is decoded, and the text again
+    // before it is parsed, since malformed bytes decode to longer text.
+    const std::size_t left = maxJsonBytes_ - jsonBytes_;
+    auto tooLarge = [&] {
+        constexpr std::size_t kMiB = 1024 * 1024;
+        std::string cap = maxJsonBytes_ % kMiB == 0 ? std::to_string(maxJsonBytes_ / kMiB) + " MiB"
+                                                    : std::to_string(maxJsonBytes_) + " bytes";
+        report_.error(path, "",
+                      "file too large: a module's JSON files may hold " + cap + " together");
+        return std::nullopt;
+    };
+    if (bytes->size() > left) return tooLarge();
+    std::string text = decodeUtf8Text(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    bytes.reset();
+    if (text.size() > left) return tooLarge();
+    jsonBytes_ += text.size();
+
+    JsonParseResult parsed = parseJson(text);
+    text = std::string();
+    if (parsed.outOfMemory) throw std::bad_alloc();
     if (!parsed.value) {
         report_.error(
             path, "",
             "invalid JSON: " + parsed.error + " (offset " + std::to_string(parsed.offset) + ")");
         return std::nullopt;
     }
-    return JsonNode(std::make_shared<const Json>(std::move(*parsed.value)), path, report_);
+    return JsonNode(shareJson(std::move(*parsed.value)), path, report_);
 }
 
-std::vector<JsonNode> Load::listFile(const ListFile& list) {
+std::optional<JsonNode> Load::listFile(const ListFile& list) {
     std::optional<JsonNode> root = file(list.path, list.required);
-    if (!root) return {};
+    if (!root) return std::nullopt;
     const Json* value = root->value();
-    if (value && value->is_array()) return root->items();
-    // A null under the key is an empty list; anything else but a list there is
-    // reported by items() at the key.
-    if (value && value->is_object() && root->has(list.key)) return (*root)[list.key].items();
+    if (value && value->is_array()) return root;
+    if (value && value->is_object() && root->has(list.key)) {
+        // A null under the key is an empty list; anything else but a list
+        // there is reported at the key.
+        JsonNode child = (*root)[list.key];
+        const Json* under = child.value();
+        if (under && under->is_array()) return child;
+        if (under) child.error("expected a list");
+        return std::nullopt;
+    }
     root->error(std::string("expected a list or an object with \"") + list.key + "\"");
-    return {};
+    return std::nullopt;
 }
 
 template <typename Record>
 void Load::byId(const ListFile& list, OrderedMap<Record>& out) {
-    for (const JsonNode& node : listFile(list)) {
+    std::optional<JsonNode> elements = listFile(list);
+    if (!elements) return;
+    const Json& values = *elements->value();
+    // Once the report keeps no more text, an element that holds no keys (any
+    // value that is not an object, or an empty object) changes nothing but the
+    // report's counts, and by as much as every other such element: a reader
+    // sees each as an empty object, so it says the same of each, at each one's
+    // own path, and drops the record for its missing id. So a hostile list of
+    // millions of them is counted after the first rather than read.
+    struct {
+        bool known = false;
+        std::size_t errors = 0;
+        std::size_t warnings = 0;
+    } keyless;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const bool hasKeys = values[i].is_object() && !values[i].empty();
+        if (!hasKeys && keyless.known && (keyless.errors == 0 || report_.errorsFull()) &&
+            (keyless.warnings == 0 || report_.warningsFull())) {
+            for (std::size_t n = 0; n < keyless.errors; ++n)
+                report_.error({}, {}, {});
+            for (std::size_t n = 0; n < keyless.warnings; ++n)
+                report_.warn({}, {}, {});
+            continue;
+        }
+        const std::size_t errorsBefore = report_.errorCount();
+        const std::size_t warningsBefore = report_.warningCount();
+        const JsonNode node = elements->at(i);
         Record record = Record::fromJson(node);
         // A record without an id cannot be referred to; its reader has said so.
-        if (record.id.empty()) continue;
+        if (record.id.empty()) {
+            if (!hasKeys && !keyless.known) {
+                keyless = {true, report_.errorCount() - errorsBefore,
+                           report_.warningCount() - warningsBefore};
+            }
+            continue;
+        }
         std::string id = record.id;
         if (!out.put(id, std::move(record))) node.error("duplicate id \"" + id + "\"");
     }
@@ -178,9 +270,7 @@ void Load::checkEngineVersion(const ModuleInfo& info) {
                           "\", got \"" + version + "\"");
     } else if (!EngineVersion::supports(version)) {
         // First of all errors: it is the one a player must see.
-        report_.errors.insert(
-            report_.errors.begin(),
-            ValidationReport::line(kModuleFile, "minEngineVersion", tooNewMessage(version)));
+        report_.errorFirst(kModuleFile, "minEngineVersion", tooNewMessage(version));
     }
 }
 
@@ -225,15 +315,29 @@ ModuleLoadResult Load::run() {
     places(info.maps, &mapPath, module->maps);
     places(info.dungeons, &dungeonPath, module->dungeons);
 
+    current_ = kModuleFile;
     ModuleValidator(*module, report_, language_).run();
     return {std::move(module), std::move(report_)};
+}
+
+ModuleLoadResult Load::outOfMemory() {
+    pending_.clear();
+    report_.errorFirst(current_, "", "not enough memory to load the module");
+    return {nullptr, std::move(report_)};
 }
 
 }  // namespace
 
 ModuleLoadResult ModuleLoader::load() const {
-    Load load(readText_, *language_);
-    return load.run();
+    Load load(readBytes_, *language_, maxJsonBytes_);
+    // Whatever a module holds, the process must go on: a load that runs out
+    // of memory (a huge document, a huge report) becomes a failed load.
+    try {
+        return load.run();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return load.outOfMemory();
 }
 
 }  // namespace quillmoor

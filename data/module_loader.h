@@ -14,6 +14,7 @@
 // load() blocks on the source's reads, so the application runs it off its main
 // thread and posts the result back.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,32 +28,48 @@
 namespace quillmoor {
 
 struct ModuleLoadResult {
-    // Null only when module.json is missing or is not JSON. A module with
-    // errors in its report is built all the same but must not be played.
+    // Null only when module.json is missing or is not JSON, or when the load
+    // ran out of memory. A module with errors in its report is built all the
+    // same but must not be played.
     std::shared_ptr<const GameModule> module;
     ValidationReport report;
 
     // Whether the module may be played: there is one and nothing is in error.
-    bool playable() const { return module && report.errors.empty(); }
+    // Counted, not kept, lines count too: a line too long for the report is
+    // still an error.
+    bool playable() const { return module && report.errorCount() == 0; }
 };
 
 class ModuleLoader {
   public:
-    // Starts the read of one file: null text for a missing file.
-    using ReadText = std::function<Future<std::optional<std::string>>(const std::string& path)>;
+    // Starts the read of one file: null bytes for a missing file. The loader
+    // reads each file's text from its bytes as ModuleSource::readText does,
+    // after it has checked their size.
+    using ReadBytes = std::function<Future<SharedBytes>(const std::string& path)>;
 
-    // The language must outlive the loader.
-    ModuleLoader(ReadText readText, const ModuleLanguage& language)
-        : readText_(std::move(readText)), language_(&language) {}
+    // The language must outlive the loader. maxJsonBytes: the cap on the JSON
+    // text of one load (below); only tests choose another.
+    ModuleLoader(ReadBytes readBytes, const ModuleLanguage& language,
+                 std::size_t maxJsonBytes = kMaxJsonBytes)
+        : readBytes_(std::move(readBytes)), language_(&language), maxJsonBytes_(maxJsonBytes) {}
 
     // Never throws on bad module data and never stops on a failed read: a read
-    // that fails for any reason counts as a missing file. Each call starts from
-    // nothing; the loader keeps no state between loads.
+    // that fails for any reason counts as a missing file. Running out of
+    // memory ends the load with no module and one error, placed first, at the
+    // file being read ("not enough memory to load the module"). Each call
+    // starts from nothing; the loader keeps no state between loads.
     ModuleLoadResult load() const;
 
+    // The text of all JSON files parsed in one load adds up to at most this
+    // many bytes, far above any real module: a file that would pass it is
+    // reported ("file too large: ...") and left unread, as if it were
+    // missing, so that no package can make the load's memory or time run away.
+    static constexpr std::size_t kMaxJsonBytes = 32u * 1024 * 1024;
+
   private:
-    ReadText readText_;
+    ReadBytes readBytes_;
     const ModuleLanguage* language_;
+    std::size_t maxJsonBytes_;
 };
 
 }  // namespace quillmoor

@@ -3,6 +3,8 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
@@ -11,6 +13,7 @@ namespace {
 
 const char* const kNotAPackage = "Not a module package (zip).";
 const char* const kTooLarge = "Package is too large.";
+const char* const kNoMemory = "Not enough memory to open the package.";
 
 std::vector<std::string_view> segments(std::string_view path) {
     std::vector<std::string_view> out;
@@ -38,29 +41,45 @@ struct Kept {
     zip_uint64_t index;
 };
 
+ModulePackageException cannotRead(const Kept& entry) {
+    return ModulePackageException("Cannot read " + entry.path + ".");
+}
+
 // Unpacks one entry in chunks. A header can understate the size, so nothing is
 // trusted: the read stops at the declared size or at what is left of the
-// package budget, whichever comes first, and one byte more means a lie.
+// package budget, whichever comes first, and one byte more means a lie; the
+// byte that gives a lie away is read outside the buffer, so an entry never
+// holds more than the budget allows. The buffer takes the declared size at
+// once (the declared sizes are within the budget already), which costs no
+// memory until it is filled and spares copying a large entry as it grows. (The
+// reader refuses an entry shorter than it declared; should one come through,
+// it gives the room back.)
 SharedBytes unpack(zip_t* archive, const Kept& entry, zip_uint64_t declared, std::uint64_t& used) {
     ArchiveFile file(zip_fopen_index(archive, entry.index, 0));
-    if (!file) throw ModulePackageException("Cannot read " + entry.path + ".");
+    if (!file) throw cannotRead(entry);
     const std::uint64_t budget = ModulePackage::kMaxBytes - used;
-    const std::uint64_t limit = std::min<std::uint64_t>(declared, budget);
+    const std::size_t limit = static_cast<std::size_t>(std::min<std::uint64_t>(declared, budget));
     auto bytes = std::make_shared<Bytes>();
-    bytes->reserve(static_cast<std::size_t>(std::min<std::uint64_t>(limit, 1u << 20)));
+    bytes->reserve(limit);
     std::uint8_t buffer[64 * 1024];
-    while (true) {
-        // Ask for up to one byte past the limit, so an oversized entry shows itself.
-        std::uint64_t want = std::min<std::uint64_t>(sizeof buffer, limit + 1 - bytes->size());
+    while (bytes->size() < limit) {
+        std::size_t want = std::min(sizeof buffer, limit - bytes->size());
         zip_int64_t got = zip_fread(file.get(), buffer, want);
-        if (got < 0) throw ModulePackageException("Cannot read " + entry.path + ".");
+        if (got < 0) throw cannotRead(entry);
         if (got == 0) break;
         bytes->insert(bytes->end(), buffer, buffer + got);
-        if (bytes->size() > limit) {
-            if (bytes->size() > declared)
-                throw ModulePackageException("Cannot read " + entry.path + ".");
+    }
+    if (bytes->size() == limit) {
+        // Reading on to the end also lets the reader check the entry's CRC.
+        std::uint8_t probe;
+        zip_int64_t got = zip_fread(file.get(), &probe, 1);
+        if (got < 0) throw cannotRead(entry);
+        if (got > 0) {
+            if (limit == declared) throw cannotRead(entry);
             throw ModulePackageException(kTooLarge);
         }
+    } else {
+        bytes->shrink_to_fit();
     }
     used += bytes->size();
     return bytes;
@@ -94,6 +113,19 @@ bool ModulePackage::ignored(std::string_view path) {
 std::shared_ptr<MemoryModuleSource> ModulePackage::decode(std::span<const std::uint8_t> bytes,
                                                           ModuleSourceKind kind,
                                                           const std::string& location) {
+    // A package that needs more memory than the process can get is refused
+    // like any other unusable package: the caller goes on with what it had.
+    try {
+        return decodeWithin(bytes, kind, location);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    throw ModulePackageException(kNoMemory);
+}
+
+std::shared_ptr<MemoryModuleSource> ModulePackage::decodeWithin(std::span<const std::uint8_t> bytes,
+                                                                ModuleSourceKind kind,
+                                                                const std::string& location) {
     if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K') {
         throw ModulePackageException(kNotAPackage);
     }

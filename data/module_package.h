@@ -26,7 +26,9 @@ class ModulePackage {
     static bool ignored(std::string_view path);
 
     // Decodes a package held in memory. Throws ModulePackageException with a
-    // message for the player when the package cannot be used.
+    // message for the player when the package cannot be used, also when the
+    // process runs out of memory ("Not enough memory to open the package.");
+    // throws nothing else.
     static std::shared_ptr<MemoryModuleSource> decode(std::span<const std::uint8_t> bytes,
                                                       ModuleSourceKind kind,
                                                       const std::string& location);
@@ -34,6 +36,11 @@ class ModulePackage {
     static constexpr std::size_t kMaxEntries = 10000;
     // Bounds both the declared sizes and what is really unpacked.
     static constexpr std::uint64_t kMaxBytes = 512ull * 1024 * 1024;
+
+  private:
+    static std::shared_ptr<MemoryModuleSource> decodeWithin(std::span<const std::uint8_t> bytes,
+                                                            ModuleSourceKind kind,
+                                                            const std::string& location);
 };
 
 }  // namespace quillmoor

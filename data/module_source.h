@@ -77,7 +77,7 @@ class ModuleSource {
     // mark is dropped. Null when readBytes gives null.
     Future<std::optional<std::string>> readText(const std::string& path) const;
 
-    // A new loader that reads through this source's readText and checks the
+    // A new loader that reads through this source's readBytes and checks the
     // module's conditions and texts in the given language (include
     // data/module_loader.h to use it). The source and the language must
     // outlive the loader.

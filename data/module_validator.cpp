@@ -68,11 +68,21 @@ std::string ModuleValidator::Path::str() const {
     return out;
 }
 
+// A report that only counts any more never reads a line's text: the path is
+// not spelt out for it.
 void ModuleValidator::_err(const std::string& file, const Path& path, const std::string& message) {
+    if (report_.errorsFull()) {
+        report_.error({}, {}, {});
+        return;
+    }
     report_.error(file, path.str(), message);
 }
 
 void ModuleValidator::_warn(const std::string& file, const Path& path, const std::string& message) {
+    if (report_.warningsFull()) {
+        report_.warn({}, {}, {});
+        return;
+    }
     report_.warn(file, path.str(), message);
 }
 

@@ -141,9 +141,11 @@ void ModuleValidator::_cutscenes() {
     // chain is the scene player's to stop at run time.
     for (const auto& [id, scene] : module_.cutscenes) {
         const Path p = cutscenes.id(id);
+        // Named, not captured: clang 14 cannot capture a structured binding.
+        const std::string& self = id;
         const bool loops = std::any_of(scene.then.begin(), scene.then.end(), [&](const Json& a) {
             const std::string* next = textOf(keyOf(a, "cutscene"));
-            return next != nullptr && *next == id;
+            return next != nullptr && *next == self;
         });
         if (loops) _err(file, p.key("then"), "cut-scene starts itself again (endless loop)");
     }

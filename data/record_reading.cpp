@@ -40,10 +40,15 @@ Actions _actions(const JsonNode& node) {
 FlagSet readFlagSet(const JsonNode& node, std::string_view key,
                     std::span<const std::string_view> allowed, std::string_view unknownWord) {
     FlagSet set(node.strList(key));
+    ValidationReport& report = node.report();
     for (const std::string& word : set) {
-        if (!isOneOf(word, allowed)) {
-            node.report().error(node.file(), node.pathOf(key),
-                                std::string(unknownWord) + " \"" + word + "\"");
+        if (isOneOf(word, allowed)) continue;
+        // Past the report's cap a line is only counted: its text is not built.
+        if (report.errorsFull()) {
+            report.error({}, {}, {});
+        } else {
+            report.error(node.file(), node.pathOf(key),
+                         std::string(unknownWord) + " \"" + word + "\"");
         }
     }
     return set;
@@ -56,7 +61,9 @@ bool isOneOf(std::string_view value, std::span<const std::string_view> members) 
 void checkOneOf(const JsonNode& node, std::string_view key, std::string_view value,
                 std::span<const std::string_view> members) {
     if (isOneOf(value, members)) return;
-    node.report().error(node.file(), node.pathOf(key), "must be one of " + joinWords(members, "/"));
+    ValidationReport& report = node.report();
+    if (report.errorsFull()) return report.error({}, {}, {});
+    report.error(node.file(), node.pathOf(key), "must be one of " + joinWords(members, "/"));
 }
 
 std::string joinWords(std::span<const std::string_view> words, std::string_view separator) {

@@ -429,7 +429,10 @@ std::pair<std::string, std::string> Game::_tavernKeys() const {
 
 void Game::_tavern(bool showKeys) {
     const Terms& words = module->info.terms;
-    const auto [mealKey, aleKey] = _tavernKeys();
+    // Plain variables, not a structured binding: clang 14 cannot capture one.
+    const std::pair<std::string, std::string> keys = _tavernKeys();
+    const std::string& mealKey = keys.first;
+    const std::string& aleKey = keys.second;
     std::optional<std::int64_t> meal;
     std::optional<std::int64_t> tip;
     if (const std::int64_t* price = shop->def.prices.find("meal")) meal = *price;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "data/text.h"
@@ -705,9 +707,25 @@ void walk(const Tree& tree, std::uint32_t index, Visit& visit) {
     }
 }
 
-void addOnce(std::vector<std::string>& names, const std::string& name) {
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-}
+// Names in order of first appearance, each once. The set keeps a condition of
+// many names linear to list; room for every name of the tree is taken at once,
+// so that a condition of a million names is not copied and rehashed as it
+// grows.
+class NamesOnce {
+  public:
+    explicit NamesOnce(std::size_t most) {
+        seen_.reserve(most);
+        names_.reserve(most);
+    }
+    void add(const std::string& name) {
+        if (seen_.insert(name).second) names_.push_back(name);
+    }
+    std::vector<std::string> take() { return std::move(names_); }
+
+  private:
+    std::unordered_set<std::string_view> seen_;
+    std::vector<std::string> names_;
+};
 
 }  // namespace
 
@@ -756,21 +774,21 @@ bool Expr::test(ExprContext& context) const {
 }
 
 std::vector<std::string> Expr::functions() const {
-    std::vector<std::string> names;
+    NamesOnce names(tree_->names.size());
     auto visit = [&](const Node& node) {
-        if (node.kind == Kind::call) addOnce(names, tree_->names[node.a]);
+        if (node.kind == Kind::call) names.add(tree_->names[node.a]);
     };
     walk(*tree_, tree_->root, visit);
-    return names;
+    return names.take();
 }
 
 std::vector<std::string> Expr::identifiers() const {
-    std::vector<std::string> names;
+    NamesOnce names(tree_->names.size());
     auto visit = [&](const Node& node) {
-        if (node.kind == Kind::identifier) addOnce(names, tree_->names[node.a]);
+        if (node.kind == Kind::identifier) names.add(tree_->names[node.a]);
     };
     walk(*tree_, tree_->root, visit);
-    return names;
+    return names.take();
 }
 
 std::vector<std::string> Expr::stringArgsOf(std::string_view function) const {

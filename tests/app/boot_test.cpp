@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
 
 #include "tests/app/app_support.h"
@@ -174,6 +176,32 @@ TEST_F(BootTest, ABuiltInModuleWithErrorsIsShownAsText) {
     EXPECT_EQ(b.generation(), 0);
     EXPECT_EQ(b.error(), "Module failed to load (1 errors):\nmodule.json: file not found");
     EXPECT_EQ(lines.lines(), std::vector<std::string>{"module: module.json: file not found"});
+}
+
+// A list of bad items, four errors each: more errors than the report keeps.
+std::string manyBadItems(std::size_t count) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i)
+        text += i ? ",0" : "0";
+    return text + "]";
+}
+
+TEST_F(BootTest, ABuiltInModuleWithMoreErrorsThanItsReportKeepsGivesTheirCount) {
+    AssetFiles files = assetsWithBuiltin();
+    files[kBuiltin + "/items.json"] = testing::bytesOf(manyBadItems(3000));
+    DebugLines lines;
+    Boot& b = start({}, files);
+    EXPECT_FALSE(b.resources());
+    ASSERT_TRUE(b.error());
+    const std::string& error = *b.error();
+    const std::size_t head = error.find('\n');
+    // Every error found, not only the kept ones; ten lines under it.
+    const std::string title = error.substr(0, head);
+    ASSERT_TRUE(title.starts_with("Module failed to load (")) << title;
+    EXPECT_GT(std::stoul(title.substr(title.find('(') + 1)), ValidationReport::kMaxLines);
+    EXPECT_TRUE(title.ends_with(" errors):")) << title;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 10);
+    EXPECT_EQ(lines.lines().size(), 20u);
 }
 
 TEST_F(BootTest, AFailingStartShowsTheInstallHintOrTheFailure) {

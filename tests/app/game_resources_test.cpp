@@ -27,7 +27,9 @@ class ModuleBuilder {
         files_["module.json"] = json.dump();
         return *this;
     }
+    // Adds a file, or replaces one of the fixture's.
     ModuleBuilder& file(const std::string& path, std::string content) {
+        files_.erase(path);
         binary_[path] = std::move(content);
         return *this;
     }
@@ -206,6 +208,41 @@ TEST_F(GameResourcesTest, TheProblemSaysWhyAModuleCannotBePlayed) {
                                                   ModuleSourceKind::folder, "/empty"));
     EXPECT_FALSE(none->playable());
     EXPECT_EQ(none->problem(), "The module has 1 error: module.json: file not found");
+}
+
+TEST_F(GameResourcesTest, ErrorsTheReportOnlyCountedStillStopPlay) {
+    // More errors than the report keeps: the count is of all of them.
+    std::string items = "[";
+    for (int i = 0; i < 3000; ++i)
+        items += i ? ",0" : "0";
+    auto many = load(ModuleBuilder().file("items.json", items + "]"));
+    ASSERT_GT(many->report.errorCount(), ValidationReport::kMaxLines);
+    EXPECT_FALSE(many->playable());
+    EXPECT_EQ(many->problem(), "The module has " + std::to_string(many->report.errorCount()) +
+                                   " errors: " + many->report.errors.front());
+
+    // An error whose line was too long to keep at all.
+    GameResources record = *load(ModuleBuilder());
+    ASSERT_TRUE(record.playable());
+    record.report.moreErrors = 1;
+    EXPECT_FALSE(record.playable());
+    EXPECT_EQ(record.problem(), "The module has 1 error: ");
+}
+
+TEST_F(GameResourcesTest, AnOverlayLargerThanAnyRealOneIsNotRead) {
+    const std::string overlay = R"({"colors": {"text": "#80ff00"}})";
+    const std::string fits =
+        overlay + std::string(GameResources::kMaxOverlayBytes - overlay.size(), ' ');
+    auto read = load(ModuleBuilder().file("ui/layout.json", fits));
+    EXPECT_TRUE(read->report.warnings.empty()) << read->report.toString();
+    EXPECT_EQ(read->layout.color("text").argb & 0xFFFFFFu, 0x80ff00u);
+
+    auto refused = load(ModuleBuilder().file("ui/layout.json", fits + ' '));
+    EXPECT_EQ(refused->report.warnings,
+              std::vector<std::string>{
+                  "ui/layout.json: layout overlay not read: file too large (at most 1024 KiB)"});
+    EXPECT_EQ(refused->layout.json(), app->layout.json());
+    EXPECT_TRUE(refused->playable());
 }
 
 TEST_F(GameResourcesTest, TheModuleMenuListsBuiltInModulesThenRememberedOnes) {

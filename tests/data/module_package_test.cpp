@@ -190,5 +190,24 @@ TEST(PackageDecode, EntryGivingMoreThanDeclaredIsRefused) {
     EXPECT_EQ(failure(zip), "Cannot read maps/big.json.");
 }
 
+TEST(PackageDecode, EntryGivingLessThanDeclaredIsWhatTheReaderMakesOfIt) {
+    // A stored entry is read by its declared size, so the reader finds it cut
+    // short: damaged.
+    Bytes stored = makeZip({{"module.json", "{}"}, {"maps/short.json", "[1, 2, 3]"}});
+    testing::forgeDeclaredSize(stored, "maps/short.json", 1 << 20);
+    EXPECT_EQ(failure(stored), "Cannot read maps/short.json.");
+
+    // A deflated one ends where its stream ends: it keeps what it holds, and
+    // the room taken for the declared size is given back.
+    Bytes deflated =
+        makeZip({{"module.json", "{}"}, {"maps/short.json", "[1, 2, 3]", false, true}});
+    testing::forgeDeclaredSize(deflated, "maps/short.json", 1 << 20);
+    auto source = ModulePackage::decode(deflated, ModuleSourceKind::file, "short.zip");
+    SharedBytes bytes = source->readBytes("maps/short.json").get();
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(testing::text(*bytes), "[1, 2, 3]");
+    EXPECT_LT(bytes->capacity(), 1024u);
+}
+
 }  // namespace
 }  // namespace quillmoor
