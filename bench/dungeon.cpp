@@ -27,10 +27,9 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_module.h"
+#include "bench/time_recorder.h"
 #include "data/json.h"
-#include "data/module_loader.h"
-#include "data/module_source.h"
-#include "engine/core/module_language.h"
 #include "engine/game.h"
 #include "render/dungeon_painter.h"
 #include "render/image_store.h"
@@ -72,8 +71,7 @@ std::shared_ptr<const quillmoor::GameModule> loadModule() {
     const Json crypt{{"id", "crypt"},
                      {"name", "The Crypt"},
                      {"size", kSide},
-                     {"legend",
-                      {{".", "floor"}, {"#", "wall"}, {"C", "chest"}, {"A", "altar"}}},
+                     {"legend", {{".", "floor"}, {"#", "wall"}, {"C", "chest"}, {"A", "altar"}}},
                      {"levels", Json::array({{{"rows", levelRows()}}})},
                      {"start", {{"x", 0}, {"y", 0}}},
                      {"encounterPct", 100},
@@ -104,20 +102,7 @@ std::shared_ptr<const quillmoor::GameModule> loadModule() {
           {"rows", Json::array({"...", "...", "..."})}}},
         {"dungeons/crypt.json", crypt},
     };
-    std::vector<std::pair<std::string, quillmoor::SharedBytes>> contents;
-    for (const auto& [path, json] : files) {
-        const std::string text = json.dump();
-        contents.emplace_back(path,
-                              std::make_shared<const quillmoor::Bytes>(text.begin(), text.end()));
-    }
-    quillmoor::MemoryModuleSource source(std::move(contents), quillmoor::ModuleSourceKind::file,
-                                         "bench.zip");
-    quillmoor::ModuleLoadResult result = source.loader(quillmoor::engineModuleLanguage()).load();
-    if (!result.playable()) {
-        std::fprintf(stderr, "bench module does not load:\n%s\n", result.report.toString().c_str());
-        std::exit(1);
-    }
-    return result.module;
+    return quillmoor::bench::loadModule(files);
 }
 
 const std::shared_ptr<const quillmoor::GameModule>& module() {
@@ -130,14 +115,14 @@ const std::shared_ptr<const quillmoor::GameModule>& module() {
 std::unique_ptr<quillmoor::Game> gameInTheCrypt(quillmoor::Settings& settings) {
     auto game = std::make_unique<quillmoor::Game>(module(), 1, settings);
     game->log.setWidth(38);
-    game->_enterDungeon("crypt", {.at = quillmoor::GridPoint{0, 0},
-                                  .facing = quillmoor::Direction::east});
+    game->_enterDungeon("crypt",
+                        {.at = quillmoor::GridPoint{0, 0}, .facing = quillmoor::Direction::east});
     game->party.light = 1'000'000'000;
     quillmoor::DungeonInstance& crypt = *game->dungeon->instance;
     for (int i = 0; i < 6; ++i)
         crypt.setCell(0, 8 * i + 5, 1, "floor");
-    const std::shared_ptr<const quillmoor::MonsterDef> ghost(
-        game->module, game->module->monsters.find("ghost"));
+    const std::shared_ptr<const quillmoor::MonsterDef> ghost(game->module,
+                                                             game->module->monsters.find("ghost"));
     for (int i = 0; i < kMonsters; ++i)
         crypt.monstersOn(0).push_back(
             quillmoor::Monster{.def = ghost, .x = 8 + 5 * i, .y = 11 + 3 * i});
@@ -156,8 +141,8 @@ void BM_DungeonStep(benchmark::State& state) {
         const std::int64_t aheadY = at.y + quillmoor::dy(at.facing);
         const bool shut = at.cell(quillmoor::dx(at.facing), quillmoor::dy(at.facing)) == "wall" ||
                           at.instance->monsterAt(at.level, aheadX, aheadY) != nullptr;
-        const auto way = ++steps % 8 == 0 || shut ? quillmoor::Direction::east
-                                                  : quillmoor::Direction::north;
+        const auto way =
+            ++steps % 8 == 0 || shut ? quillmoor::Direction::east : quillmoor::Direction::north;
         // The party eats at its meals as in play; a long run would starve
         // it, and a starved party leaves the dungeon for its defeat.
         game->party.food = 9999;
@@ -173,8 +158,8 @@ BENCHMARK(BM_DungeonStep)->Unit(benchmark::kMicrosecond);
 // The base theme's pictures of the build tree.
 const quillmoor::ImageStore& images() {
     static const std::unique_ptr<quillmoor::ImageStore> store = [] {
-        auto bundle = std::make_shared<quillmoor::toolkit::DirectoryAssetBundle>(
-            QUILLMOOR_BUNDLE_DIR);
+        auto bundle =
+            std::make_shared<quillmoor::toolkit::DirectoryAssetBundle>(QUILLMOOR_BUNDLE_DIR);
         if (bundle->names().size() < 100) {
             std::fprintf(stderr, "no asset bundle at %s\n", QUILLMOOR_BUNDLE_DIR);
             std::exit(1);
@@ -220,27 +205,14 @@ void BM_DungeonPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_DungeonPaint)->Unit(benchmark::kMicrosecond);
 
-class Recorder : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            micros[run.benchmark_name()] =
-                run.GetAdjustedRealTime() * (1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit));
-        }
-    }
-    std::map<std::string, double> micros;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    quillmoor::bench::TimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
-    std::printf("dungeon step us: %.2f\n", recorder.micros["BM_DungeonStep"]);
-    std::printf("dungeon paint us: %.2f\n", recorder.micros["BM_DungeonPaint"]);
+    std::printf("dungeon step us: %.2f\n", recorder.micros("BM_DungeonStep"));
+    std::printf("dungeon paint us: %.2f\n", recorder.micros("BM_DungeonPaint"));
     return 0;
 }

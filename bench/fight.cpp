@@ -21,10 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_module.h"
+#include "bench/time_recorder.h"
 #include "data/json.h"
-#include "data/module_loader.h"
-#include "data/module_source.h"
-#include "engine/core/module_language.h"
 #include "engine/game.h"
 
 namespace {
@@ -112,20 +111,7 @@ std::vector<std::pair<std::string, Json>> moduleFiles() {
 }
 
 std::shared_ptr<const quillmoor::GameModule> loadModule() {
-    std::vector<std::pair<std::string, quillmoor::SharedBytes>> contents;
-    for (const auto& [path, json] : moduleFiles()) {
-        const std::string text = json.dump();
-        contents.emplace_back(path,
-                              std::make_shared<const quillmoor::Bytes>(text.begin(), text.end()));
-    }
-    quillmoor::MemoryModuleSource source(std::move(contents), quillmoor::ModuleSourceKind::file,
-                                         "bench.zip");
-    quillmoor::ModuleLoadResult result = source.loader(quillmoor::engineModuleLanguage()).load();
-    if (!result.playable()) {
-        std::fprintf(stderr, "bench module does not load:\n%s\n", result.report.toString().c_str());
-        std::exit(1);
-    }
-    return result.module;
+    return quillmoor::bench::loadModule(moduleFiles());
 }
 
 // The party healed, then brutes on the arena and the archers and imps added
@@ -217,27 +203,13 @@ void BM_FightRound(benchmark::State& state) {
 }
 BENCHMARK(BM_FightRound)->Unit(benchmark::kMicrosecond);
 
-// Keeps the mean time per round while printing as usual.
-class RoundReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            us =
-                run.GetAdjustedRealTime() * (1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit));
-        }
-    }
-    double us = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RoundReporter reporter;
+    quillmoor::bench::TimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("round us: %.2f\n", reporter.us);
+    std::printf("round us: %.2f\n", reporter.micros("BM_FightRound"));
     return 0;
 }

@@ -26,10 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_module.h"
+#include "bench/time_recorder.h"
 #include "data/json.h"
-#include "data/module_loader.h"
-#include "data/module_source.h"
-#include "engine/core/module_language.h"
 #include "engine/game.h"
 #include "render/bare_play_view.h"
 #include "render/hud_painter.h"
@@ -133,20 +132,7 @@ std::shared_ptr<const quillmoor::GameModule> loadModule() {
         {"arenas.json", Json::array()},
         {"maps/town.json", town},
     };
-    std::vector<std::pair<std::string, quillmoor::SharedBytes>> contents;
-    for (const auto& [path, json] : files) {
-        const std::string text = json.dump();
-        contents.emplace_back(path,
-                              std::make_shared<const quillmoor::Bytes>(text.begin(), text.end()));
-    }
-    quillmoor::MemoryModuleSource source(std::move(contents), quillmoor::ModuleSourceKind::file,
-                                         "bench.zip");
-    quillmoor::ModuleLoadResult result = source.loader(quillmoor::engineModuleLanguage()).load();
-    if (!result.playable()) {
-        std::fprintf(stderr, "bench module does not load:\n%s\n", result.report.toString().c_str());
-        std::exit(1);
-    }
-    return result.module;
+    return quillmoor::bench::loadModule(files);
 }
 
 // The game, its view and the painter, with the packaged base layout, font and
@@ -225,24 +211,11 @@ void BM_PlainCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMicrosecond);
 
-class Recorder : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            micros[run.benchmark_name()] =
-                run.GetAdjustedRealTime() * (1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit));
-        }
-    }
-    std::map<std::string, double> micros;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    quillmoor::bench::TimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
 
@@ -265,11 +238,11 @@ int main(int argc, char** argv) {
     std::printf("pictures allocated per frame: %d\n",
                 largest >= smallestPicture || s.font->tintedSheets() != tinted ? 1 : 0);
 
-    const auto frame = recorder.micros.find("BM_PlayFrame");
-    const auto copy = recorder.micros.find("BM_PlainCopy");
-    if (frame == recorder.micros.end() || copy == recorder.micros.end()) return 1;
+    if (!recorder.ran("BM_PlayFrame") || !recorder.ran("BM_PlainCopy")) return 1;
+    const double frame = recorder.micros("BM_PlayFrame");
+    const double copy = recorder.micros("BM_PlainCopy");
     std::printf("plain copy of %d pixels: %.2f us, ratio %.1f\n",
-                s.layout.width() * s.layout.height(), copy->second, frame->second / copy->second);
-    std::printf("play frame us: %.1f\n", frame->second);
+                s.layout.width() * s.layout.height(), copy, frame / copy);
+    std::printf("play frame us: %.1f\n", frame);
     return 0;
 }

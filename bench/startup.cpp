@@ -23,6 +23,7 @@
 #include "app/module_opener.h"
 #include "app/quillmoor_app.h"
 #include "audio/recording_audio_service.h"
+#include "bench/time_recorder.h"
 #include "data/module_loader.h"
 #include "engine/core/module_language.h"
 #include "toolkit/asset_bundle.h"
@@ -95,41 +96,21 @@ void BM_BareLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class Recorder : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            millis[run.benchmark_name()] =
-                run.GetAdjustedRealTime() * (1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit));
-        }
-    }
-    std::map<std::string, double> millis;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    quillmoor::bench::TimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
-    auto find = [&](const std::string& name) {
-        auto it = recorder.millis.begin();
-        while (it != recorder.millis.end() && it->first.rfind(name, 0) != 0)
-            ++it;
-        return it;
-    };
-    const auto start = find("BM_StartToFirstFrame");
-    const auto load = find("BM_BareLoad");
-    if (start == recorder.millis.end() || load == recorder.millis.end()) {
-        for (const auto& [name, ms] : recorder.millis)
-            std::printf("(%s: %.2f ms)\n", name.c_str(), ms);
+    if (!recorder.ran("BM_StartToFirstFrame") || !recorder.ran("BM_BareLoad")) {
+        for (const auto& [name, us] : recorder.runs())
+            std::printf("(%s: %.2f ms)\n", name.c_str(), us / 1000);
         return 1;
     }
-    std::printf("bare load of the built-in module: %.2f ms, ratio %.1f\n", load->second,
-                start->second / load->second);
-    std::printf("startup ms: %.1f\n", start->second);
+    const double start = recorder.micros("BM_StartToFirstFrame") / 1000;
+    const double load = recorder.micros("BM_BareLoad") / 1000;
+    std::printf("bare load of the built-in module: %.2f ms, ratio %.1f\n", load, start / load);
+    std::printf("startup ms: %.1f\n", start);
     return 0;
 }

@@ -28,10 +28,9 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_module.h"
+#include "bench/time_recorder.h"
 #include "data/json.h"
-#include "data/module_loader.h"
-#include "data/module_source.h"
-#include "engine/core/module_language.h"
 #include "engine/game.h"
 
 namespace {
@@ -162,20 +161,7 @@ std::vector<std::pair<std::string, Json>> moduleFiles() {
 }
 
 std::shared_ptr<const quillmoor::GameModule> loadModule() {
-    std::vector<std::pair<std::string, quillmoor::SharedBytes>> contents;
-    for (const auto& [path, json] : moduleFiles()) {
-        const std::string text = json.dump();
-        contents.emplace_back(path,
-                              std::make_shared<const quillmoor::Bytes>(text.begin(), text.end()));
-    }
-    quillmoor::MemoryModuleSource source(std::move(contents), quillmoor::ModuleSourceKind::file,
-                                         "bench.zip");
-    quillmoor::ModuleLoadResult result = source.loader(quillmoor::engineModuleLanguage()).load();
-    if (!result.playable()) {
-        std::fprintf(stderr, "bench module does not load:\n%s\n", result.report.toString().c_str());
-        std::exit(1);
-    }
-    return result.module;
+    return quillmoor::bench::loadModule(moduleFiles());
 }
 
 // One lap of the square: east, south, west, north.
@@ -304,26 +290,11 @@ void memoryAfterSteps(const char* mapId) {
                 static_cast<unsigned long long>(print));
 }
 
-// Keeps the mean time per step of each benchmark while printing as usual.
-class TurnReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const double us =
-                run.GetAdjustedRealTime() * (1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit));
-            means.emplace_back(run.benchmark_name(), us);
-        }
-    }
-    std::vector<std::pair<std::string, double>> means;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    TurnReporter reporter;
+    quillmoor::bench::TimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     for (const char* mapId : {"world", "town", "hunt"})
@@ -331,7 +302,7 @@ int main(int argc, char** argv) {
     double worst = 0;
     double world = 0;
     double worstTown = 0;
-    for (const auto& [name, us] : reporter.means) {
+    for (const auto& [name, us] : reporter.runs()) {
         std::printf("%s us: %.2f\n", name.c_str(), us);
         worst = std::max(worst, us);
         if (name == "BM_WorldTurn") {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/time_recorder.h"
 #include "render/bitmap_font.h"
 #include "toolkit/canvas.h"
 
@@ -100,55 +101,24 @@ void BM_PlainCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCopy)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration in microseconds.
-class Recorder : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            double factor = 1.0;
-            switch (run.time_unit) {
-                case benchmark::kNanosecond:
-                    factor = 1e-3;
-                    break;
-                case benchmark::kMicrosecond:
-                    factor = 1.0;
-                    break;
-                case benchmark::kMillisecond:
-                    factor = 1e3;
-                    break;
-                case benchmark::kSecond:
-                    factor = 1e6;
-                    break;
-            }
-            micros[run.benchmark_name()] = run.GetAdjustedRealTime() * factor;
-        }
-    }
-    std::map<std::string, double> micros;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    quillmoor::bench::TimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
     for (int scale : {1, 4}) {
         char frameName[32], copyName[32];
         std::snprintf(frameName, sizeof frameName, "BM_Frame/%d", scale);
         std::snprintf(copyName, sizeof copyName, "BM_PlainCopy/%d", scale);
-        auto frame = recorder.micros.find(frameName);
-        auto copy = recorder.micros.find(copyName);
-        if (frame == recorder.micros.end() || copy == recorder.micros.end()) continue;
+        if (!recorder.ran(frameName) || !recorder.ran(copyName)) continue;
+        const double frame = recorder.micros(frameName);
+        const double copy = recorder.micros(copyName);
         std::printf("scale %d: frame %.1f us, plain copy of %d pixels %.1f us, ratio %.1f\n", scale,
-                    frame->second, kWidth * kHeight * scale * scale, copy->second,
-                    frame->second / copy->second);
+                    frame, kWidth * kHeight * scale * scale, copy, frame / copy);
     }
-    auto frame4 = recorder.micros.find("BM_Frame/4");
-    if (frame4 != recorder.micros.end()) {
-        std::printf("frame us at 4x: %.1f\n", frame4->second);
-    }
+    if (recorder.ran("BM_Frame/4"))
+        std::printf("frame us at 4x: %.1f\n", recorder.micros("BM_Frame/4"));
     return 0;
 }
