@@ -15,7 +15,11 @@
 
 namespace quillmoor {
 
+using validator_text::given;
 using validator_text::inQuotes;
+using validator_text::integerOf;
+using validator_text::keyOf;
+using validator_text::textOf;
 
 namespace {
 
@@ -30,26 +34,6 @@ constexpr std::array<std::string_view, 7> kTogetherVerbs{"move",     "show",  "h
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& words, std::string_view word) {
     return std::find(words.begin(), words.end(), word) != words.end();
-}
-
-const Json* keyOf(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
-const Json* given(const Json& object, std::string_view key) {
-    const Json* value = keyOf(object, key);
-    return value != nullptr && !value->is_null() ? value : nullptr;
-}
-
-const std::string* textOf(const Json* value) {
-    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
-
-std::optional<int64_t> integerOf(const Json* value) {
-    if (value == nullptr) return std::nullopt;
-    return jsonToInt64(*value, false);
 }
 
 bool wholeMilliseconds(const Json* value) {

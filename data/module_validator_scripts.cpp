@@ -11,7 +11,11 @@
 
 namespace quillmoor {
 
+using validator_text::given;
 using validator_text::inQuotes;
+using validator_text::integerOf;
+using validator_text::keyOf;
+using validator_text::textOf;
 
 namespace {
 
@@ -24,28 +28,6 @@ constexpr std::array<std::string_view, 23> kVerbs{
 
 bool isVerb(std::string_view key) {
     return std::find(kVerbs.begin(), kVerbs.end(), key) != kVerbs.end();
-}
-
-const Json* keyOf(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
-// A key whose value is there and not null.
-const Json* given(const Json& object, std::string_view key) {
-    const Json* value = keyOf(object, key);
-    return value != nullptr && !value->is_null() ? value : nullptr;
-}
-
-const std::string* textOf(const Json* value) {
-    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
-
-// A JSON integer (never a real, however whole) that fits in 64 bits.
-std::optional<int64_t> integerOf(const Json* value) {
-    if (value == nullptr) return std::nullopt;
-    return jsonToInt64(*value, false);
 }
 
 bool integerIn(const Json* value, int64_t lo, int64_t hi) {

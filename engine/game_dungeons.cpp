@@ -83,7 +83,8 @@ void Game::_enterDungeon(const std::string& dungeonId, const EnterDungeonOptions
 }
 
 Direction Game::_openFacing(const DungeonState& state) const {
-    for (const Direction d : {Direction::east, Direction::south, Direction::west, Direction::north}) {
+    for (const Direction d :
+         {Direction::east, Direction::south, Direction::west, Direction::north}) {
         if (!DungeonInstance::blocks(state.cell(dx(d), dy(d)))) return d;
     }
     return Direction::east;
@@ -316,21 +317,13 @@ void Game::_dungeonTurn(DungeonState& state) {
     _dSpawn(*dungeon, instance->monstersOn(level));
 }
 
-void Game::_dApproach(DungeonState& state, Monster& monster, std::int64_t offX,
-                      std::int64_t offY) {
+void Game::_dApproach(DungeonState& state, Monster& monster, std::int64_t offX, std::int64_t offY) {
     std::array<std::optional<Direction>, 2> ways;
     if (monster.def->flags.has("peaceful")) {
         ways[0] = directionAt(rng.nextInt(4));
     } else {
-        std::optional<Direction> horizontal;
-        if (offX >= 1) horizontal = Direction::west;
-        if (offX < 0) horizontal = Direction::east;
-        std::optional<Direction> vertical;
-        if (offY >= 1) vertical = Direction::north;
-        if (offY < 0) vertical = Direction::south;
-        // Along the larger offset first, along x on a tie; never aside.
-        ways = magnitude(offX) < magnitude(offY) ? std::array{vertical, horizontal}
-                                                 : std::array{horizontal, vertical};
+        // Never aside.
+        ways = stepsCloser(offX, offY);
     }
     for (const std::optional<Direction> way : ways) {
         if (!way) continue;
@@ -409,7 +402,9 @@ void Game::_cellEffect(DungeonState& state, const std::string& type) {
     }
 
     if (type == "trap_pit" || type == "trap_rocks" || type == "trap_wind") {
-        _say(type == "trap_pit" ? "A pit!" : type == "trap_rocks" ? "Falling rocks!" : "Strong winds!");
+        _say(type == "trap_pit"     ? "A pit!"
+             : type == "trap_rocks" ? "Falling rocks!"
+                                    : "Strong winds!");
         if (rng.chance(constant(*this, ruleConstant("trapAvoidPct")))) {
             _say("Evaded!");
             return;
@@ -434,8 +429,8 @@ void Game::_cellEffect(DungeonState& state, const std::string& type) {
         _sfx("spell");
         const std::vector<StatDef>& stats = module->rules.stats;
         if (!stats.empty()) {
-            const StatDef& stat =
-                stats[static_cast<std::size_t>(rng.nextInt(static_cast<std::int64_t>(stats.size())))];
+            const StatDef& stat = stats[static_cast<std::size_t>(
+                rng.nextInt(static_cast<std::int64_t>(stats.size())))];
             const std::int64_t raised =
                 saturatingAdd(member.stat(stat.id), constant(*this, ruleConstant("orbStatGain")));
             member.stats.put(stat.id, clampInt(raised, 1, stat.cap));
@@ -613,8 +608,9 @@ bool Game::_enterRoom(DungeonState& state, const DungeonRoom& room, Direction st
         for (const RoomMonster& placed : room.monsters) {
             const MonsterDef* def = module->monsters.find(placed.monster);
             if (def == nullptr) continue;
-            const std::optional<GridPoint> cell = _freeCell(
-                *fight, placed.at, [def](const TileDef* tile) { return Monster::canStand(*def, tile); });
+            const std::optional<GridPoint> cell =
+                _freeCell(*fight, placed.at,
+                          [def](const TileDef* tile) { return Monster::canStand(*def, tile); });
             if (!cell) continue;
             const std::int64_t hp = rng.range(def->hp.min, def->hp.max);
             fight->add(Foe{.def = std::shared_ptr<const MonsterDef>(module, def),
@@ -696,9 +692,10 @@ DungeonView Game::_view(const DungeonState& state) const {
     const DungeonInstance& instance = *state.instance;
     DungeonView view;
     view.lit = party.light > 0;
-    view.depth = view.lit ? static_cast<int>(clampInt(
-                                constant(*this, ruleConstant("dungeonViewDepth")), 0, kMostViewDepth))
-                          : 1;
+    view.depth = view.lit
+                     ? static_cast<int>(clampInt(constant(*this, ruleConstant("dungeonViewDepth")),
+                                                 0, kMostViewDepth))
+                     : 1;
     view.texture = instance.def->textures;
 
     const Direction ahead = state.facing;

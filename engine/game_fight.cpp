@@ -517,17 +517,9 @@ void Game::_foeFlee(Combat& fight, Foe& foe) {
 }
 
 void Game::_foeApproach(Combat& fight, Foe& foe, std::int64_t towardX, std::int64_t towardY) {
-    std::optional<Direction> horizontal;
-    if (towardX < 0) horizontal = Direction::west;
-    if (towardX > 0) horizontal = Direction::east;
-    std::optional<Direction> vertical;
-    if (towardY < 0) vertical = Direction::north;
-    if (towardY > 0) vertical = Direction::south;
-
     std::vector<Direction> ways;
-    const bool upright = saturatingAbsDiff(towardX, 0) < saturatingAbsDiff(towardY, 0);
     for (const std::optional<Direction> d :
-         upright ? std::array{vertical, horizontal} : std::array{horizontal, vertical}) {
+         stepsCloser(saturatingSub(0, towardX), saturatingSub(0, towardY))) {
         if (d) ways.push_back(*d);
     }
     // The side steps are the directions at right angles to the target's

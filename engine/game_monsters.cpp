@@ -175,16 +175,7 @@ void Game::_moveMonsters() {
 }
 
 void Game::_approach(Monster& monster, std::int64_t offX, std::int64_t offY) {
-    std::optional<Direction> horizontal;
-    if (offX >= 1) horizontal = Direction::west;
-    if (offX < 0) horizontal = Direction::east;
-    std::optional<Direction> vertical;
-    if (offY >= 1) vertical = Direction::north;
-    if (offY < 0) vertical = Direction::south;
-
-    const bool upright = saturatingAbsDiff(offX, 0) < saturatingAbsDiff(offY, 0);
-    const std::optional<Direction> first = upright ? vertical : horizontal;
-    const std::optional<Direction> second = upright ? horizontal : vertical;
+    const auto [first, second] = stepsCloser(offX, offY);
     auto tryStep = [&](Direction way) {
         if (!_monsterCanEnter(*monster.def, saturatingAdd(monster.x, dx(way)),
                               saturatingAdd(monster.y, dy(way))))

@@ -80,4 +80,9 @@ constexpr Direction relativeTo(Direction facing, Direction d) {
     return directionAt(directionIndex(facing) + directionIndex(d));
 }
 
+// The steps that bring a mover standing at (offX, offY) from its target
+// closer to it: along the longer axis first, along x when both are as long;
+// an axis on which the two already agree gives no step.
+std::array<std::optional<Direction>, 2> stepsCloser(std::int64_t offX, std::int64_t offY);
+
 }  // namespace quillmoor
