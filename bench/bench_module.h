@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,6 +34,28 @@ inline std::shared_ptr<const GameModule> loadModule(
         std::exit(1);
     }
     return result.module;
+}
+
+// Rows of grass with trees, water and walls scattered by a fixed generator
+// (legend ".", "T", "~", "#"), so every run plays the same map; cells for
+// which clear says so stay grass. The generator moves on at every cell, so
+// clearing cells changes no other cell.
+inline Json scatteredRows(int side, unsigned seed,
+                          const std::function<bool(int x, int y)>& clear = {}) {
+    Json out = Json::array();
+    unsigned state = seed;
+    for (int y = 0; y < side; ++y) {
+        std::string row;
+        for (int x = 0; x < side; ++x) {
+            state = state * 1103515245u + 12345u;
+            const unsigned roll = (state >> 16) % 100;
+            char c = roll < 8 ? 'T' : roll < 12 ? '~' : roll < 14 ? '#' : '.';
+            if (clear && clear(x, y)) c = '.';
+            row += c;
+        }
+        out.push_back(row);
+    }
+    return out;
 }
 
 }  // namespace quillmoor::bench

@@ -76,22 +76,6 @@ using quillmoor::toolkit::Image;
 constexpr int kTownSide = 64;
 constexpr int kPeople = 60;
 
-// Grass with scattered trees, water and walls, as in the turn benchmark.
-Json rows(int side, unsigned seed) {
-    Json out = Json::array();
-    unsigned state = seed;
-    for (int y = 0; y < side; ++y) {
-        std::string row;
-        for (int x = 0; x < side; ++x) {
-            state = state * 1103515245u + 12345u;
-            const unsigned roll = (state >> 16) % 100;
-            row += roll < 8 ? 'T' : roll < 12 ? '~' : roll < 14 ? '#' : '.';
-        }
-        out.push_back(row);
-    }
-    return out;
-}
-
 Json people() {
     Json out = Json::array();
     static const char* const kSprites[] = {"npc_villager", "npc_woman", "npc_guard",
@@ -109,8 +93,12 @@ Json people() {
 
 std::shared_ptr<const quillmoor::GameModule> loadModule() {
     const Json legend{{".", "grass"}, {"T", "forest"}, {"~", "water"}, {"#", "wall"}};
-    Json town{{"id", "town"},     {"name", "Emberford"},         {"kind", "town"},
-              {"legend", legend}, {"rows", rows(kTownSide, 11)}, {"npcs", people()}};
+    Json town{{"id", "town"},
+              {"name", "Emberford"},
+              {"kind", "town"},
+              {"legend", legend},
+              {"rows", quillmoor::bench::scatteredRows(kTownSide, 11)},
+              {"npcs", people()}};
     Json members = Json::array();
     for (const char* name : {"Ayla", "Bran", "Cid", "Dara"})
         members.push_back({{"name", name}, {"class", "fighter"}, {"sex", "other"}});

@@ -46,22 +46,10 @@ constexpr int kLoopStart = 10;
 // Rows of grass with scattered trees, water and walls, kept off the square
 // the party walks.
 Json rows(int side, unsigned seed) {
-    Json out = Json::array();
-    unsigned state = seed;
-    for (int y = 0; y < side; ++y) {
-        std::string row;
-        for (int x = 0; x < side; ++x) {
-            state = state * 1103515245u + 12345u;
-            const unsigned roll = (state >> 16) % 100;
-            const bool onLoop = x >= kLoopStart - 1 && x <= kLoopStart + kLoopSide + 1 &&
-                                y >= kLoopStart - 1 && y <= kLoopStart + kLoopSide + 1;
-            char c = '.';
-            if (!onLoop) c = roll < 8 ? 'T' : roll < 12 ? '~' : roll < 14 ? '#' : '.';
-            row += c;
-        }
-        out.push_back(row);
-    }
-    return out;
+    return quillmoor::bench::scatteredRows(side, seed, [](int x, int y) {
+        return x >= kLoopStart - 1 && x <= kLoopStart + kLoopSide + 1 && y >= kLoopStart - 1 &&
+               y <= kLoopStart + kLoopSide + 1;
+    });
 }
 
 Json events(int count, int side) {

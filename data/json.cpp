@@ -11,29 +11,43 @@
 namespace quillmoor {
 namespace {
 
+// Follows a text one character at a time and tells which characters lie
+// inside a string, from after its opening quote to its closing quote, the way
+// the JSON grammar reads them (a backslash escapes the character after it).
+class StringTracker {
+  public:
+    // Whether c lies inside a string; an opening quote does not, so the
+    // caller sees every string begin.
+    bool inside(char c) {
+        if (!inString_) {
+            inString_ = c == '"';
+            return false;
+        }
+        if (escaped_) {
+            escaped_ = false;
+        } else if (c == '\\') {
+            escaped_ = true;
+        } else if (c == '"') {
+            inString_ = false;
+        }
+        return true;
+    }
+
+  private:
+    bool inString_ = false;
+    bool escaped_ = false;
+};
+
 // Finds where the nesting first goes deeper than the cap, or npos. It tracks
 // strings the way the JSON grammar does, so a bracket inside a string never
 // counts; for malformed text the parser reports its own fault anyway.
 std::size_t firstTooDeep(std::string_view text) {
     int depth = 0;
-    bool inString = false;
-    bool escaped = false;
+    StringTracker strings;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
+        const char c = text[i];
+        if (strings.inside(c)) continue;
         switch (c) {
-            case '"':
-                inString = true;
-                break;
             case '[':
             case '{':
                 if (++depth > kMaxJsonDepth) return i;
@@ -66,19 +80,9 @@ class ContainerSizes {
         };
         std::vector<Open> open;
         std::size_t ordinal = 0;
-        bool inString = false;
-        bool escaped = false;
+        StringTracker strings;
         for (char c : text) {
-            if (inString) {
-                if (escaped) {
-                    escaped = false;
-                } else if (c == '\\') {
-                    escaped = true;
-                } else if (c == '"') {
-                    inString = false;
-                }
-                continue;
-            }
+            if (strings.inside(c)) continue;
             switch (c) {
                 case ' ':
                 case '\t':
@@ -102,10 +106,7 @@ class ContainerSizes {
                 case ',':
                     if (!open.empty()) ++open.back().commas;
                     break;
-                case '"':
-                    inString = true;
-                    [[fallthrough]];
-                default:
+                default:  // a string's opening quote among them
                     if (!open.empty()) open.back().any = true;
                     break;
             }

@@ -61,7 +61,7 @@ std::optional<std::string> environment(const char* name) {
 
 fs::path defaultStoreFolder() {
     if (auto folder = environment("QUILLMOOR_STORE_DIR")) return *folder;
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // A relative XDG_DATA_HOME is not to be used: desktop programs ignore it.
     if (auto data = environment("XDG_DATA_HOME"); data && fs::path(*data).is_absolute())
         return fs::path(*data) / "quillmoor";
     if (auto home = environment("HOME")) return fs::path(*home) / ".local" / "share" / "quillmoor";
@@ -246,8 +246,8 @@ Preferences::Preferences(std::optional<fs::path> folder, std::shared_ptr<toolkit
 
 std::shared_ptr<KeyValueStore> Preferences::open() {
     std::lock_guard lock(mutex_);
-    if (!store_) store_ = KeyValueStore::open(folder_ ? *folder_ : defaultStoreFolder(), main_,
-                                              options_);
+    if (!store_)
+        store_ = KeyValueStore::open(folder_ ? *folder_ : defaultStoreFolder(), main_, options_);
     return store_;
 }
 
