@@ -44,6 +44,15 @@ inline std::vector<std::string> openRows() {
     return std::vector<std::string>(11, "...........");
 }
 
+// The arena "field" of open grass with walls on the given cells, one party
+// cell (5, 9) and one monster cell (5, 1), as the module's only arena.
+inline Json fieldWithWalls(const std::vector<GridPoint>& walls) {
+    std::vector<std::string> rows = openRows();
+    for (const GridPoint& wall : walls)
+        rows[static_cast<std::size_t>(wall.y)][static_cast<std::size_t>(wall.x)] = '#';
+    return Json::array({arenaJson("field", rows, {{5, 9}}, {{5, 1}})});
+}
+
 class FightTest : public WorldTest {
   protected:
     // A town of grass with the party of three at (2, 2), and the arena

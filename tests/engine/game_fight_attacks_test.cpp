@@ -284,10 +284,7 @@ TEST_F(Attacks, EachAttackShowsItsFlightAndItsEnd) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestModule m = armedModule();
-        std::vector<std::string> rows = openRows();
-        for (const GridPoint& wall : c.walls)
-            rows[static_cast<std::size_t>(wall.y)][static_cast<std::size_t>(wall.x)] = '#';
-        m.arenas = Json::array({arenaJson("field", rows, {{5, 9}}, {{5, 1}})});
+        m.arenas = fieldWithWalls(c.walls);
         m.rules["constants"] = Json{{"hitBase", c.hitBase}};
         start(m);
         game->viewSize = c.view;

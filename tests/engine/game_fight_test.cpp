@@ -528,10 +528,7 @@ TEST_F(Fight, TheLineOfFireStopsAtTheFirstMemberAFoeOrAnOpaqueTile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestModule m = fightModule();
-        std::vector<std::string> rows = openRows();
-        for (const GridPoint& wall : c.walls)
-            rows[static_cast<std::size_t>(wall.y)][static_cast<std::size_t>(wall.x)] = '#';
-        m.arenas = Json::array({arenaJson("field", rows, {{5, 9}}, {{5, 1}})});
+        m.arenas = fieldWithWalls(c.walls);
         start(m);
         handFight();
         for (const auto& [index, cell] : c.members)
@@ -599,10 +596,7 @@ TEST_F(Fight, AFoeApproachingStraightDrawsTheOrderOfItsTwoSideSteps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestModule m = fightModule();
-        std::vector<std::string> rows = openRows();
-        for (const GridPoint& wall : c.walls)
-            rows[static_cast<std::size_t>(wall.y)][static_cast<std::size_t>(wall.x)] = '#';
-        m.arenas = Json::array({arenaJson("field", rows, {{5, 9}}, {{5, 1}})});
+        m.arenas = fieldWithWalls(c.walls);
         start(m);
         handFight();
         place(0, c.memberAt.x, c.memberAt.y);

@@ -109,10 +109,7 @@ TEST_F(Bolts, FramesAndLinesAlongThePath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestModule m = boltModule();
-        std::vector<std::string> rows = openRows();
-        for (const GridPoint& wall : c.walls)
-            rows[static_cast<std::size_t>(wall.y)][static_cast<std::size_t>(wall.x)] = '#';
-        m.arenas = Json::array({arenaJson("field", rows, {{5, 9}}, {{5, 1}})});
+        m.arenas = fieldWithWalls(c.walls);
         start(m);
         handFight();
         place(0, c.caster.x, c.caster.y);

@@ -49,6 +49,13 @@ class Talking : public WorldTest {
         press(CharInput{"t"});
         press(DirectionInput{direction});
     }
+    // The town with Mira beside the party, and a talk with her begun.
+    void talkToMira() {
+        TestModule m = town();
+        m.npc("town", mira());
+        start(m);
+        talk();
+    }
     // Types the word and Enter.
     void say(const std::string& word) {
         type(word);
@@ -265,10 +272,7 @@ TEST_F(Talking, AShopkeeperOpensTheShopWithoutMeetingOrTurningAway) {
 // Topics and questions
 
 TEST_F(Talking, AOnceTopicRunsItsActionsOnceAndIsSaved) {
-    TestModule m = town();
-    m.npc("town", mira());
-    start(m);
-    talk();
+    talkToMira();
     say("gold");
     EXPECT_EQ(game->party.gold, 110);
     EXPECT_TRUE(game->firedOnce.contains("talk:mira#0"));
@@ -296,10 +300,7 @@ TEST_F(Talking, QuestionsAreAnsweredYesOrNo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.log);
-        TestModule m = town();
-        m.npc("town", mira());
-        start(m);
-        talk();
+        talkToMira();
         say("ring");
         freshLog();
         game->log.clear();
@@ -313,10 +314,7 @@ TEST_F(Talking, QuestionsAreAnsweredYesOrNo) {
 }
 
 TEST_F(Talking, EscAtAQuestionSaysFarewellUnlessItIsAskedOnce) {
-    TestModule m = town();
-    m.npc("town", mira());
-    start(m);
-    talk();
+    talkToMira();
     say("ring");
     freshLog();
     press(kCancelInput);
@@ -341,10 +339,7 @@ TEST_F(Talking, EscAtAQuestionSaysFarewellUnlessItIsAskedOnce) {
 }
 
 TEST_F(Talking, AWordOfByeRunsTheTopicAndTheTalkGoesOn) {
-    TestModule m = town();
-    m.npc("town", mira());
-    start(m);
-    talk();
+    talkToMira();
     freshLog();
     say("bye");
     EXPECT_EQ(logText(), "?bye||Off with you!||Your interest:|?");
@@ -387,10 +382,7 @@ TEST_F(Talking, TheTalkEndsWhenThePersonIsNoLongerHere) {
 }
 
 TEST_F(Talking, AFightBegunDuringTheTalkEndsIt) {
-    TestModule m = town();
-    m.npc("town", mira());
-    start(m);
-    talk();
+    talkToMira();
     game->combat = std::make_unique<Combat>();
     game->combat->actor = 0;
     freshLog();
