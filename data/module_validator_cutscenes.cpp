@@ -12,6 +12,7 @@
 #include "data/module_validator.h"
 #include "data/module_validator_text.h"
 #include "data/text.h"
+#include "data/text_case.h"
 
 namespace quillmoor {
 
@@ -202,11 +203,11 @@ void ModuleValidator::_steps(const std::string& file, const Path& prefix,
             } else {
                 // Only where the walk ends must lie on the stage.
                 GridPoint at = *cell;
-                const std::string_view letters = *path;
+                // Upper-cased as the scene player reads it, in full: a long s
+                // or a sharp s walks south there, so it must here too.
+                const std::string letters = toUpperCase(*path);
                 for (std::size_t i = 0; i < letters.size(); ++i) {
-                    char letter = letters[i];
-                    if (letter >= 'a' && letter <= 'z')
-                        letter = static_cast<char>(letter - 'a' + 'A');
+                    const char letter = letters[i];
                     if (letter == ' ') continue;
                     if (letter == 'N') {
                         at.y = saturatingSub(at.y, 1);

@@ -134,8 +134,13 @@ TEST(ValidatorCutscenes, Moves) {
               {"[0].path: unknown direction \"X\" (use N, E, S, W)",
                "[0].path: the move leaves the stage at (0,-1)"}),
         steps(R"([{"move": "a", "path": "N\u00e9"}, {"move": "a", "path": "\ud83d\udd25"}])",
-              {"[0].path: unknown direction \"\u00e9\" (use N, E, S, W)",
+              {"[0].path: unknown direction \"\u00c9\" (use N, E, S, W)",
                "[1].path: unknown direction \"\U0001F525\" (use N, E, S, W)"}),
+        // The path is upper-cased in full, as the scene player reads it: a
+        // long s is an S, and a sharp s two of them.
+        steps(R"([{"move": "a", "path": "\u017f\u017f\u017f\u017f\u017f\u017f"},
+                  {"move": "b", "path": "\u00df"}])",
+              {"[0].path: the move leaves the stage at (5,11)"}),
         // Only the cell where the walk ends must lie on the stage.
         steps(R"([{"place": "a", "x": 10, "y": 5}, {"move": "a", "path": "EEEEWWWW"}])", {}),
         steps(R"([{"move": "zed", "path": "QQ"}, {"move": 5}])",
