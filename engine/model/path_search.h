@@ -74,6 +74,11 @@ class PathSearch {
     // Whether the cell at an offset may be on a path (see firstStep).
     template <typename CanEnter>
     [[gnu::always_inline]] inline bool open(std::int64_t offX, std::int64_t offY, CanEnter& canEnter);
+    // Whether a path from the cell at an offset, which may be entered, to a
+    // cell beside the target, exactly as long as its estimate, is found by
+    // stepping ever closer to the target, along the farther axis first.
+    template <typename CanEnter>
+    bool straightRun(std::int64_t offX, std::int64_t offY, CanEnter& canEnter);
     // The length of a shortest path from the cell at an offset to a cell
     // beside the target, when it is at most bound; else kFar.
     template <typename CanEnter>
@@ -127,6 +132,37 @@ bool PathSearch::open(std::int64_t offX, std::int64_t offY, CanEnter& canEnter) 
     const bool allowed = canEnter(start_.x + offX, start_.y + offY);
     known_[slot] = searchStamp_ << 1 | (allowed ? 1u : 0u);
     return allowed;
+}
+
+template <typename CanEnter>
+bool PathSearch::straightRun(std::int64_t offX, std::int64_t offY, CanEnter& canEnter) {
+    for (;;) {
+        const std::int64_t apartX = targetX_ - offX;
+        const std::int64_t apartY = targetY_ - offY;
+        const std::int64_t farX = apartX < 0 ? -apartX : apartX;
+        const std::int64_t farY = apartY < 0 ? -apartY : apartY;
+        // Beside the target: every step came closer, so no path is shorter.
+        // On the target itself no step comes closer to a cell beside it.
+        if (farX + farY <= 1) return farX + farY == 1;
+        const std::int64_t stepX = apartX < 0 ? -1 : 1;
+        const std::int64_t stepY = apartY < 0 ? -1 : 1;
+        // The farther axis first keeps both ways closer open for longest.
+        if (farX >= farY) {
+            if (open(offX + stepX, offY, canEnter)) {
+                offX += stepX;
+            } else if (farY != 0 && open(offX, offY + stepY, canEnter)) {
+                offY += stepY;
+            } else {
+                return false;
+            }
+        } else if (open(offX, offY + stepY, canEnter)) {
+            offY += stepY;
+        } else if (farX != 0 && open(offX + stepX, offY, canEnter)) {
+            offX += stepX;
+        } else {
+            return false;
+        }
+    }
 }
 
 template <typename CanEnter>
@@ -231,6 +267,13 @@ std::optional<GridPoint> PathSearch::firstStep(GridPoint start, GridPoint target
             neighbours[at] = neighbours[at - 1];
         neighbours[at] = next;
     }
+
+    // No neighbour's path is shorter than its estimate, and the first
+    // neighbour is the earliest of the least estimate: when a path as short
+    // as its estimate is walked straight off, it is the step, and the
+    // measures below would only confirm it.
+    if (count > 0 && straightRun(neighbours[0].offX, neighbours[0].offY, canEnter))
+        return GridPoint{start.x + neighbours[0].offX, start.y + neighbours[0].offY};
 
     std::int64_t best = kFar;
     int bestOrder = 4;
