@@ -241,16 +241,11 @@ std::optional<GridPoint> PathSearch::firstStep(GridPoint start, GridPoint target
     // The start is never entered again.
     known_[slotOf(0, 0)] = searchStamp_ << 1;
 
-    // No path can end when no cell beside the target may be entered.
-    bool goalOpen = false;
-    for (const Direction way : kDirections) {
-        if (open(targetX_ + dx(way), targetY_ + dy(way), canEnter)) goalOpen = true;
-    }
-    if (!goalOpen) return std::nullopt;
-
-    // The neighbours are measured most promising first, so that the first
-    // path found bounds the others' searches at once; a neighbour earlier in
-    // the order north, east, south, west still wins a tie.
+    // The neighbours are taken most promising first (a neighbour earlier in
+    // the order north, east, south, west first among equals), so that the
+    // first path found bounds the others' searches at once, and a neighbour
+    // earlier in that order still wins a tie. Whether each may be entered is
+    // asked only when it is reached.
     struct Neighbour {
         int order;
         std::int64_t offX, offY, estimate;
@@ -260,7 +255,6 @@ std::optional<GridPoint> PathSearch::firstStep(GridPoint start, GridPoint target
     for (const Direction way : kDirections) {
         const std::int64_t offX = dx(way);
         const std::int64_t offY = dy(way);
-        if (!open(offX, offY, canEnter)) continue;
         Neighbour next{directionIndex(way), offX, offY, estimate(offX, offY)};
         int at = count++;
         for (; at > 0 && neighbours[at - 1].estimate > next.estimate; --at)
@@ -268,12 +262,22 @@ std::optional<GridPoint> PathSearch::firstStep(GridPoint start, GridPoint target
         neighbours[at] = next;
     }
 
-    // No neighbour's path is shorter than its estimate, and the first
-    // neighbour is the earliest of the least estimate: when a path as short
-    // as its estimate is walked straight off, it is the step, and the
-    // measures below would only confirm it.
-    if (count > 0 && straightRun(neighbours[0].offX, neighbours[0].offY, canEnter))
-        return GridPoint{start.x + neighbours[0].offX, start.y + neighbours[0].offY};
+    // No neighbour's path is shorter than its estimate, and the first open
+    // neighbour is the earliest of the least estimate among the open ones:
+    // when a path as short as its estimate is walked straight off from it,
+    // it is the step, and the measures below would only confirm it.
+    for (const Neighbour& n : neighbours) {
+        if (!open(n.offX, n.offY, canEnter)) continue;
+        if (straightRun(n.offX, n.offY, canEnter)) return GridPoint{start.x + n.offX, start.y + n.offY};
+        break;
+    }
+
+    // No path can end when no cell beside the target may be entered.
+    bool goalOpen = false;
+    for (const Direction way : kDirections) {
+        if (open(targetX_ + dx(way), targetY_ + dy(way), canEnter)) goalOpen = true;
+    }
+    if (!goalOpen) return std::nullopt;
 
     std::int64_t best = kFar;
     int bestOrder = 4;
@@ -283,8 +287,8 @@ std::optional<GridPoint> PathSearch::firstStep(GridPoint start, GridPoint target
     // nothing either.
     std::uint32_t fruitless[4] = {};
     int fruitlessCount = 0;
-    for (int i = 0; i < count; ++i) {
-        const Neighbour& n = neighbours[i];
+    for (const Neighbour& n : neighbours) {
+        if (!open(n.offX, n.offY, canEnter)) continue;
         const Slot slot = slotOf(n.offX, n.offY);
         bool known = false;
         for (int f = 0; f < fruitlessCount; ++f)
