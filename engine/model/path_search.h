@@ -262,26 +262,38 @@ std::optional<GridPoint> PathSearch::firstStep(GridPoint start, GridPoint target
         neighbours[at] = next;
     }
 
-    // No neighbour's path is shorter than its estimate, and the first open
-    // neighbour is the earliest of the least estimate among the open ones:
-    // when a path as short as its estimate is walked straight off from it,
-    // it is the step, and the measures below would only confirm it.
-    for (const Neighbour& n : neighbours) {
-        if (!open(n.offX, n.offY, canEnter)) continue;
-        if (straightRun(n.offX, n.offY, canEnter)) return GridPoint{start.x + n.offX, start.y + n.offY};
-        break;
-    }
-
-    // No path can end when no cell beside the target may be entered.
-    bool goalOpen = false;
-    for (const Direction way : kDirections) {
-        if (open(targetX_ + dx(way), targetY_ + dy(way), canEnter)) goalOpen = true;
-    }
-    if (!goalOpen) return std::nullopt;
-
+    // No neighbour's path is shorter than its estimate. A path as short as
+    // its estimate, walked straight off from a neighbour, is therefore a
+    // shortest one from there: from the first open neighbour, the earliest of
+    // the least estimate among the open ones, it makes that neighbour the
+    // step at once; from a later one it bounds the measures of those before
+    // it, which mostly end at their estimate.
     std::int64_t best = kFar;
     int bestOrder = 4;
     std::optional<GridPoint> choice;
+    bool first = true;
+    for (const Neighbour& n : neighbours) {
+        if (!open(n.offX, n.offY, canEnter)) continue;
+        if (straightRun(n.offX, n.offY, canEnter)) {
+            const GridPoint step{start.x + n.offX, start.y + n.offY};
+            if (first) return step;
+            best = n.estimate;
+            bestOrder = n.order;
+            choice = step;
+            break;
+        }
+        first = false;
+    }
+
+    // No path can end when no cell beside the target may be entered.
+    if (!choice) {
+        bool goalOpen = false;
+        for (const Direction way : kDirections) {
+            if (open(targetX_ + dx(way), targetY_ + dy(way), canEnter)) goalOpen = true;
+        }
+        if (!goalOpen) return std::nullopt;
+    }
+
     // A measure that found nothing without a bound looked at the whole of
     // what its neighbour reaches: another neighbour among those cells finds
     // nothing either.
