@@ -10,10 +10,12 @@
 // the target, and steps to that cell's ancestor next to the start. That is
 // the neighbour of the start from which a cell beside the target is nearest,
 // the earliest of them in that order when several are equally near; so the
-// search here finds exactly that neighbour, measuring from each neighbour
-// with a search led toward the target (A*, by the Manhattan distance), which
-// looks at a few dozen cells where the breadth-first search looks at
-// hundreds.
+// search here finds exactly that neighbour. No path from a neighbour is
+// shorter than its Manhattan distance to the target's side, so on open
+// ground a walk that only ever steps closer settles it at once; where walls
+// and people stand in the way, each neighbour is measured with a search led
+// toward the target (A*, by the Manhattan distance). Either looks at a few
+// dozen cells where the breadth-first search looks at hundreds.
 //
 // Its buffers cover the square window around the start that holds every cell
 // within reach; they are made once and kept, so a search allocates nothing
