@@ -119,6 +119,56 @@ TEST(PathSearch, TakesTheStepOfThePlainBreadthFirstSearch) {
     EXPECT_GT(moved, 400);
 }
 
+// Drawn fields where a walk that only steps closer to the party ("P") from
+// the start ("S") settles the step, is blocked, or is led into a dead end
+// although a path as short goes round it.
+TEST(PathSearch, StraightWalksAndTheirDeadEnds) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        GridPoint step;
+    } const cases[] = {
+        {"open ground: north wins the tie with east",
+         {"......P", ".......", ".......", "S......"},
+         {0, 2}},
+        {"the party straight ahead behind a wall: north walks round as short",
+         {".......", "S.#..P.", "......."},
+         {0, 0}},
+        {"east's walk is led into a dead end, south's walk finds a way, east's "
+         "own way round is as short and comes earlier",
+         {"S......", "..####.", ".......", ".......", ".....P."},
+         {1, 0}},
+        {"every walk is blocked and the way round is long",
+         {"...........", ".S.........", "...#####...", "...#.P.#...", "...#...#...",
+          "..........."},
+         {2, 1}},
+    };
+    PathSearch search(kReach);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field field{c.rows};
+        GridPoint start{}, party{};
+        for (std::int64_t y = 0; y < field.height(); ++y) {
+            for (std::int64_t x = 0; x < field.width(); ++x) {
+                const char cell = c.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+                if (cell == 'S') start = {x, y};
+                if (cell == 'P') party = {x, y};
+            }
+        }
+        std::vector<int> asked(static_cast<std::size_t>(field.width() * field.height()), 0);
+        auto canEnter = [&](std::int64_t x, std::int64_t y) {
+            ++asked[static_cast<std::size_t>(y * field.width() + x)];
+            return field.open(x, y) && GridPoint{x, y} != start && GridPoint{x, y} != party;
+        };
+        const std::optional<GridPoint> got =
+            search.firstStep(start, party, field.width(), field.height(), canEnter);
+        EXPECT_EQ(got, std::optional<GridPoint>(c.step));
+        for (std::size_t i = 0; i < asked.size(); ++i)
+            EXPECT_LE(asked[i], 1) << "cell " << i << " asked more than once";
+        EXPECT_EQ(got, referenceStep(start, party, field.width(), field.height(), canEnter));
+    }
+}
+
 TEST(PathSearch, StartsAndTargetsAnywhereAreSound) {
     constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
