@@ -429,6 +429,16 @@ class Game : public ExprContext {
     std::optional<GridPoint> _freeCell(const Combat& fight, GridPoint wanted,
                                        const std::function<bool(const TileDef*)>& test,
                                        const std::set<std::int64_t>* within = nullptr) const;
+    // Where member i would stand: its cell of the arena's party cells, else
+    // the last of them, else the fallback.
+    static GridPoint _wantedMemberCell(const std::vector<GridPoint>& partyCells,
+                                       std::size_t member, GridPoint fallback);
+    // A foe of the definition on the cell, its hit points drawn now.
+    Foe _rolledFoe(std::shared_ptr<const MonsterDef> def, std::string name, std::string sprite,
+                   GridPoint cell);
+    // Makes the set-up fight the running one and gives its first actor the
+    // turn; when no placed member can act, the foes open the fight.
+    void _openRounds(const std::shared_ptr<Combat>& fight);
     // The tile definition of an arena cell through the fight's own tiles.
     const TileDef* _arenaTile(const Combat& fight, std::int64_t atX, std::int64_t atY) const;
     // The acting member's name and weapon, then the command prompt.

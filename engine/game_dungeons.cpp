@@ -590,12 +590,7 @@ bool Game::_enterRoom(DungeonState& state, const DungeonRoom& room, Direction st
     for (std::size_t i = 0; i < party.members.size(); ++i) {
         // A dead member is skipped but keeps its index.
         if (!party.members[i].alive()) continue;
-        GridPoint wanted{5, 5};
-        if (i < partyCells.size()) {
-            wanted = partyCells[i];
-        } else if (!partyCells.empty()) {
-            wanted = partyCells.back();
-        }
+        const GridPoint wanted = _wantedMemberCell(partyCells, i, GridPoint{5, 5});
         std::optional<GridPoint> cell = _freeCell(*fight, wanted, memberTest, &fromSide);
         if (!cell) cell = _freeCell(*fight, wanted, memberTest, &fromAnyEdge);
         if (!cell) cell = _freeCell(*fight, wanted, memberTest);
@@ -612,26 +607,14 @@ bool Game::_enterRoom(DungeonState& state, const DungeonRoom& room, Direction st
                 _freeCell(*fight, placed.at,
                           [def](const TileDef* tile) { return Monster::canStand(*def, tile); });
             if (!cell) continue;
-            const std::int64_t hp = rng.range(def->hp.min, def->hp.max);
-            fight->add(Foe{.def = std::shared_ptr<const MonsterDef>(module, def),
-                           .name = def->name,
-                           .sprite = def->sprite,
-                           .x = cell->x,
-                           .y = cell->y,
-                           .hp = hp,
-                           .maxHp = hp,
-                           .hidden = def->flags.has("hides")});
+            fight->add(_rolledFoe(std::shared_ptr<const MonsterDef>(module, def), def->name,
+                                  def->sprite, *cell));
         }
     }
     // With nobody to fight the party simply walks the room's ground.
     fight->cleared = fight->foes.empty();
 
-    combat = fight;
-    fight->actor = _nextActor(*fight, -1).value_or(-1);
-    if (fight->actor == -1) {
-        _foesUntilSomeoneActs(*fight);
-        _combatEnded(*fight);
-    }
+    _openRounds(fight);
     return true;
 }
 

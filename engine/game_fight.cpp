@@ -148,12 +148,7 @@ bool Game::_beginCombat(const MonsterDef& def, std::int64_t count,
     const std::vector<GridPoint>& partyCells = arena->party;
     for (std::size_t i = 0; i < party.members.size(); ++i) {
         if (!party.members[i].alive()) continue;
-        GridPoint wanted{5, 9};
-        if (partyCells.size() > i) {
-            wanted = partyCells[i];
-        } else if (!partyCells.empty()) {
-            wanted = partyCells.back();
-        }
+        const GridPoint wanted = _wantedMemberCell(partyCells, i, GridPoint{5, 9});
         if (const std::optional<GridPoint> cell = _freeCell(*fight, wanted, memberTest))
             fight->positions.put(static_cast<std::int64_t>(i), *cell);
     }
@@ -168,19 +163,37 @@ bool Game::_beginCombat(const MonsterDef& def, std::int64_t count,
             cellCount > 0 ? monsterCells[static_cast<std::size_t>(i % cellCount)] : GridPoint{5, 1};
         const std::optional<GridPoint> cell = _freeCell(*fight, wanted, foeTest);
         if (!cell) break;
-        const std::int64_t hp = rng.range(def.hp.min, def.hp.max);
-        fight->add(Foe{.def = shared,
-                       .name = options.name.value_or(def.name),
-                       .sprite = options.sprite.value_or(def.sprite),
-                       .x = cell->x,
-                       .y = cell->y,
-                       .hp = hp,
-                       .maxHp = hp,
-                       .hidden = def.flags.has("hides")});
+        fight->add(_rolledFoe(shared, options.name.value_or(def.name),
+                              options.sprite.value_or(def.sprite), *cell));
     }
 
     if (fight->positions.empty() || fight->foes.empty()) return false;
 
+    _openRounds(fight);
+    return true;
+}
+
+GridPoint Game::_wantedMemberCell(const std::vector<GridPoint>& partyCells, std::size_t member,
+                                  GridPoint fallback) {
+    if (member < partyCells.size()) return partyCells[member];
+    return partyCells.empty() ? fallback : partyCells.back();
+}
+
+Foe Game::_rolledFoe(std::shared_ptr<const MonsterDef> def, std::string name, std::string sprite,
+                     GridPoint cell) {
+    const std::int64_t hp = rng.range(def->hp.min, def->hp.max);
+    const bool hidden = def->flags.has("hides");
+    return Foe{.def = std::move(def),
+               .name = std::move(name),
+               .sprite = std::move(sprite),
+               .x = cell.x,
+               .y = cell.y,
+               .hp = hp,
+               .maxHp = hp,
+               .hidden = hidden};
+}
+
+void Game::_openRounds(const std::shared_ptr<Combat>& fight) {
     combat = fight;
     fight->actor = _nextActor(*fight, -1).value_or(-1);
     if (fight->actor == -1) {
@@ -188,7 +201,6 @@ bool Game::_beginCombat(const MonsterDef& def, std::int64_t count,
         _foesUntilSomeoneActs(*fight);
         _combatEnded(*fight);
     }
-    return true;
 }
 
 void Game::_startFight(Monster& monster) {
