@@ -208,10 +208,8 @@ BENCHMARK(BM_DungeonPaint)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     quillmoor::bench::TimeRecorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
-    benchmark::Shutdown();
+    recorder.runAll(&argc, argv);
     std::printf("dungeon step us: %.2f\n", recorder.micros("BM_DungeonStep"));
     std::printf("dungeon paint us: %.2f\n", recorder.micros("BM_DungeonPaint"));
     return 0;

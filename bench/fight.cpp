@@ -206,10 +206,8 @@ BENCHMARK(BM_FightRound)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     quillmoor::bench::TimeRecorder reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    reporter.runAll(&argc, argv);
     std::printf("round us: %.2f\n", reporter.micros("BM_FightRound"));
     return 0;
 }

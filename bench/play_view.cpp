@@ -202,10 +202,8 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     quillmoor::bench::TimeRecorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
-    benchmark::Shutdown();
+    recorder.runAll(&argc, argv);
 
     // Allocations of a hundred paints, after the first has tinted the font.
     Screen& s = screen();

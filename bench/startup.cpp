@@ -99,10 +99,8 @@ BENCHMARK(BM_BareLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     quillmoor::bench::TimeRecorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
-    benchmark::Shutdown();
+    recorder.runAll(&argc, argv);
     if (!recorder.ran("BM_StartToFirstFrame") || !recorder.ran("BM_BareLoad")) {
         for (const auto& [name, us] : recorder.runs())
             std::printf("(%s: %.2f ms)\n", name.c_str(), us / 1000);

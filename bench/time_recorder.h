@@ -16,6 +16,13 @@ namespace quillmoor::bench {
 // kept, so a summary never quotes a figure that was not measured.
 class TimeRecorder : public benchmark::ConsoleReporter {
   public:
+    // Runs the benchmarks the command line asks for, reporting through this.
+    void runAll(int* argc, char** argv) {
+        benchmark::Initialize(argc, argv);
+        benchmark::RunSpecifiedBenchmarks(this);
+        benchmark::Shutdown();
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -31,19 +38,19 @@ class TimeRecorder : public benchmark::ConsoleReporter {
     // The first run whose name starts with prefix (names carry their
     // arguments and options after the function's name); 0 when none ran.
     double micros(std::string_view prefix) const {
-        for (const auto& [name, us] : micros_) {
-            if (std::string_view(name).substr(0, prefix.size()) == prefix) return us;
-        }
-        return 0;
+        const auto* run = find(prefix);
+        return run != nullptr ? run->second : 0;
     }
-    bool ran(std::string_view prefix) const {
-        for (const auto& entry : micros_) {
-            if (std::string_view(entry.first).substr(0, prefix.size()) == prefix) return true;
-        }
-        return false;
-    }
+    bool ran(std::string_view prefix) const { return find(prefix) != nullptr; }
 
   private:
+    const std::pair<std::string, double>* find(std::string_view prefix) const {
+        for (const auto& entry : micros_) {
+            if (std::string_view(entry.first).substr(0, prefix.size()) == prefix) return &entry;
+        }
+        return nullptr;
+    }
+
     std::vector<std::pair<std::string, double>> micros_;
 };
 

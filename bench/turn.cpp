@@ -281,10 +281,8 @@ void memoryAfterSteps(const char* mapId) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     quillmoor::bench::TimeRecorder reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    reporter.runAll(&argc, argv);
     for (const char* mapId : {"world", "town", "hunt"})
         memoryAfterSteps(mapId);
     double worst = 0;

@@ -104,10 +104,8 @@ BENCHMARK(BM_PlainCopy)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     quillmoor::bench::TimeRecorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
-    benchmark::Shutdown();
+    recorder.runAll(&argc, argv);
     for (int scale : {1, 4}) {
         char frameName[32], copyName[32];
         std::snprintf(frameName, sizeof frameName, "BM_Frame/%d", scale);
