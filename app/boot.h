@@ -27,7 +27,7 @@
 #include "app/app_base.h"
 #include "app/game_resources.h"
 #include "engine/core/module_request.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 

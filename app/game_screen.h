@@ -33,7 +33,7 @@
 #include "app/game_resources.h"
 #include "engine/core/game_input.h"
 #include "engine/core/module_request.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 #include "input/pad_layout.h"
 #include "input/viewport.h"
 #include "render/hud_painter.h"

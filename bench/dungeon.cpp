@@ -30,7 +30,7 @@
 #include "bench/bench_module.h"
 #include "bench/time_recorder.h"
 #include "data/json.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 #include "render/dungeon_painter.h"
 #include "render/image_store.h"
 #include "toolkit/asset_bundle.h"

@@ -24,7 +24,7 @@
 #include "bench/bench_module.h"
 #include "bench/time_recorder.h"
 #include "data/json.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "bench/bench_module.h"
 #include "bench/time_recorder.h"
 #include "data/json.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 #include "render/bare_play_view.h"
 #include "render/hud_painter.h"
 #include "render/image_store.h"

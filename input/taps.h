@@ -14,7 +14,7 @@
 
 #include "data/values.h"
 #include "engine/core/game_input.h"
-#include "engine/game_title.h"
+#include "engine/game/game_title.h"
 #include "render/screen_layout.h"
 
 namespace quillmoor {

@@ -28,9 +28,9 @@
 
 #include "data/values.h"
 #include "engine/core/message_log.h"
-#include "engine/game.h"
-#include "engine/game_help.h"
-#include "engine/game_title.h"
+#include "engine/game/game.h"
+#include "engine/game/game_help.h"
+#include "engine/game/game_title.h"
 #include "engine/model/dungeon_view.h"
 #include "engine/systems/reader.h"
 

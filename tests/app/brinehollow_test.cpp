@@ -6,7 +6,7 @@
 #include <set>
 
 #include "app/game_resources.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 #include "tests/app/app_support.h"
 
 namespace quillmoor {

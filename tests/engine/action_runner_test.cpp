@@ -1,6 +1,6 @@
 // Actions of modules run against a game, and the condition cache.
 
-#include "engine/action_runner.h"
+#include "engine/game/action_runner.h"
 
 #include <gtest/gtest.h>
 

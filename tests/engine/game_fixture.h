@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/game.h"
+#include "engine/game/game.h"
 #include "tests/support/test_module.h"
 
 namespace quillmoor::testing {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/game.h"
+#include "engine/game/game.h"
 #include "tests/engine/game_fixture.h"
 
 namespace quillmoor::testing {

@@ -8,7 +8,7 @@
 #include <set>
 #include <tuple>
 
-#include "engine/game.h"
+#include "engine/game/game.h"
 #include "tests/support/golden.h"
 #include "tests/support/pixel_art.h"
 #include "tests/support/test_module.h"

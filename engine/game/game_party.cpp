@@ -8,7 +8,7 @@
 #include "data/int_math.h"
 #include "data/text.h"
 #include "data/text_case.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 namespace {

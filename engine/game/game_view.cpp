@@ -11,7 +11,7 @@
 #include "data/text.h"
 #include "data/text_case.h"
 #include "engine/core/visibility.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 #include "engine/systems/shop_catalog.h"
 
 namespace quillmoor {

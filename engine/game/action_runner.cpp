@@ -1,4 +1,4 @@
-#include "engine/action_runner.h"
+#include "engine/game/action_runner.h"
 
 #include <functional>
 #include <unordered_map>
@@ -6,7 +6,7 @@
 
 #include "data/json_node.h"
 #include "data/text.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 #include "engine/model/variable_store.h"
 #include "engine/systems/reader.h"
 

@@ -1,7 +1,7 @@
 // The game object itself: construction, the routing of inputs, the events,
 // the services of actions and cutscenes, and the output routines.
 
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 #include <utility>
 

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "data/int_math.h"
-#include "engine/action_runner.h"
-#include "engine/game.h"
+#include "engine/game/action_runner.h"
+#include "engine/game/game.h"
 #include "engine/systems/conversation.h"
 
 namespace quillmoor {

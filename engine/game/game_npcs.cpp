@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "data/int_math.h"
-#include "engine/action_runner.h"
-#include "engine/game.h"
+#include "engine/game/action_runner.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 namespace {

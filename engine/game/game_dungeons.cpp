@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "data/int_math.h"
-#include "engine/action_runner.h"
-#include "engine/event_area.h"
-#include "engine/game.h"
+#include "engine/game/action_runner.h"
+#include "engine/game/event_area.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 namespace {

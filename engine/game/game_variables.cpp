@@ -1,7 +1,7 @@
 // Variables, the party's purse and provisions, and the items it carries.
 
 #include "data/int_math.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 namespace {

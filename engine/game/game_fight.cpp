@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "data/int_math.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 namespace {

@@ -16,7 +16,7 @@
 #include "data/int_math.h"
 #include "data/text.h"
 #include "data/text_case.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 #include "engine/systems/conversation.h"
 #include "engine/systems/shop_catalog.h"
 

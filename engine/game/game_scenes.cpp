@@ -9,8 +9,8 @@
 
 #include "data/int_math.h"
 #include "data/json_node.h"
-#include "engine/action_runner.h"
-#include "engine/game.h"
+#include "engine/game/action_runner.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 namespace {

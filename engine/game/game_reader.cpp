@@ -1,7 +1,7 @@
 // Long texts shown in a full-screen reader.
 
 #include "engine/core/overloaded.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 

@@ -5,7 +5,7 @@
 #include "data/engine_version.h"
 #include "data/text.h"
 #include "engine/core/text_pages.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 

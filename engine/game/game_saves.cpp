@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "data/text.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 

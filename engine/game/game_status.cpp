@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "data/int_math.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 namespace {

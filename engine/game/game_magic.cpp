@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "data/int_math.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 namespace {

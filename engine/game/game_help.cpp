@@ -1,6 +1,6 @@
 // The help tour, the key guide and the about page.
 
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 

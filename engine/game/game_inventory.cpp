@@ -5,8 +5,8 @@
 
 #include "data/text.h"
 #include "data/text_case.h"
-#include "engine/action_runner.h"
-#include "engine/game.h"
+#include "engine/game/action_runner.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 namespace {

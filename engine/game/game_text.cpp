@@ -1,7 +1,7 @@
 // Filling the tokens of authors' texts.
 
 #include "engine/core/text_fill.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 

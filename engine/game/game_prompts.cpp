@@ -8,7 +8,7 @@
 #include "data/text.h"
 #include "data/text_case.h"
 #include "engine/core/overloaded.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 namespace {

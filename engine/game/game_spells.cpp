@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/int_math.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 namespace {

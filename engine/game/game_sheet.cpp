@@ -2,7 +2,7 @@
 
 #include "data/int_math.h"
 #include "data/text.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 

@@ -2,7 +2,7 @@
 // running game.
 
 #include "engine/core/moon.h"
-#include "engine/game.h"
+#include "engine/game/game.h"
 
 namespace quillmoor {
 namespace {
