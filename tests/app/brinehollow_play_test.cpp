@@ -3,9 +3,10 @@
 // lines (tests/app/brinehollow/*.txt). The scripts say what a player presses;
 // the driver only does what a player does between the presses: it turns the
 // log's "[MORE]" pages, lets a scene's timer run, presses a step again when
-// slow ground or the wind held the party back, and fights out the fights that
-// roaming monsters start by surprise (the scripted fights are fought with
-// "fight"). A failing step names its line and shows the last lines of the log
+// slow ground or the wind held the party back, and fights out a fight it finds
+// running after a line, as when a roaming monster or a hostile person attacks
+// (a dungeon room's fight is the script's to fight, with "fight", "goto" and
+// "leave"). A failing step names its line and shows the last lines of the log
 // and where the party stands.
 
 #include <gtest/gtest.h>
@@ -102,7 +103,6 @@ class Walkthrough {
             if (parts.empty()) continue;
             line_ = number;
             text_ = line;
-            const std::size_t logged = game_->log.lines().size();
             if (!step(parts)) return false;
             // To write or mend a script: QUILLMOOR_WALK_TRACE=1 shows what
             // each line did.
@@ -111,7 +111,7 @@ class Walkthrough {
                 std::printf("%4d %-40s -> %s %lld (%lld,%lld) turn %lld\n%s", number, line.c_str(),
                             p.where.c_str(), static_cast<long long>(p.level),
                             static_cast<long long>(p.x), static_cast<long long>(p.y),
-                            static_cast<long long>(game_->turn), linesSince(logged).c_str());
+                            static_cast<long long>(game_->turn), lastLines(6).c_str());
             }
         }
         return true;
@@ -221,18 +221,21 @@ class Walkthrough {
         int blocked = 0;
         for (int attempt = 0; attempt < 40; ++attempt) {
             const Place before = place();
-            const std::size_t logged = game_->log.lines().size();
             if (!send(DirectionInput{d})) return false;
-            if (game_->combat) {
-                if (!fight(true)) return false;
-                continue;
-            }
+            if (game_->combat && !fight(true)) return false;
             if (!(place() == before)) return true;
-            const std::string said = linesSince(logged);
-            if (said.find("Blocked!") != std::string::npos) {
-                // A person or a roaming monster in the way: wait a turn for
-                // it to move, or fight the monster when it attacks.
-                if (++blocked > 6) return fail("blocked");
+            if (lastLines(3).find("Blocked!") != std::string::npos) {
+                // A closed door is opened; a person or a roaming monster in
+                // the way is waited for, or fought when it attacks.
+                if (!game_->dungeon && game_->mapInstance) {
+                    const TileDef* tile =
+                        game_->tileDef(game_->mapInstance->tileAt(game_->x + dx(d), game_->y + dy(d)));
+                    if (tile != nullptr && tile->special == "door") {
+                        if (!send(CharInput{"o"}) || !send(DirectionInput{d})) return false;
+                        continue;
+                    }
+                }
+                if (++blocked > 12) return fail("blocked");
                 if (!send(PassInput{})) return false;
                 continue;
             }
@@ -385,8 +388,11 @@ class Walkthrough {
         return fail("nobody reached the cell");
     }
 
+    // A fight on a map or a dungeon corridor left standing after a line (a
+    // roaming monster's or a hostile person's attack, or one the line began)
+    // is fought to its end; a room's fight waits for the script's own lines.
     bool ambush() {
-        if (game_->combat && game_->combat->roamer && !game_->pendingEnding) return fight(true);
+        if (game_->combat && !game_->combat->room && !game_->pendingEnding) return fight(true);
         return true;
     }
 
@@ -510,10 +516,11 @@ class Walkthrough {
         return {game_->mapInstance ? game_->mapInstance->def->id : "", -1, game_->x, game_->y};
     }
 
-    std::string linesSince(std::size_t count) const {
+    // The log keeps its last lines only, so the newest are read from its end.
+    std::string lastLines(std::size_t count) const {
         const std::vector<std::string>& lines = game_->log.lines();
         std::string out;
-        for (std::size_t i = std::min(count, lines.size()); i < lines.size(); ++i)
+        for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
             out += lines[i] + "\n";
         return out;
     }
@@ -529,7 +536,12 @@ class Walkthrough {
         out << " (" << p.x << ", " << p.y << "), " << (game_->combat ? "fighting, " : "")
             << game_->party.members.size() << " members, gold " << game_->party.gold << ", food "
             << game_->party.food << ", turn " << game_->turn << ", after " << inputs_
-            << " inputs\nlast lines of the log:\n";
+            << " inputs\n";
+        for (const Npc& npc : game_->npcs) {
+            if (npc.present && std::abs(npc.x - p.x) + std::abs(npc.y - p.y) <= 3)
+                out << "near: " << npc.def->name << " at (" << npc.x << ", " << npc.y << ")\n";
+        }
+        out << "last lines of the log:\n";
         const std::vector<std::string>& lines = game_->log.lines();
         for (std::size_t i = lines.size() > 20 ? lines.size() - 20 : 0; i < lines.size(); ++i)
             out << "  | " << lines[i] << "\n";
