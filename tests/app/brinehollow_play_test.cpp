@@ -222,7 +222,7 @@ class Walkthrough {
         for (int attempt = 0; attempt < 40; ++attempt) {
             const Place before = place();
             if (!send(DirectionInput{d})) return false;
-            if (game_->combat && !fight(true)) return false;
+            if (game_->combat && !game_->combat->room && !fight(true)) return false;
             if (!(place() == before)) return true;
             if (lastLines(3).find("Blocked!") != std::string::npos) {
                 // A closed door is opened; a person or a roaming monster in
@@ -267,21 +267,41 @@ class Walkthrough {
                 if (!send(CharInput{"a"}) || !send(DirectionInput{*shot})) return false;
                 continue;
             }
-            const Foe* nearest = nullptr;
-            std::int64_t best = 1 << 30;
-            for (const Foe& foe : c->foes) {
-                const std::int64_t distance = std::abs(foe.x - at->x) + std::abs(foe.y - at->y);
-                if (distance < best) {
-                    best = distance;
-                    nearest = &foe;
-                }
-            }
-            if (!walkToward(*c, *at, nearest->x, nearest->y)) return false;
+            // The first step of the shortest way to a cell from which a foe
+            // is in reach; a member with no way passes.
+            const std::optional<Direction> way = firstStep(*c, *at, [&](GridPoint cell) {
+                return inReach(*c, cell).has_value();
+            });
+            if (!send(way ? GameInput{DirectionInput{*way}} : GameInput{PassInput{}})) return false;
         }
         return fail("the fight never ended");
     }
 
-    // The direction of a foe the acting member can hit from where it stands.
+    // A breadth-first search over the free walkable cells of the arena.
+    std::optional<Direction> firstStep(const Combat& c, GridPoint from,
+                                       const std::function<bool(GridPoint)>& goal) {
+        std::vector<std::optional<Direction>> first(kArenaSide * kArenaSide);
+        std::vector<bool> seen(kArenaSide * kArenaSide, false);
+        std::vector<GridPoint> queue{from};
+        seen[std::size_t(arenaKey(from.x, from.y))] = true;
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            const GridPoint cell = queue[i];
+            const std::optional<Direction> via = first[std::size_t(arenaKey(cell.x, cell.y))];
+            if (i > 0 && goal(cell)) return via;
+            for (Direction d : {Direction::north, Direction::east, Direction::south, Direction::west}) {
+                const GridPoint next{cell.x + dx(d), cell.y + dy(d)};
+                if (!freeCell(c, next.x, next.y)) continue;
+                const auto key = std::size_t(arenaKey(next.x, next.y));
+                if (seen[key]) continue;
+                seen[key] = true;
+                first[key] = i == 0 ? std::optional<Direction>(d) : via;
+                queue.push_back(next);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The direction of a foe the acting member could hit standing on the cell.
     std::optional<Direction> inReach(const Combat& c, GridPoint at) {
         const PartyMember& member = game_->party.members[std::size_t(c.actor)];
         std::int64_t range = 1;
@@ -294,7 +314,8 @@ class Walkthrough {
                 const std::int64_t x = at.x + dx(d) * i, y = at.y + dy(d) * i;
                 if (!onArena(x, y)) break;
                 if (c.foeAt(x, y) != nullptr) return d;
-                if (c.memberAt(x, y)) break;
+                const std::optional<std::int64_t> member = c.memberAt(x, y);
+                if (member && *member != c.actor) break;
                 const TileDef* tile = game_->tileDef(tileAt(c, x, y));
                 if (tile != nullptr && tile->flags.has("opaque")) break;
             }
