@@ -86,6 +86,16 @@ class Walkthrough {
     Game& game() { return *game_; }
     int inputs() const { return inputs_; }
 
+    // A scene started as the application's scene test starts one, then
+    // watched to its end.
+    bool playScene(const std::string& id) {
+        line_ = 0;
+        text_ = "scene " + id;
+        game_->startCutscene(id);
+        (void)game_->takeEvents();
+        return send(PassInput{.idle = true}) && watchScenes() && closeReaders();
+    }
+
     // Plays the script; false (with a failure recorded) at the first step
     // that goes wrong.
     bool play(const std::string& file) {
@@ -593,6 +603,15 @@ TEST(BrinehollowPlay, TheWalkthroughReachesVictory) {
     ASSERT_TRUE(played);
     EXPECT_TRUE(walk.game().endingDone);
     EXPECT_EQ(walk.game().ending, "victory");
+}
+
+TEST(BrinehollowPlay, EverySceneOfTheModulePlaysToItsEnd) {
+    testing::BuiltinModule builtin;
+    for (const auto& [id, scene] : builtin.resources->module->cutscenes) {
+        Walkthrough walk(builtin);
+        EXPECT_TRUE(walk.playScene(id)) << id;
+        EXPECT_FALSE(walk.game().cutscene) << id;
+    }
 }
 
 TEST(BrinehollowPlay, TheBoatToTheGreenLightReachesDefeat) {
