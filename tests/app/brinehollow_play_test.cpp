@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/game/game.h"
@@ -45,23 +47,12 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
+// N, E, S or W in either case.
 std::optional<Direction> directionOf(char c) {
-    switch (c) {
-        case 'N':
-        case 'n':
-            return Direction::north;
-        case 'E':
-        case 'e':
-            return Direction::east;
-        case 'S':
-        case 's':
-            return Direction::south;
-        case 'W':
-        case 'w':
-            return Direction::west;
-        default:
-            return std::nullopt;
-    }
+    const std::size_t at = std::string_view("NESW").find(
+        static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    if (at == std::string_view::npos) return std::nullopt;
+    return directionAt(static_cast<std::int64_t>(at));
 }
 
 class Walkthrough {
@@ -344,84 +335,49 @@ class Walkthrough {
         return tile != nullptr && tile->flags.has("walk");
     }
 
-    // One step of the acting member toward the cell, along the longer way
-    // first; a member that cannot step passes.
-    bool walkToward(const Combat& c, GridPoint at, std::int64_t x, std::int64_t y) {
-        std::vector<Direction> tries;
-        const std::int64_t ox = x - at.x, oy = y - at.y;
-        const Direction h = ox > 0 ? Direction::east : Direction::west;
-        const Direction v = oy > 0 ? Direction::south : Direction::north;
-        if (std::abs(ox) >= std::abs(oy)) {
-            if (ox != 0) tries.push_back(h);
-            if (oy != 0) tries.push_back(v);
-        } else {
-            if (oy != 0) tries.push_back(v);
-            if (ox != 0) tries.push_back(h);
-        }
-        for (Direction d : tries) {
-            if (freeCell(c, at.x + dx(d), at.y + dy(d))) return send(DirectionInput{d});
-        }
-        // Round whatever stands in the way.
-        for (Direction d : tries) {
-            for (Direction side : {turnClockwise(d), turnCounterclockwise(d)}) {
-                if (freeCell(c, at.x + dx(side), at.y + dy(side)))
-                    return send(DirectionInput{side});
+    // The members' turns on an arena whose foes are gone (foes still there
+    // are fought first), each taking the step that `step` gives, or passing,
+    // until `done`.
+    bool walkArena(const std::string& what, const std::function<bool(const Combat&)>& done,
+                   const std::function<std::optional<Direction>(const Combat&, GridPoint)>& step) {
+        for (int turn = 0; turn < 300; ++turn) {
+            const std::shared_ptr<Combat> c = game_->combat;
+            if (!c || game_->pendingEnding || done(*c)) return true;
+            if (!c->foes.empty()) {
+                if (!fight(false)) return false;
+                continue;
             }
+            const GridPoint* at = c->positions.find(c->actor);
+            const std::optional<Direction> d =
+                c->actor >= 0 && at != nullptr ? step(*c, *at) : std::nullopt;
+            if (!send(d ? GameInput{DirectionInput{*d}} : GameInput{PassInput{}})) return false;
         }
-        return send(PassInput{});
+        return fail(what);
     }
 
     // After a fight on a room's arena: every member walks off its edge in
     // the direction, the fight's end putting the party back in the dungeon.
     bool leave(Direction d) {
-        for (int turn = 0; turn < 300; ++turn) {
-            const std::shared_ptr<Combat> c = game_->combat;
-            if (!c) return true;
-            if (!c->foes.empty()) {
-                if (!fight(false)) return false;
-                continue;
-            }
-            const GridPoint* at = c->positions.find(c->actor);
-            if (c->actor < 0 || at == nullptr) {
-                if (!send(PassInput{})) return false;
-                continue;
-            }
-            const std::int64_t x = at->x + dx(d), y = at->y + dy(d);
-            if (!onArena(x, y) || freeCell(*c, x, y)) {
-                if (!send(DirectionInput{d})) return false;
-                continue;
-            }
-            const std::int64_t edgeX = d == Direction::east ? 10 : d == Direction::west ? 0 : at->x;
-            const std::int64_t edgeY = d == Direction::south ? 10 : d == Direction::north ? 0 : at->y;
-            if (!walkToward(*c, *at, edgeX + (at->x == edgeX ? 1 : 0), edgeY)) return false;
-        }
-        return fail("the party never left the arena");
+        return walkArena(
+            "the party never left the arena", [](const Combat&) { return false; },
+            [&](const Combat& c, GridPoint at) -> std::optional<Direction> {
+                if (!onArena(at.x + dx(d), at.y + dy(d)) || freeCell(c, at.x + dx(d), at.y + dy(d)))
+                    return d;
+                return firstStep(c, at, [&](GridPoint cell) {
+                    return !onArena(cell.x + dx(d), cell.y + dy(d));
+                });
+            });
     }
 
     // The acting members walk on the arena until one stands on the cell.
     bool reach(std::int64_t x, std::int64_t y) {
-        for (int turn = 0; turn < 200; ++turn) {
-            const std::shared_ptr<Combat> c = game_->combat;
-            if (!c) return true;
-            if (!c->foes.empty()) {
-                if (!fight(false)) return false;
-                continue;
-            }
-            if (c->memberAt(x, y)) return true;
-            const GridPoint* at = c->positions.find(c->actor);
-            if (c->actor < 0 || at == nullptr) {
-                if (!send(PassInput{})) return false;
-                continue;
-            }
-            if (!walkToward(*c, *at, x, y)) return false;
-            if (!game_->combat || game_->pendingEnding) return true;
-        }
-        return fail("nobody reached the cell");
+        return walkArena(
+            "nobody reached the cell", [&](const Combat& c) { return c.memberAt(x, y).has_value(); },
+            [&](const Combat& c, GridPoint at) {
+                return firstStep(c, at, [&](GridPoint cell) { return cell.x == x && cell.y == y; });
+            });
     }
 
-    // A fight on a map or a dungeon corridor left standing after a line (a
-    // roaming monster's or a hostile person's attack, or one the line began)
-    // is fought to its end; a room's fight waits for the script's own lines.
     bool ambush() {
         if (game_->combat && !game_->combat->room && !game_->pendingEnding) return fight(true);
         return true;
