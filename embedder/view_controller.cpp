@@ -15,8 +15,8 @@ namespace {
 // quantised far more coarsely.
 constexpr std::uint64_t kFrameMs = 16;
 // The longest the loop sleeps when nothing is due: posted tasks and events
-// wake it at once anyway.
-constexpr std::uint64_t kMaxWaitMs = 100;
+// wake it at once anyway, so this only bounds what a missed wake could cost.
+constexpr std::uint64_t kMaxWaitMs = 1000;
 
 toolkit::Key keyOf(SDL_Keycode sym) {
     using toolkit::Key;
@@ -105,7 +105,10 @@ ViewController::ViewController(SDL_Window* window, SDL_Renderer* renderer, std::
     : window_(window),
       renderer_(renderer),
       mainThread_(std::make_shared<SdlMainThread>(wakeEvent)),
-      scheduler_(std::make_shared<toolkit::ManualScheduler>()),
+      // The queue's time is the real time since the loop began, also while a
+      // callback runs: a timer that a slow turn starts counts from its end.
+      scheduler_(std::make_shared<toolkit::ManualScheduler>(
+          [this] { return milliseconds(std::int64_t(SDL_GetTicks64() - startTicks_)); })),
       clipboard_(std::make_shared<SdlClipboard>(mainThread_)),
       exitControl_(std::make_shared<SdlExitControl>()),
       startTicks_(SDL_GetTicks64()) {}
@@ -162,34 +165,51 @@ void ViewController::onNextFrame(std::function<void()> callback) {
     redraw_ = true;
 }
 
-void ViewController::_advanceTime() {
-    const milliseconds elapsed{std::int64_t(SDL_GetTicks64() - startTicks_)};
-    if (elapsed > scheduler_->now()) scheduler_->advance(elapsed - scheduler_->now());
+bool ViewController::_pump(std::uint64_t waitMs) {
+    bool any = false;
+    SDL_Event event;
+    if (waitMs > 0 ? SDL_WaitEventTimeout(&event, int(waitMs)) : SDL_PollEvent(&event)) {
+        any = true;
+        _dispatch(event);
+        while (SDL_PollEvent(&event))
+            _dispatch(event);
+    }
+    if (mainThread_->runQueued() > 0) any = true;
+    if (exitControl_->take()) quitAsked_ = true;
+    if (any) dirty_ = true;
+    return any;
+}
+
+std::uint64_t ViewController::_waitMs() const {
+    const std::int64_t now = scheduler_->now().count();
+    std::int64_t wait = std::int64_t(kMaxWaitMs);
+    auto until = [&](std::int64_t at) { wait = std::min(wait, std::max<std::int64_t>(0, at - now)); };
+    // Something changed since the last frame: draw it when the frame rate allows.
+    if (dirty_ || redraw_ || !nextFrame_.empty())
+        until(std::int64_t(lastFrameTicks_) + std::int64_t(kFrameMs) - std::int64_t(startTicks_));
+    if (std::optional<milliseconds> due = scheduler_->nextDue()) until(due->count());
+    if (std::optional<milliseconds> due = scheduler_->nextFrameDue()) until(due->count());
+    return std::uint64_t(wait);
 }
 
 void ViewController::run() {
     for (;;) {
-        _advanceTime();
-        const std::uint64_t now = SDL_GetTicks64();
-        const std::uint64_t frameAt = lastFrameTicks_ + kFrameMs;
-        std::uint64_t wait = frameAt > now ? frameAt - now : 0;
-        if (std::optional<milliseconds> due = scheduler_->nextDue()) {
-            const std::int64_t until = due->count() - scheduler_->now().count();
-            wait = std::min<std::uint64_t>(wait, std::uint64_t(std::max<std::int64_t>(0, until)));
-        }
-        wait = std::min(wait, kMaxWaitMs);
+        _pump(_waitMs());
+        // The timers now due, one at a time, with the window's events read
+        // between them: a slow callback costs its own time and no more, and
+        // closing the window is heard after it.
+        if (scheduler_->catchUp([this] {
+                _pump(0);
+                return !quitAsked_;
+            }) > 0)
+            dirty_ = true;
 
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, int(wait))) {
-            _dispatch(event);
-            while (SDL_PollEvent(&event))
-                _dispatch(event);
-        }
-        mainThread_->runQueued();
-        _advanceTime();
-        if (SDL_GetTicks64() >= lastFrameTicks_ + kFrameMs) _frame();
+        const std::int64_t now = scheduler_->now().count();
+        const std::optional<milliseconds> ticker = scheduler_->nextFrameDue();
+        const bool wanted = dirty_ || redraw_ || !nextFrame_.empty() ||
+                            (ticker && ticker->count() <= now);
+        if (wanted && SDL_GetTicks64() >= lastFrameTicks_ + kFrameMs) _frame();
 
-        if (exitControl_->take()) quitAsked_ = true;
         if (quitAsked_) {
             quitAsked_ = false;
             if (app_->exitRequested()) break;
@@ -307,6 +327,7 @@ void ViewController::_dispatch(SDL_Event& event) {
 
 void ViewController::_frame() {
     lastFrameTicks_ = SDL_GetTicks64();
+    dirty_ = false;
     scheduler_->frame();
     const toolkit::Frame frame = app_->frame();
     if (frame.version == shownVersion_ && !redraw_) return;

@@ -8,7 +8,8 @@
 //
 // Everything runs on one thread, the one that made the controller. Timers and
 // frame tickers are driven by the loop itself from the real clock (no SDL
-// timer callbacks, which run on threads of their own).
+// timer callbacks, which run on threads of their own). At rest the loop
+// sleeps until the next timer, the next frame a ticker wants, or an event.
 
 #include <SDL.h>
 
@@ -56,7 +57,12 @@ class ViewController {
     void _dispatch(SDL_Event& event);
     void _frame();
     void _present(const toolkit::Frame& frame);
-    void _advanceTime();
+    // Waits at most waitMs for an event, then takes every event queued and
+    // runs the posted tasks; true when there was anything.
+    bool _pump(std::uint64_t waitMs);
+    // How long the loop may sleep: until the next timer, the next frame a
+    // ticker wants, or, with a change not yet shown, the next frame allowed.
+    std::uint64_t _waitMs() const;
 
     SDL_Window* window_;
     SDL_Renderer* renderer_;
@@ -65,6 +71,7 @@ class ViewController {
     int textureHeight_ = 0;
     std::uint64_t shownVersion_ = 0;
     bool redraw_ = true;
+    bool dirty_ = true;  // something happened since the last frame
     bool quitAsked_ = false;
     bool dropText_ = false;  // the last key was taken and produced no text yet
     std::vector<std::function<void()>> nextFrame_;
