@@ -85,25 +85,19 @@ std::unique_ptr<ViewController> ViewController::create(SDL_Window* window,
     if (!window) return fail("no window");
     const std::uint32_t wakeEvent = SDL_RegisterEvents(1);
     if (wakeEvent == std::uint32_t(-1)) return fail("no SDL event type left");
-    // Pixel art: never smoothed, whatever the renderer.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // A 320 by 200 picture enlarged a few times a second needs no graphics
-    // card, and a GL driver costs far more memory than the whole game (on
-    // Mesa's software GL, 90 MB of a 110 MB process): SDL's own software
-    // renderer draws straight into the window. The environment may still ask
-    // for another (SDL_RENDER_DRIVER, SDL_FRAMEBUFFER_ACCELERATION).
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    // A 320 by 200 picture that changes a few cells at a time needs no
+    // graphics card, and a GL driver costs far more memory than the whole
+    // game (on Mesa's software GL, 90 MB of a 110 MB process): the frames go
+    // straight into the window's own pixels, only where they changed.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) return fail(std::string("renderer: ") + SDL_GetError());
-    std::unique_ptr<ViewController> controller(new ViewController(window, renderer, wakeEvent));
+    std::unique_ptr<ViewController> controller(new ViewController(window, wakeEvent));
     if (!controller->_start(project, error)) return nullptr;
     return controller;
 }
 
-ViewController::ViewController(SDL_Window* window, SDL_Renderer* renderer, std::uint32_t wakeEvent)
+ViewController::ViewController(SDL_Window* window, std::uint32_t wakeEvent)
     : window_(window),
-      renderer_(renderer),
+      presenter_(window),
       mainThread_(std::make_shared<SdlMainThread>(wakeEvent)),
       // The queue's time is the real time since the loop began, also while a
       // callback runs: a timer that a slow turn starts counts from its end.
@@ -117,8 +111,6 @@ ViewController::~ViewController() {
     app_.reset();
     // Results of the application's workers that come later are dropped.
     mainThread_->close();
-    if (texture_) SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
 }
 
 bool ViewController::_start(const EngineProject& project, std::string* error) {
@@ -150,8 +142,7 @@ bool ViewController::_start(const EngineProject& project, std::string* error) {
 
 toolkit::ViewMetrics ViewController::metrics() const {
     int width = 0, height = 0, windowWidth = 0, windowHeight = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0)
-        SDL_GetWindowSize(window_, &width, &height);
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
     SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
     toolkit::ViewMetrics view;
     view.width = std::max(0, width);
@@ -341,40 +332,7 @@ void ViewController::_frame() {
 }
 
 void ViewController::_present(const toolkit::Frame& frame) {
-    const toolkit::Image* picture = frame.picture;
-    if (picture && !picture->empty()) {
-        if (!texture_ || textureWidth_ != picture->width() || textureHeight_ != picture->height()) {
-            if (texture_) SDL_DestroyTexture(texture_);
-            // The canvas keeps premultiplied R, G, B, A bytes in that order.
-            texture_ =
-                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                  picture->width(), picture->height());
-            textureWidth_ = picture->width();
-            textureHeight_ = picture->height();
-            if (texture_) {
-                SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-                const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
-                    SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
-                    SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
-                    SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-                // A renderer without custom blending: plain blending is exact
-                // for the pictures' opaque and clear pixels.
-                if (SDL_SetTextureBlendMode(texture_, premultiplied) != 0)
-                    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
-            }
-        }
-        if (texture_)
-            SDL_UpdateTexture(texture_, nullptr, picture->pixels().data(), picture->width() * 4);
-    }
-    const toolkit::Color backdrop = frame.backdrop;
-    SDL_SetRenderDrawColor(renderer_, backdrop.r(), backdrop.g(), backdrop.b(), 255);
-    SDL_RenderClear(renderer_);
-    if (picture && !picture->empty() && texture_) {
-        const int scale = std::max(1, frame.scale);
-        const SDL_Rect dst{frame.x, frame.y, picture->width() * scale, picture->height() * scale};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-    }
-    SDL_RenderPresent(renderer_);
+    presenter_.present(frame, redraw_);
 }
 
 }  // namespace quillmoor::embedder

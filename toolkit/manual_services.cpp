@@ -104,7 +104,7 @@ std::size_t ManualScheduler::advance(milliseconds step, const std::function<bool
                next->first.second >= waiting)
             ++next;
         if (next == state_->timers.end() || next->first.first > end) break;
-        if (fired > 0 && between && !between()) return fired;
+        if (fired > 0 && between && !between()) break;
         // between() may have cancelled it, or others: look again.
         next = state_->timers.find(next->first);
         if (next == state_->timers.end()) continue;
