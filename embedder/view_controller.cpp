@@ -159,11 +159,14 @@ void ViewController::onNextFrame(std::function<void()> callback) {
 bool ViewController::_pump(std::uint64_t waitMs) {
     bool any = false;
     SDL_Event event;
+    // An input whose handling fails is reported and dropped; the next one
+    // is handled as usual.
+    auto dispatch = [&] { toolkit::runTask([&] { _dispatch(event); }); };
     if (waitMs > 0 ? SDL_WaitEventTimeout(&event, int(waitMs)) : SDL_PollEvent(&event)) {
         any = true;
-        _dispatch(event);
+        dispatch();
         while (SDL_PollEvent(&event))
-            _dispatch(event);
+            dispatch();
     }
     if (mainThread_->runQueued() > 0) any = true;
     if (exitControl_->take()) quitAsked_ = true;
@@ -175,11 +178,14 @@ std::uint64_t ViewController::_waitMs() const {
     const std::int64_t now = scheduler_->now().count();
     std::int64_t wait = std::int64_t(kMaxWaitMs);
     auto until = [&](std::int64_t at) { wait = std::min(wait, std::max<std::int64_t>(0, at - now)); };
+    // Frames come no closer together than kFrameMs.
+    const std::int64_t frameAllowed =
+        std::int64_t(lastFrameTicks_) + std::int64_t(kFrameMs) - std::int64_t(startTicks_);
     // Something changed since the last frame: draw it when the frame rate allows.
-    if (dirty_ || redraw_ || !nextFrame_.empty())
-        until(std::int64_t(lastFrameTicks_) + std::int64_t(kFrameMs) - std::int64_t(startTicks_));
+    if (dirty_ || redraw_ || !nextFrame_.empty()) until(frameAllowed);
+    if (std::optional<milliseconds> due = scheduler_->nextFrameDue())
+        until(std::max(due->count(), frameAllowed));
     if (std::optional<milliseconds> due = scheduler_->nextDue()) until(due->count());
-    if (std::optional<milliseconds> due = scheduler_->nextFrameDue()) until(due->count());
     return std::uint64_t(wait);
 }
 
@@ -320,7 +326,13 @@ void ViewController::_frame() {
     lastFrameTicks_ = SDL_GetTicks64();
     dirty_ = false;
     scheduler_->frame();
-    const toolkit::Frame frame = app_->frame();
+    toolkit::Frame frame;
+    bool painted = false;
+    toolkit::runTask([&] {
+        frame = app_->frame();
+        painted = true;
+    });
+    if (!painted) return;  // the window keeps what it showed
     if (frame.version == shownVersion_ && !redraw_) return;
     _present(frame);
     shownVersion_ = frame.version;

@@ -180,6 +180,34 @@ TEST_F(BootTest, ALaunchTargetOrTheLastModuleIsOpenedWhenItCanBePlayed) {
     EXPECT_EQ(again.resources()->source->location(), emberfordFolder());
 }
 
+// A module folder whose name is not UTF-8 ("caf" and the Latin-1 byte of an
+// e with an accent) is legal on Linux: it plays, and it is remembered byte
+// for byte, with a line on standard error.
+TEST_F(BootTest, AModulePathThatIsNotUtf8PlaysAndIsRememberedExactly) {
+    TempDir dir;
+    const std::filesystem::path folder = dir.path() / "caf\xE9";
+    std::filesystem::copy(emberfordFolder(), folder, std::filesystem::copy_options::recursive);
+    DebugLines lines;
+    Boot& b = start({folder.string()});
+    ASSERT_TRUE(b.resources()) << b.error().value_or("");
+    EXPECT_EQ(b.resources()->source->location(), folder.string());
+    EXPECT_EQ(b.startMessage(), std::nullopt);
+    ASSERT_TRUE(b.app()->history.last);
+    EXPECT_EQ(b.app()->history.last->location, folder.string());
+    ASSERT_TRUE(b.app()->flushStores(10s));
+    const std::vector<std::string> said = lines.lines();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].starts_with("module path is not UTF-8, remembered byte for byte")) << said[0];
+
+    auto main = std::make_shared<toolkit::ManualMainThread>();
+    auto store = KeyValueStore::open(platform->storeDir.path(), main);
+    const ModuleHistory stored =
+        ModuleHistory::decode(store->get("modules.recent"), store->get("modules.last"));
+    ASSERT_EQ(stored.recent.size(), 1u);
+    EXPECT_EQ(stored.recent[0].location, folder.string());
+    EXPECT_EQ(stored.last->location, folder.string());
+}
+
 TEST_F(BootTest, ABuiltInModuleWithErrorsIsShownAsText) {
     AssetFiles files = baseAssets();
     files[kBuiltin + "/maps/readme.txt"] = testing::bytesOf("no module.json");

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <limits>
 
+#include "data/text.h"
 #include "engine/systems/shop_catalog.h"
 #include "tests/engine/world_fixture.h"
 
