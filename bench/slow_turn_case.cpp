@@ -16,6 +16,8 @@
 #include <string>
 
 #include "bench/program_run.h"
+#include "data/json.h"
+#include "data/module_loader.h"
 #include "data/module_source.h"
 #include "engine/core/module_language.h"
 #include "engine/core/settings.h"
@@ -37,17 +39,20 @@ void write(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A module of one grass world of kSide cells a side with the given number of
-// wanderers, the party in the middle and an idle pass every second.
+// The small complete fixture module with one more map, a grass world of
+// kSide cells a side with the given number of wanderers, where the party
+// starts in the middle, and an idle pass every second.
 void writeModule(const std::filesystem::path& folder, int wanderers) {
-    write(folder / "module.json",
-          R"({"id":"slow_turn","title":"Slow turn","maps":["wide"],"idlePassSeconds":1,)"
-          R"("start":{"map":"wide","x":)" +
-              std::to_string(kSide / 2) + R"(,"y":)" + std::to_string(kSide / 2) +
-              R"(},"party":{"gold":0,"food":9999,"members":[{"name":"Wait","class":"fighter"}]}})");
-    write(folder / "tiles.json", R"([{"id":"grass","flags":["walk"]}])");
-    write(folder / "classes.json",
-          R"({"classes":[{"id":"fighter","name":"Fighter","stats":{"str":14,"dex":10,"int":6}}]})");
+    std::filesystem::remove_all(folder);
+    std::filesystem::copy(std::string(QUILLMOOR_FIXTURES_DIR) + "/modules/emberford", folder,
+                          std::filesystem::copy_options::recursive);
+    std::ifstream in(folder / "module.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Json header = parseJson(text).value.value_or(Json::object());
+    header["maps"].push_back("wide");
+    header["start"] = {{"map", "wide"}, {"x", kSide / 2}, {"y", kSide / 2}};
+    header["idlePassSeconds"] = 1;
+    write(folder / "module.json", header.dump());
     std::string map = R"({"id":"wide","name":"Wide","kind":"world","legend":{".":"grass"},"rows":[)";
     const std::string row = '"' + std::string(kSide, '.') + '"';
     for (int y = 0; y < kSide; ++y)

@@ -195,7 +195,7 @@ void ViewController::run() {
         // The timers now due, one at a time, with the window's events read
         // between them: a slow callback costs its own time and no more, and
         // closing the window is heard after it.
-        if (scheduler_->catchUp([this] {
+        if (!quitAsked_ && scheduler_->catchUp([this] {
                 _pump(0);
                 return !quitAsked_;
             }) > 0)

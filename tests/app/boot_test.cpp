@@ -199,8 +199,9 @@ TEST_F(BootTest, AModulePathThatIsNotUtf8PlaysAndIsRememberedExactly) {
     ASSERT_EQ(said.size(), 1u);
     EXPECT_TRUE(said[0].starts_with("module path is not UTF-8, remembered byte for byte")) << said[0];
 
+    // Read back from the store on disk, as the next start reads it.
     auto main = std::make_shared<toolkit::ManualMainThread>();
-    auto store = KeyValueStore::open(platform->storeDir.path(), main);
+    auto store = KeyValueStore::open(platform->storeDir.path() / "store", main);
     const ModuleHistory stored =
         ModuleHistory::decode(store->get("modules.recent"), store->get("modules.last"));
     ASSERT_EQ(stored.recent.size(), 1u);
