@@ -29,7 +29,7 @@ namespace quillmoor::bench {
 namespace {
 
 constexpr int kSide = 4200;           // 17.6 M cells: no cell tables
-constexpr double kTurnSeconds = 1.4;  // longer than the idle pass, shorter than the answer's limit
+constexpr double kTurnSeconds = 1.3;  // longer than the idle pass, shorter than the answer's limit
 constexpr int kFewest = 20'000;
 constexpr int kMost = 200'000;
 constexpr double kAnswerLimit = 2;
@@ -113,9 +113,14 @@ void slowTurn(benchmark::State& state,
             state.SkipWithError("the generated module does not load");
             return;
         }
-        for (int tries = 0; tries < 3 && turn < kTurnSeconds && wanderers < kMost; ++tries) {
-            const double grow = std::clamp(std::sqrt(kTurnSeconds / std::max(turn, 1e-3)), 1.2, 4.0);
-            wanderers = std::min(kMost, int(wanderers * grow));
+        // A turn costs up to the square of their number: aim by the square
+        // root, and stop within a band around the aim.
+        for (int tries = 0; tries < 5 && (turn < kTurnSeconds * 0.8 || turn > kTurnSeconds * 1.15);
+             ++tries) {
+            const double grow = std::clamp(std::sqrt(kTurnSeconds / std::max(turn, 1e-3)), 0.5, 4.0);
+            const int next = std::clamp(int(wanderers * grow), kFewest / 4, kMost);
+            if (next == wanderers) break;
+            wanderers = next;
             turn = turnSeconds(module, wanderers);
         }
         writeModule(module, wanderers);
