@@ -4,6 +4,7 @@
 
 #include "audio/recording_audio_service.h"
 #include "data/json.h"
+#include "data/text.h"
 #include "toolkit/debug_console.h"
 #include "toolkit/png.h"
 
@@ -125,6 +126,10 @@ void AppBase::opened(const ModuleSource& source, const std::string& title) {
     choice.title = title;
     choice.kind = source.kind();
     choice.location = source.location();
+    if (!choice.textLocation()) {
+        toolkit::debugLine("module path is not UTF-8, remembered byte for byte in hexadecimal: " +
+                           decodeUtf8Text(choice.location));
+    }
     history.opened(choice);
     if (!moduleStore) return;
     moduleStore->write("recent", history.encodeRecent());

@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kMaxQueuedInputs = 2;
 constexpr std::int64_t kClockStepMs = 50;
+// With nothing animated, how long the screen lets the embedder sleep between
+// frames of its own.
+constexpr std::int64_t kRestingFrameMs = 60'000;
 
 }  // namespace
 
@@ -37,7 +40,8 @@ GameScreen::GameScreen(std::shared_ptr<GameResources> resources, CreateGame crea
                                             resources_->layout, *this);
     tileFrameMs_ = resources_->layout.tileFrameMs();
     cursorBlinkMs_ = resources_->layout.cursorBlinkMs();
-    ticker_ = services_.scheduler->startTicker([this](milliseconds elapsed) { _tick(elapsed); });
+    ticker_ = services_.scheduler->startTicker(
+        [this](milliseconds elapsed) { return _tick(elapsed); });
     _build();
     _restartIdle();
 }
@@ -55,21 +59,32 @@ GameScreen::~GameScreen() {
 // ----------------------------------------------------------------------------
 // The frame clock
 
-void GameScreen::_tick(milliseconds elapsed) {
+toolkit::Scheduler::NextFrame GameScreen::_tick(milliseconds elapsed) {
     const std::int64_t now = std::max<std::int64_t>(0, elapsed.count());
     const std::int64_t t = now - now % kClockStepMs;
-    if (t == clock_) return;
-    // The title pages pan their scene: every step repaints.
-    if (game_->menuPage) {
-        clock_ = t;
-        return;
+    if (t != clock_) {
+        if (game_->menuPage) {
+            // The title pages pan their scene: every step repaints.
+            clock_ = t;
+        } else if (tileFrameMs_ > 0 && t / tileFrameMs_ != clock_ / tileFrameMs_) {
+            clock_ = t;
+        } else if (cursorBlinkMs_ >= 1 && t / cursorBlinkMs_ != clock_ / cursorBlinkMs_) {
+            clock_ = t;
+        }
     }
-    if (tileFrameMs_ > 0 && t / tileFrameMs_ != clock_ / tileFrameMs_) {
-        clock_ = t;
-        return;
-    }
-    if (cursorBlinkMs_ < 1) return;
-    if (t / cursorBlinkMs_ != clock_ / cursorBlinkMs_) clock_ = t;
+    // The next step at which the clock takes a new value: the next 50 ms on a
+    // title page, else the first step into the next tile frame or blink
+    // phase. Nothing else moves the picture by itself; an input or a timer
+    // brings a frame of its own anyway.
+    if (game_->menuPage) return milliseconds(t + kClockStepMs);
+    auto stepInto = [&](std::int64_t period) {
+        const std::int64_t boundary = (clock_ / period + 1) * period;
+        return (boundary + kClockStepMs - 1) / kClockStepMs * kClockStepMs;
+    };
+    std::int64_t next = t + kRestingFrameMs;
+    if (tileFrameMs_ > 0) next = std::min(next, stepInto(tileFrameMs_));
+    if (cursorBlinkMs_ >= 1) next = std::min(next, stepInto(cursorBlinkMs_));
+    return milliseconds(std::max(next, t + kClockStepMs));
 }
 
 // ----------------------------------------------------------------------------

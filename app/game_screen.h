@@ -145,7 +145,9 @@ class GameScreen final : public PlayView {
     // An effect frame with the sprite layer of the effect it came with.
     using EffectStep = std::pair<std::shared_ptr<const ViewGrid>, EffectFrame>;
 
-    void _tick(std::chrono::milliseconds elapsed);
+    // The frame clock's step; gives when the clock can next change, so that
+    // a screen at rest is not drawn again before then.
+    toolkit::Scheduler::NextFrame _tick(std::chrono::milliseconds elapsed);
     void _afterChange();
     void _startGame();
     void _applySettings(const Settings& settings);

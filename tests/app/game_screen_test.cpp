@@ -102,6 +102,24 @@ TEST_F(GameScreenTest, TheClockChangesOnlyWithTheTileFrameOrTheBlink) {
                                                  1750, 2000, 2100, 2400, 2450, 2800}));
 }
 
+// A screen at rest lets the embedder sleep: it asks for its next frame only
+// when the tile frame or the blink will change, every step only while a title
+// page pans.
+TEST_F(GameScreenTest, AtRestTheNextFrameIsWhenTheClockWillChange) {
+    open();
+    std::vector<std::int64_t> wishes;
+    for (int step = 0; step < 6; ++step) {
+        scheduler->frame();
+        ASSERT_TRUE(scheduler->nextFrameDue());
+        wishes.push_back(scheduler->nextFrameDue()->count());
+        scheduler->advance(*scheduler->nextFrameDue() - scheduler->now());
+    }
+    EXPECT_EQ(wishes, (std::vector<std::int64_t>{350, 400, 700, 800, 1050, 1200}));
+    game().menuPage = MenuPage::title;
+    scheduler->frame();
+    EXPECT_EQ(scheduler->nextFrameDue(), scheduler->now() + 50ms);
+}
+
 TEST_F(GameScreenTest, OnATitleMenuPageTheClockTakesEveryStep) {
     open();
     game().menuPage = MenuPage::title;

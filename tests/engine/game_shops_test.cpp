@@ -7,6 +7,7 @@
 #include <cctype>
 #include <limits>
 
+#include "data/text.h"
 #include "engine/systems/shop_catalog.h"
 #include "tests/engine/world_fixture.h"
 
@@ -349,6 +350,22 @@ TEST_F(Shops, FoodIsSoldInPacksOf25) {
         EXPECT_EQ(lines()[lines().size() - 3], c.said);
         EXPECT_EQ(game->party.food, c.foodAfter);
     }
+}
+
+// The grocer's question fills a message area of 15 columns: the count typed
+// goes on the row below it, never onto the frame.
+TEST_F(Shops, TheCountGoesBelowAQuestionAsWideAsTheArea) {
+    logWidth = 15;
+    start(market());
+    enter("grocer");
+    ASSERT_EQ(game->pending->kind, PromptKind::number);
+    EXPECT_EQ(lines()[lines().size() - 2], "How many packs?");
+    EXPECT_EQ(lastLine(), "");
+    press(CharInput{"3"});
+    EXPECT_EQ(lines()[lines().size() - 2], "How many packs?");
+    EXPECT_EQ(lastLine(), "3");
+    for (const std::string& line : lines())
+        EXPECT_LE(utf16Length(line), 15u) << line;
 }
 
 // ----------------------------------------------------------------------
