@@ -70,7 +70,8 @@ void MixerAudioService::setModule(std::shared_ptr<const ModuleSource> source,
     musicOrder_.clear();
     effectBytes_ = 0;
     if (!ready_) return;
-    for (const auto& [key, cached] : dropped) engine_->free(cached.sound);
+    for (const auto& [key, cached] : dropped)
+        engine_->free(cached.sound);
 }
 
 void MixerAudioService::playMusic(const std::string& cue) {
@@ -143,12 +144,12 @@ void MixerAudioService::dispose() {
 
 std::vector<std::string> MixerAudioService::cachedKeys() const {
     std::vector<std::string> keys;
-    for (const auto& [key, cached] : cache_) keys.push_back(key);
+    for (const auto& [key, cached] : cache_)
+        keys.push_back(key);
     return keys;
 }
 
-void MixerAudioService::_source(const std::string& kind, const std::string& name,
-                                SourceDone done) {
+void MixerAudioService::_source(const std::string& kind, const std::string& name, SourceDone done) {
     const std::string key = kind + "/" + name;
     if (auto cached = cache_.find(key); cached != cache_.end()) {
         done(cached->second.sound);
@@ -175,13 +176,15 @@ void MixerAudioService::_source(const std::string& kind, const std::string& name
         if (alive.expired()) return;
         if (session != session_) {
             // Shut down since: the engine has freed it already.
-            for (SourceDone& waiting : pending->waiting) waiting(std::nullopt);
+            for (SourceDone& waiting : pending->waiting)
+                waiting(std::nullopt);
             return;
         }
         if (module != module_) {
             // The module changed while the sound loaded: not used, and freed.
             if (load.sound != 0 && ready_) engine_->free(load.sound);
-            for (SourceDone& waiting : pending->waiting) waiting(std::nullopt);
+            for (SourceDone& waiting : pending->waiting)
+                waiting(std::nullopt);
             return;
         }
         _loaded(key, kind, path, pending, std::move(load));
@@ -192,7 +195,8 @@ void MixerAudioService::_source(const std::string& kind, const std::string& name
             SharedBytes bytes = module_->readBytes(path).get();
             if (!bytes) {
                 pending_.erase(key);
-                for (SourceDone& waiting : pending->waiting) waiting(std::nullopt);
+                for (SourceDone& waiting : pending->waiting)
+                    waiting(std::nullopt);
                 return;
             }
             engine_->loadBytes(std::move(bytes), module_->location() + "/" + path,
@@ -203,7 +207,8 @@ void MixerAudioService::_source(const std::string& kind, const std::string& name
     } catch (const std::exception& error) {
         pending_.erase(key);
         toolkit::debugLine("Audio load failed for " + path + ": " + error.what());
-        for (SourceDone& waiting : pending->waiting) waiting(std::nullopt);
+        for (SourceDone& waiting : pending->waiting)
+            waiting(std::nullopt);
     }
 }
 
@@ -216,12 +221,13 @@ void MixerAudioService::_loaded(const std::string& key, const std::string& kind,
     if (load.sound != 0 && !music && effectBytes_ + load.bytes > kMaxEffectBytes) {
         engine_->free(load.sound);
         load.sound = 0;
-        load.error = "the effects would take more than " +
-                     std::to_string(kMaxEffectBytes >> 20) + " MiB";
+        load.error =
+            "the effects would take more than " + std::to_string(kMaxEffectBytes >> 20) + " MiB";
     }
     if (load.sound == 0) {
         toolkit::debugLine("Audio load failed for " + path + ": " + load.error);
-        for (SourceDone& waiting : pending->waiting) waiting(std::nullopt);
+        for (SourceDone& waiting : pending->waiting)
+            waiting(std::nullopt);
         return;
     }
     cache_[key] = Cached{load.sound, load.bytes, music};
@@ -230,7 +236,8 @@ void MixerAudioService::_loaded(const std::string& key, const std::string& kind,
     } else {
         effectBytes_ += load.bytes;
     }
-    for (SourceDone& waiting : pending->waiting) waiting(load.sound);
+    for (SourceDone& waiting : pending->waiting)
+        waiting(load.sound);
 }
 
 void MixerAudioService::_touchMusic(const std::string& key) {

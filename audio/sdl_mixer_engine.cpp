@@ -188,8 +188,7 @@ SoundLoad SdlMixerEngine::_decode(const std::vector<std::uint8_t>& bytes) {
     const double frameBytes = double(outputChannels_) * double(sizeof(Sint16));
     const double limit = double(maxSoundBytes_) / (double(frequency_) * frameBytes);
     if (!(seconds >= 0)) return failed("its length cannot be told");
-    if (seconds > limit)
-        return failed("longer than " + std::to_string(int(limit)) + " seconds");
+    if (seconds > limit) return failed("longer than " + std::to_string(int(limit)) + " seconds");
 
     Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
     if (!chunk) return failed(mixerError());
@@ -207,13 +206,13 @@ SoundLoad SdlMixerEngine::_decode(const std::vector<std::uint8_t>& bytes) {
 
 void SdlMixerEngine::_deliver(SoundLoad load, std::uint64_t session, Loaded done) {
     if (!mainThread_) return;
-    mainThread_->post([current = session_, session, load = std::move(load),
-                       done = std::move(done)]() mutable {
-        // A sound decoded for an engine since shut down went with it.
-        if (current->load() != session && load.sound != 0)
-            load = failed("the audio engine was shut down");
-        if (done) done(std::move(load));
-    });
+    mainThread_->post(
+        [current = session_, session, load = std::move(load), done = std::move(done)]() mutable {
+            // A sound decoded for an engine since shut down went with it.
+            if (current->load() != session && load.sound != 0)
+                load = failed("the audio engine was shut down");
+            if (done) done(std::move(load));
+        });
 }
 
 std::optional<VoiceHandle> SdlMixerEngine::play(SoundId sound, double volume, bool loop) {
@@ -319,7 +318,8 @@ void SdlMixerEngine::shutdown() {
     Mix_HaltChannel(-1);
     {
         std::lock_guard lock(soundsMutex_);
-        for (auto& [id, chunk] : sounds_) Mix_FreeChunk(chunk);
+        for (auto& [id, chunk] : sounds_)
+            Mix_FreeChunk(chunk);
         sounds_.clear();
     }
     Mix_ChannelFinished(nullptr);

@@ -65,8 +65,8 @@ PadLayout PadLayout::choose(const ControlsConfig& controls, int screenWidth, int
     return physicalWidth <= physicalHeight ? bottom : sides;
 }
 
-PadLayout PadLayout::build(PadPlacement placement, const ControlsConfig& controls,
-                           int screenWidth, int screenHeight, bool digits, bool keyboard) {
+PadLayout PadLayout::build(PadPlacement placement, const ControlsConfig& controls, int screenWidth,
+                           int screenHeight, bool digits, bool keyboard) {
     const Json& p = placement == PadPlacement::sides ? controls.sides() : controls.bottom();
     const std::int64_t w = screenWidth;
     const std::int64_t h = screenHeight;
@@ -102,10 +102,9 @@ PadLayout PadLayout::build(PadPlacement placement, const ControlsConfig& control
         Direction direction;
         int glyph;
     };
-    for (const Arrow& arrow : {Arrow{Direction::north, glyph::kArrowNorth},
-                               Arrow{Direction::east, glyph::kArrowEast},
-                               Arrow{Direction::south, glyph::kArrowSouth},
-                               Arrow{Direction::west, glyph::kArrowWest}}) {
+    for (const Arrow& arrow :
+         {Arrow{Direction::north, glyph::kArrowNorth}, Arrow{Direction::east, glyph::kArrowEast},
+          Arrow{Direction::south, glyph::kArrowSouth}, Arrow{Direction::west, glyph::kArrowWest}}) {
         layout.buttons.push_back({.x = narrow(px + c * (dx(arrow.direction) + 1)),
                                   .y = narrow(py + c * (dy(arrow.direction) + 1)),
                                   .width = narrow(c),

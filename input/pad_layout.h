@@ -26,7 +26,8 @@ namespace quillmoor {
 class ControlsConfig {
   public:
     ControlsConfig() : json_(Json::object()) {}
-    explicit ControlsConfig(Json json) : json_(json.is_object() ? std::move(json) : Json::object()) {}
+    explicit ControlsConfig(Json json)
+        : json_(json.is_object() ? std::move(json) : Json::object()) {}
 
     const Json& json() const { return json_; }
     const Json& colors() const { return _o(json_, "colors"); }
@@ -88,8 +89,8 @@ struct PadLayout {
     // the key grid (the digit labels when digits is set and there are any),
     // and the KBD button when keyboard is set and the placement has a
     // non-empty kbd object. Nothing checks that buttons stay apart or inside.
-    static PadLayout build(PadPlacement placement, const ControlsConfig& controls,
-                           int screenWidth, int screenHeight, bool digits, bool keyboard);
+    static PadLayout build(PadPlacement placement, const ControlsConfig& controls, int screenWidth,
+                           int screenHeight, bool digits, bool keyboard);
     // The screen alone, at (0, 0), with no buttons.
     static PadLayout none(int screenWidth, int screenHeight) {
         return {screenWidth, screenHeight, 0, 0, screenWidth, screenHeight, {}};

@@ -444,9 +444,8 @@ TEST_F(GameScreenPadTest, APressSendsTheButtonsInputAndShowsForPressedMs) {
     std::optional<PromptAnswer> answer;
     auto ask = [&](PromptKind kind) {
         answer.reset();
-        game().pending = Pending{.kind = kind, .onAnswer = [&](const PromptAnswer& given) {
-                                     answer = given;
-                                 }};
+        game().pending =
+            Pending{.kind = kind, .onAnswer = [&](const PromptAnswer& given) { answer = given; }};
     };
     const int east = 1;
     ask(PromptKind::direction);
@@ -514,9 +513,8 @@ TEST_F(GameScreenPadTest, DigitKeysFollowTheGameUntilThePlayerChooses) {
     EXPECT_GE(buttonLabelled("A"), 0);
     pressButton(buttonLabelled("123"));
     EXPECT_GE(buttonLabelled("1"), 0);
-    game().pending = Pending{.kind = PromptKind::key,
-                             .onAnswer = [](const PromptAnswer&) {},
-                             .digits = true};
+    game().pending =
+        Pending{.kind = PromptKind::key, .onAnswer = [](const PromptAnswer&) {}, .digits = true};
     screen->send(kPassInput);
     EXPECT_TRUE(screen->digits());
     EXPECT_GE(buttonLabelled("1"), 0);  // wanted now, and shown already
@@ -530,15 +528,15 @@ TEST_F(GameScreenPadTest, TheKeyboardButtonTogglesTheSoftKeyboard) {
     open();
     // The play screen never lays the KBD button out; a pad that has one
     // sends its press to the field, with whether the keyboard is open.
-    const PadButton kbd{.x = 0, .y = 0, .width = 60, .height = 24, .label = "KBD",
-                        .action = PadAction::keyboard};
+    const PadButton kbd{
+        .x = 0, .y = 0, .width = 60, .height = 24, .label = "KBD", .action = PadAction::keyboard};
     screen->pressPad(0, kbd);  // no field: nothing happens
     EXPECT_EQ(screen->pressedButton(), 0);
 
     screen = std::make_unique<GameScreen>(
         boot->resources(), [this] { return boot->createGame(); },
-        [](const ModuleRequest&, std::function<void(std::optional<std::string>)>) {},
-        std::nullopt, ScreenServices{scheduler, clipboard, exitControl, keyboard},
+        [](const ModuleRequest&, std::function<void(std::optional<std::string>)>) {}, std::nullopt,
+        ScreenServices{scheduler, clipboard, exitControl, keyboard},
         toolkit::ViewMetrics{.width = 1280, .height = 720});
     const std::int64_t turn = game().turn;
     screen->pressPad(0, kbd);

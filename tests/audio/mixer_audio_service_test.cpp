@@ -12,7 +12,7 @@ using testing::RecordingAudioEngine;
 using Calls = std::vector<std::string>;
 
 std::shared_ptr<const ModuleSource> moduleWith(const std::string& location,
-                                                const std::vector<std::string>& paths) {
+                                               const std::vector<std::string>& paths) {
     std::vector<std::pair<std::string, SharedBytes>> files;
     for (const std::string& path : paths)
         files.emplace_back(path, std::make_shared<const Bytes>(Bytes{1, 2, 3}));
@@ -21,7 +21,8 @@ std::shared_ptr<const ModuleSource> moduleWith(const std::string& location,
 
 std::shared_ptr<const toolkit::AssetBundle> assetsWith(const std::vector<std::string>& names) {
     std::map<std::string, std::vector<std::uint8_t>> files;
-    for (const std::string& name : names) files[name] = {0};
+    for (const std::string& name : names)
+        files[name] = {0};
     return std::make_shared<toolkit::MemoryAssetBundle>(std::move(files));
 }
 
@@ -29,7 +30,8 @@ std::shared_ptr<const toolkit::AssetBundle> assetsWith(const std::vector<std::st
 class DebugLines {
   public:
     DebugLines() {
-        previous_ = toolkit::setDebugSink([this](std::string_view line) { lines.emplace_back(line); });
+        previous_ =
+            toolkit::setDebugSink([this](std::string_view line) { lines.emplace_back(line); });
     }
     ~DebugLines() { toolkit::setDebugSink(previous_); }
     std::vector<std::string> lines;
@@ -40,13 +42,13 @@ class DebugLines {
 
 TEST(ResolveAudio, ThePlaceBeatsTheExtension) {
     const std::unordered_set<std::string> app = {
-        "assets/audio/music/town.mp3",  "assets/audio/music/sea.wav",
-        "assets/audio/music/sea.mp3",   "assets/themes/dark/audio/music/sea.ogg",
-        "assets/audio/sfx/step.wav",    "assets/themes/dark/audio/sfx/door.wav",
+        "assets/audio/music/town.mp3", "assets/audio/music/sea.wav",
+        "assets/audio/music/sea.mp3",  "assets/themes/dark/audio/music/sea.ogg",
+        "assets/audio/sfx/step.wav",   "assets/themes/dark/audio/sfx/door.wav",
     };
-    const auto module = moduleWith("m", {"audio/music/town.ogg", "audio/sfx/step.wav",
-                                         "audio/music/cave.wav", "audio/music/cave.mp3",
-                                         "music/x.mp3"});
+    const auto module =
+        moduleWith("m", {"audio/music/town.ogg", "audio/sfx/step.wav", "audio/music/cave.wav",
+                         "audio/music/cave.mp3", "music/x.mp3"});
     struct Case {
         std::string kind, name;
         std::optional<std::string> theme;
@@ -55,13 +57,14 @@ TEST(ResolveAudio, ThePlaceBeatsTheExtension) {
     };
     const std::vector<Case> cases = {
         {"music", "town", std::nullopt, true, ResolvedAudio{"audio/music/town.ogg", true}},
-        {"music", "town", std::nullopt, false,
-         ResolvedAudio{"assets/audio/music/town.mp3", false}},
+        {"music", "town", std::nullopt, false, ResolvedAudio{"assets/audio/music/town.mp3", false}},
         {"music", "cave", std::nullopt, true, ResolvedAudio{"audio/music/cave.mp3", true}},
         {"music", "sea", std::nullopt, true, ResolvedAudio{"assets/audio/music/sea.mp3", false}},
-        {"music", "sea", "dark", true, ResolvedAudio{"assets/themes/dark/audio/music/sea.ogg", false}},
+        {"music", "sea", "dark", true,
+         ResolvedAudio{"assets/themes/dark/audio/music/sea.ogg", false}},
         {"sfx", "door", std::nullopt, true, std::nullopt},  // the theme only when named
-        {"sfx", "door", "dark", true, ResolvedAudio{"assets/themes/dark/audio/sfx/door.wav", false}},
+        {"sfx", "door", "dark", true,
+         ResolvedAudio{"assets/themes/dark/audio/sfx/door.wav", false}},
         {"sfx", "step", "dark", true, ResolvedAudio{"audio/sfx/step.wav", true}},
         {"sfx", "town", std::nullopt, true, std::nullopt},  // the kind is part of the path
         {"music", "x", std::nullopt, true, std::nullopt},
@@ -106,8 +109,7 @@ TEST_F(MixerAudioServiceTest, InitStartsTheEngineOnceAndAFailureLeavesItSilent) 
     MixerAudioService silent(failing, assetsWith({"assets/audio/sfx/step.wav"}));
     silent.init();
     EXPECT_FALSE(silent.ready());
-    EXPECT_EQ(debug.lines,
-              (Calls{"Audio init failed, continuing silently: no audio device"}));
+    EXPECT_EQ(debug.lines, (Calls{"Audio init failed, continuing silently: no audio device"}));
     silent.playSfx("step");
     silent.playMusic("town");
     EXPECT_EQ(failing->takeCalls(), (Calls{"start"}));
@@ -140,10 +142,10 @@ TEST_F(MixerAudioServiceTest, MissingAndUndecodableCuesAreReportedEveryTime) {
     engine->finishAll();
     service->playSfx("bad");
     engine->finishAll();
-    EXPECT_EQ(debug.lines, (Calls{"Audio asset not found: sfx/nothing",
-                                  "Audio asset not found: sfx/nothing",
-                                  "Audio load failed for assets/audio/sfx/bad.wav: not a sound",
-                                  "Audio load failed for assets/audio/sfx/bad.wav: not a sound"}));
+    EXPECT_EQ(debug.lines,
+              (Calls{"Audio asset not found: sfx/nothing", "Audio asset not found: sfx/nothing",
+                     "Audio load failed for assets/audio/sfx/bad.wav: not a sound",
+                     "Audio load failed for assets/audio/sfx/bad.wav: not a sound"}));
     EXPECT_TRUE(service->cachedKeys().empty());
 }
 
@@ -153,9 +155,9 @@ TEST_F(MixerAudioServiceTest, MusicCrossFadesAndTheCurrentCueIsNotRestarted) {
     EXPECT_EQ(service->currentMusic(), "town");  // set while it loads
     engine->finish("assets/audio/music/town.ogg");
     service->playMusic("town");
-    EXPECT_EQ(engine->takeCalls(),
-              (Calls{"load assets/audio/music/town.ogg",
-                     "play assets/audio/music/town.ogg at 0 looping on 0", "fade 0 to 0.6 in 400"}));
+    EXPECT_EQ(engine->takeCalls(), (Calls{"load assets/audio/music/town.ogg",
+                                          "play assets/audio/music/town.ogg at 0 looping on 0",
+                                          "fade 0 to 0.6 in 400"}));
     service->playMusic("sea");
     engine->finish("assets/audio/music/sea.ogg");
     EXPECT_EQ(engine->takeCalls(),
@@ -202,7 +204,8 @@ TEST_F(MixerAudioServiceTest, AStopWhileTheMusicLoadsWins) {
     service->playMusic("town");
     service->stopMusic();
     engine->finishAll();
-    for (const std::string& call : engine->takeCalls()) EXPECT_FALSE(call.starts_with("play"));
+    for (const std::string& call : engine->takeCalls())
+        EXPECT_FALSE(call.starts_with("play"));
     EXPECT_EQ(service->currentMusic(), std::nullopt);
 }
 
@@ -239,8 +242,7 @@ TEST_F(MixerAudioServiceTest, ModuleFilesLoadFromMemoryUnderTheModulesName) {
     service->setModule(moduleWith("/games/quest.zip", {"audio/sfx/step.ogg"}), "dark");
     engine->takeCalls();
     service->playSfx("step");
-    EXPECT_EQ(engine->takeCalls(),
-              (Calls{"load bytes /games/quest.zip/audio/sfx/step.ogg (3)"}));
+    EXPECT_EQ(engine->takeCalls(), (Calls{"load bytes /games/quest.zip/audio/sfx/step.ogg (3)"}));
 }
 
 TEST_F(MixerAudioServiceTest, SetModuleKeepsEverythingForTheSameModuleElseStartsAfresh) {
@@ -259,8 +261,8 @@ TEST_F(MixerAudioServiceTest, SetModuleKeepsEverythingForTheSameModuleElseStarts
     // Another theme is another module: the music stops at once and every
     // sound is freed.
     service->setModule(first, "dark");
-    EXPECT_EQ(engine->takeCalls(),
-              (Calls{"stop 0", "free assets/audio/music/town.ogg", "free assets/audio/sfx/step.wav"}));
+    EXPECT_EQ(engine->takeCalls(), (Calls{"stop 0", "free assets/audio/music/town.ogg",
+                                          "free assets/audio/sfx/step.wav"}));
     EXPECT_TRUE(service->cachedKeys().empty());
     EXPECT_EQ(service->currentMusic(), std::nullopt);
 }

@@ -45,8 +45,8 @@ class RecordingAudioEngine final : public AudioEngine {
         return voice;
     }
     void fadeVolume(VoiceHandle voice, double target, std::chrono::milliseconds duration) override {
-        calls.push_back("fade " + std::to_string(voice.channel) + " to " + number(target) +
-                        " in " + std::to_string(duration.count()));
+        calls.push_back("fade " + std::to_string(voice.channel) + " to " + number(target) + " in " +
+                        std::to_string(duration.count()));
     }
     void scheduleStop(VoiceHandle voice, std::chrono::milliseconds duration) override {
         calls.push_back("stop " + std::to_string(voice.channel) + " in " +
@@ -92,7 +92,8 @@ class RecordingAudioEngine final : public AudioEngine {
         load.done({.sound = sound, .bytes = bytes});
     }
     void finishAll() {
-        while (!loads.empty()) finish(loads.front().name);
+        while (!loads.empty())
+            finish(loads.front().name);
     }
     std::vector<std::string> takeCalls() {
         std::vector<std::string> taken;

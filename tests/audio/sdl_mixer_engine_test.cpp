@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <thread>
 
 #include "audio/mixer_audio_service.h"
@@ -24,7 +27,8 @@ Bytes squareWav(double seconds, int rate = 22050, int amplitude = 16000) {
     const std::uint32_t frames = std::uint32_t(seconds * rate);
     Bytes out;
     auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(std::uint8_t(v >> (8 * i)));
     };
     auto u16 = [&](std::uint16_t v) {
         out.push_back(std::uint8_t(v));
@@ -60,7 +64,8 @@ std::atomic<int> recentPeak{0};
 void measure(void*, Uint8* stream, int length) {
     const auto* samples = reinterpret_cast<const Sint16*>(stream);
     int peak = 0;
-    for (int i = 0; i < length / 2; ++i) peak = std::max(peak, std::abs(int(samples[i])));
+    for (int i = 0; i < length / 2; ++i)
+        peak = std::max(peak, std::abs(int(samples[i])));
     recentPeak.store(peak);
 }
 
@@ -259,6 +264,36 @@ TEST(SdlMixerEngineStart, TheServicePlaysPackagedAssetsThroughTheRealEngine) {
     EXPECT_TRUE(eventually([&] { return !engine->isValid(music); }));
     service.dispose();
     EXPECT_FALSE(engine->running());
+}
+
+// Every sound effect the engine asks for is made at build time, decodes, and
+// is short enough not to hold the game up.
+TEST_F(SdlMixerEngineTest, EverySoundTheGameAsksForIsBundled) {
+    std::set<std::string> wanted;
+    const std::regex call(R"re(_sfx\("([a-z0-9_]+)"\))re");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             std::string(QUILLMOOR_SOURCE_DIR) + "/engine")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
+        std::ifstream in(entry.path());
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), call);
+             it != std::sregex_iterator(); ++it)
+            wanted.insert((*it)[1]);
+    }
+    ASSERT_GT(wanted.size(), 10u);
+    engine = std::make_unique<SdlMixerEngine>(nullptr, main);
+    engine->start();
+    for (const std::string& id : wanted) {
+        std::ifstream in(std::string(QUILLMOOR_BUNDLE_DIR) + "/assets/audio/sfx/" + id + ".wav",
+                         std::ios::binary);
+        ASSERT_TRUE(in) << id << " has no sound";
+        const SoundLoad loaded = load(Bytes{std::istreambuf_iterator<char>(in), {}});
+        ASSERT_NE(loaded.sound, 0u) << id << ": " << loaded.error;
+        const double seconds =
+            double(loaded.bytes) / (engine->frequency() * 2.0 * engine->outputChannels());
+        EXPECT_LT(seconds, 2.0) << id;
+        EXPECT_GT(seconds, 0.03) << id;
+    }
 }
 
 }  // namespace

@@ -107,9 +107,9 @@ TEST(PadBuild, DefaultGeometryOfBothPlacements) {
     EXPECT_EQ(bottom.height, 320);
     EXPECT_EQ(bottom.screenX, 0);
     ASSERT_EQ(bottom.buttons.size(), 7u);
-    EXPECT_EQ(bottom.buttons[0].y, 200);          // north at the strip's top
-    EXPECT_EQ(bottom.buttons[2].y, 200 + 72);     // south
-    EXPECT_EQ(bottom.buttons[5].y, 200);          // the grid starts at the strip
+    EXPECT_EQ(bottom.buttons[0].y, 200);       // north at the strip's top
+    EXPECT_EQ(bottom.buttons[2].y, 200 + 72);  // south
+    EXPECT_EQ(bottom.buttons[5].y, 200);       // the grid starts at the strip
     EXPECT_EQ(bottom.buttons[6].x, 35);
 }
 
@@ -153,7 +153,8 @@ TEST(PadBuild, DigitKeysActionsAndTheKeyboardButton) {
     })");
     auto labels = [](const PadLayout& pad) {
         std::vector<std::string> shown;
-        for (std::size_t i = 5; i < pad.buttons.size(); ++i) shown.push_back(pad.buttons[i].label);
+        for (std::size_t i = 5; i < pad.buttons.size(); ++i)
+            shown.push_back(pad.buttons[i].label);
         return shown;
     };
     const PadLayout letters = PadLayout::build(PadPlacement::bottom, both, 320, 200, false, false);
@@ -218,9 +219,9 @@ TEST(PadHit, TheFirstButtonHoldingThePointWins) {
         double x, y;
         int button;
     };
-    for (const Case& c : {Case{10, 10, 0}, Case{29.99, 19.99, 0}, Case{25, 15, 0},
-                          Case{30, 15, 1}, Case{39.5, 10, 1}, Case{40, 10, -1},
-                          Case{15, 20, -1}, Case{9.99, 15, -1}, Case{-5, -5, -1}})
+    for (const Case& c : {Case{10, 10, 0}, Case{29.99, 19.99, 0}, Case{25, 15, 0}, Case{30, 15, 1},
+                          Case{39.5, 10, 1}, Case{40, 10, -1}, Case{15, 20, -1}, Case{9.99, 15, -1},
+                          Case{-5, -5, -1}})
         EXPECT_EQ(pad.hit(c.x, c.y), c.button) << c.x << "," << c.y;
 }
 
@@ -243,7 +244,8 @@ TEST(PadLabels, InputForKey) {
         {"\u00E9", CharInput{"\u00E9"}},
         {"", CharInput{""}},
     };
-    for (const auto& [label, input] : cases) EXPECT_EQ(inputForKey(label), input) << label;
+    for (const auto& [label, input] : cases)
+        EXPECT_EQ(inputForKey(label), input) << label;
     EXPECT_EQ(shownLabel("PGUP"), "PG\u00B0");
     EXPECT_EQ(shownLabel("PGDN"), "PG\u00B1");
     EXPECT_EQ(shownLabel("OK"), "OK");

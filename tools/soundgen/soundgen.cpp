@@ -3,8 +3,9 @@
 //   quillmoor_soundgen <sound folder> <output folder> [--preview <png>]
 //
 // Every .txt file of the folder is read in name order. Outside a sound every
-// line is a comment; inside, a line whose first word begins with "#" is one. A sound runs from "sound NAME" to "end"; NAME is its path
-// below the output folder without ".wav" (sfx/step, music/town). Inside:
+// line is a comment; inside, a line whose first word begins with "#" is one. A sound runs from
+// "sound NAME" to "end"; NAME is its path below the output folder without ".wav" (sfx/step,
+// music/town). Inside:
 //
 //   tempo BPM          beats a minute; note lengths are in beats (default 60,
 //                      so that a beat is a second)
@@ -154,7 +155,8 @@ Note note(const std::string& token, const std::string& where) {
         result.glideTo = pitch(head.substr(glide + 1), where);
     }
     std::stringstream chord(from);
-    for (std::string part; std::getline(chord, part, '+');) result.pitches.push_back(pitch(part, where));
+    for (std::string part; std::getline(chord, part, '+');)
+        result.pitches.push_back(pitch(part, where));
     return result;
 }
 
@@ -216,17 +218,28 @@ Instrument instrument(std::stringstream& settings, const std::string& where) {
             made.vibratoRate = number(value.substr(at + 1), where);
         } else {
             const double v = number(value, where);
-            if (key == "duty") made.duty = v;
-            else if (key == "attack") made.attack = v;
-            else if (key == "decay") made.decay = v;
-            else if (key == "sustain") made.sustain = v;
-            else if (key == "release") made.release = v;
-            else if (key == "gain") made.gain = v;
-            else if (key == "arp") made.arp = v;
-            else if (key == "lowpass") made.lowpass = v;
-            else if (key == "bits") made.bits = int(v);
-            else if (key == "delay") made.delay = v;
-            else fail(where, "no such setting: " + key);
+            if (key == "duty")
+                made.duty = v;
+            else if (key == "attack")
+                made.attack = v;
+            else if (key == "decay")
+                made.decay = v;
+            else if (key == "sustain")
+                made.sustain = v;
+            else if (key == "release")
+                made.release = v;
+            else if (key == "gain")
+                made.gain = v;
+            else if (key == "arp")
+                made.arp = v;
+            else if (key == "lowpass")
+                made.lowpass = v;
+            else if (key == "bits")
+                made.bits = int(v);
+            else if (key == "delay")
+                made.delay = v;
+            else
+                fail(where, "no such setting: " + key);
         }
     }
     // No clicks: every note eases in and out a little.
@@ -364,7 +377,8 @@ std::vector<double> render(const Sound& sound) {
     std::size_t length = 0;
     for (const Voice& voice : sound.voices) {
         double beats = 0;
-        for (const Note& n : voice.notes) beats += n.beats;
+        for (const Note& n : voice.notes)
+            beats += n.beats;
         const double seconds = sound.instruments.at(voice.instrument).delay + beats * beat;
         length = std::max(length, std::size_t(std::lround(seconds * kRate)));
     }
@@ -387,7 +401,8 @@ std::vector<double> render(const Sound& sound) {
             while (j < voice.notes.size() && voice.notes[j].pitches.empty())
                 until += voice.notes[j++].beats * beat;
             const bool last = j >= voice.notes.size();
-            const double ring = last ? gate + in.release : std::min(until - start, gate + in.release);
+            const double ring =
+                last ? gate + in.release : std::min(until - start, gate + in.release);
             const std::size_t first = std::size_t(std::lround(start * kRate));
             const std::size_t count = std::size_t(std::lround(ring * kRate));
             for (std::size_t s = 0; s < count; ++s) {
@@ -400,8 +415,8 @@ std::vector<double> render(const Sound& sound) {
                     frequency = n.pitches[0] * std::pow(n.glideTo / n.pitches[0], through);
                 }
                 if (in.vibratoDepth != 0)
-                    frequency *= std::pow(2.0, in.vibratoDepth / 12 *
-                                                   std::sin(2 * kPi * in.vibratoRate * t));
+                    frequency *= std::pow(
+                        2.0, in.vibratoDepth / 12 * std::sin(2 * kPi * in.vibratoRate * t));
                 const double value = osc.next(in, frequency) * envelope(in, t, gate) * in.gain;
                 std::size_t at = first + s;
                 if (sound.loop && loopLength > 0) {
@@ -414,7 +429,8 @@ std::vector<double> render(const Sound& sound) {
             start += gate;
         }
     }
-    for (double& sample : mix) sample = std::clamp(sample * sound.volume, -1.0, 1.0);
+    for (double& sample : mix)
+        sample = std::clamp(sample * sound.volume, -1.0, 1.0);
     return mix;
 }
 
@@ -422,7 +438,8 @@ void writeWav(const std::vector<double>& samples, const fs::path& path) {
     fs::create_directories(path.parent_path());
     std::vector<std::uint8_t> out;
     auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(std::uint8_t(v >> (8 * i)));
     };
     auto u16 = [&](std::uint16_t v) {
         out.push_back(std::uint8_t(v));
@@ -443,7 +460,8 @@ void writeWav(const std::vector<double>& samples, const fs::path& path) {
     u16(16);
     tag("data");
     u32(data);
-    for (double sample : samples) u16(std::uint16_t(std::int16_t(std::lround(sample * 32767))));
+    for (double sample : samples)
+        u16(std::uint16_t(std::int16_t(std::lround(sample * 32767))));
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
     if (!file) throw std::runtime_error("cannot write " + path.string());
@@ -499,7 +517,8 @@ int main(int argc, char** argv) {
                 files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         std::vector<Sound> sounds;
-        for (const fs::path& file : files) readFile(file, sounds);
+        for (const fs::path& file : files)
+            readFile(file, sounds);
         std::vector<std::pair<std::string, std::vector<double>>> rendered;
         for (const Sound& sound : sounds) {
             std::vector<double> samples = render(sound);
@@ -510,7 +529,8 @@ int main(int argc, char** argv) {
             writePreview(rendered, argv[4]);
             for (std::size_t i = 0; i < rendered.size(); ++i) {
                 double peak = 0;
-                for (double s : rendered[i].second) peak = std::max(peak, std::abs(s));
+                for (double s : rendered[i].second)
+                    peak = std::max(peak, std::abs(s));
                 std::printf("%2zu %-24s %5.0f ms  peak %.2f\n", i, rendered[i].first.c_str(),
                             1000.0 * double(rendered[i].second.size()) / kRate, peak);
             }
