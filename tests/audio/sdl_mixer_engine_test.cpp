@@ -15,6 +15,7 @@
 
 #include "audio/mixer_audio_service.h"
 #include "toolkit/debug_console.h"
+#include "toolkit/wav.h"
 
 namespace quillmoor {
 namespace {
@@ -24,33 +25,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A 16-bit mono WAV of a square wave at the given amplitude.
 Bytes squareWav(double seconds, int rate = 22050, int amplitude = 16000) {
-    const std::uint32_t frames = std::uint32_t(seconds * rate);
-    Bytes out;
-    auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(std::uint8_t(v >> (8 * i)));
-    };
-    auto u16 = [&](std::uint16_t v) {
-        out.push_back(std::uint8_t(v));
-        out.push_back(std::uint8_t(v >> 8));
-    };
-    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-    tag("RIFF");
-    u32(36 + frames * 2);
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(std::uint32_t(rate));
-    u32(std::uint32_t(rate) * 2);
-    u16(2);
-    u16(16);
-    tag("data");
-    u32(frames * 2);
-    for (std::uint32_t i = 0; i < frames; ++i)
-        u16(std::uint16_t(std::int16_t((i / 25) % 2 ? amplitude : -amplitude)));
-    return out;
+    std::vector<std::int16_t> samples(std::size_t(seconds * rate));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::int16_t((i / 25) % 2 ? amplitude : -amplitude);
+    return toolkit::encodeWav(samples, rate);
 }
 
 Bytes fixture(const std::string& name) {

@@ -55,6 +55,7 @@
 #include "toolkit/canvas.h"
 #include "toolkit/image.h"
 #include "toolkit/png.h"
+#include "toolkit/wav.h"
 
 namespace {
 
@@ -436,34 +437,13 @@ std::vector<double> render(const Sound& sound) {
 
 void writeWav(const std::vector<double>& samples, const fs::path& path) {
     fs::create_directories(path.parent_path());
-    std::vector<std::uint8_t> out;
-    auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(std::uint8_t(v >> (8 * i)));
-    };
-    auto u16 = [&](std::uint16_t v) {
-        out.push_back(std::uint8_t(v));
-        out.push_back(std::uint8_t(v >> 8));
-    };
-    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-    const std::uint32_t data = std::uint32_t(samples.size() * 2);
-    tag("RIFF");
-    u32(36 + data);
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    tag("data");
-    u32(data);
+    std::vector<std::int16_t> pcm;
+    pcm.reserve(samples.size());
     for (double sample : samples)
-        u16(std::uint16_t(std::int16_t(std::lround(sample * 32767))));
+        pcm.push_back(std::int16_t(std::lround(sample * 32767)));
+    const std::vector<std::uint8_t> bytes = quillmoor::toolkit::encodeWav(pcm, kRate);
     std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
