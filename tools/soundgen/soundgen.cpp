@@ -33,6 +33,8 @@
 // rumbles. "( ... )*N" repeats what it holds N times; "|" marks a bar and is
 // skipped. A part's note cuts the one before short, as on the old sound chips.
 //
+// The parts are added together and cut off at full scale: keep the gains of
+// parts that sound at once (a looping sound's tail included) under 1 in sum.
 // Sounds are written as 16-bit mono WAV at 22,050 Hz. Noise comes from a
 // fixed shift register, so every build writes the same bytes. --preview also
 // draws every sound's waveform, one strip a sound in the order listed, to
