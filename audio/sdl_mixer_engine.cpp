@@ -129,7 +129,12 @@ void SdlMixerEngine::start() {
         std::lock_guard lock(jobsMutex_);
         stopping_ = false;
     }
-    worker_ = std::thread([this] { _work(); });
+    worker_ = std::thread([this] {
+        _work();
+        // SDL keeps its error text per thread; a thread it did not make must
+        // hand that back itself.
+        SDL_TLSCleanup();
+    });
     running_ = true;
 }
 

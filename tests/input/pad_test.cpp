@@ -182,8 +182,8 @@ TEST(PadBuild, DigitKeysActionsAndTheKeyboardButton) {
     EXPECT_EQ(last.input, std::nullopt);
     EXPECT_EQ((std::array<int, 4>{last.x, last.y, last.width, last.height}),
               (std::array<int, 4>{250, 290, 60, 24}));
-    const PadButton& side =
-        PadLayout::build(PadPlacement::sides, both, 320, 200, false, true).buttons.back();
+    const PadLayout sidesKbd = PadLayout::build(PadPlacement::sides, both, 320, 200, false, true);
+    const PadButton& side = sidesKbd.buttons.back();
     EXPECT_EQ((std::array<int, 4>{side.x, side.y, side.width, side.height}),
               (std::array<int, 4>{5, 170, 50, 20}));
     EXPECT_EQ(PadLayout::build(PadPlacement::bottom, lettersOnly, 320, 200, false, true)
