@@ -62,6 +62,7 @@ void MixerAudioService::setModule(std::shared_ptr<const ModuleSource> source,
     if (source == module_ && theme == theme_) return;
     module_ = std::move(source);
     theme_ = std::move(theme);
+    ++moduleEpoch_;
     stopMusic(std::chrono::milliseconds(0));
     std::map<std::string, Cached> dropped;
     dropped.swap(cache_);
@@ -172,7 +173,7 @@ void MixerAudioService::_source(const std::string& kind, const std::string& name
     pending->waiting.push_back(std::move(done));
     const std::string path = found->path;
     auto finish = [this, alive = std::weak_ptr<const int>(alive_), key, kind, path, pending,
-                   module = module_, session = session_](SoundLoad load) {
+                   epoch = moduleEpoch_, session = session_](SoundLoad load) {
         if (alive.expired()) return;
         if (session != session_) {
             // Shut down since: the engine has freed it already.
@@ -180,8 +181,9 @@ void MixerAudioService::_source(const std::string& kind, const std::string& name
                 waiting(std::nullopt);
             return;
         }
-        if (module != module_) {
-            // The module changed while the sound loaded: not used, and freed.
+        if (epoch != moduleEpoch_) {
+            // The module (or its theme) changed while the sound loaded: it
+            // may not even be the file the cue now means. Not used, and freed.
             if (load.sound != 0 && ready_) engine_->free(load.sound);
             for (SourceDone& waiting : pending->waiting)
                 waiting(std::nullopt);

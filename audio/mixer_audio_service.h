@@ -120,6 +120,8 @@ class MixerAudioService final : public AudioService {
     // Raised by every dispose: a load started before belongs to an engine
     // that has since been shut down.
     std::uint64_t session_ = 0;
+    // Raised by every setModule that changes the module or its theme.
+    std::uint64_t moduleEpoch_ = 0;
     bool muted_ = false;
     bool ready_ = false;
     // Loads that finish after the service is gone find it expired.

@@ -272,7 +272,8 @@ TEST_F(MixerAudioServiceTest, ASoundThatLoadedAfterTheModuleChangedIsFreedUnused
     service->setModule(moduleWith("one", {}), std::nullopt);
     service->playSfx("step");
     service->playMusic("town");
-    service->setModule(moduleWith("two", {}), std::nullopt);
+    auto two = moduleWith("two", {});
+    service->setModule(two, std::nullopt);
     engine->takeCalls();
     engine->finishAll();
     EXPECT_EQ(engine->takeCalls(),
@@ -281,6 +282,12 @@ TEST_F(MixerAudioServiceTest, ASoundThatLoadedAfterTheModuleChangedIsFreedUnused
     // The new module's requests load afresh.
     service->playSfx("step");
     EXPECT_EQ(engine->loads.size(), 1u);
+    // Another theme may mean another file: the same holds.
+    service->setModule(two, "dark");
+    engine->takeCalls();
+    engine->finishAll();
+    EXPECT_EQ(engine->takeCalls(), (Calls{"free assets/audio/sfx/step.wav"}));
+    EXPECT_TRUE(service->cachedKeys().empty());
 }
 
 TEST_F(MixerAudioServiceTest, VolumesAndMuting) {
