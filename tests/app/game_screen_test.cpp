@@ -452,12 +452,19 @@ TEST_F(GameScreenPadTest, APressSendsTheButtonsInputAndShowsForPressedMs) {
     pressButton(east);
     EXPECT_EQ(answer, PromptAnswer(Direction::east));
     EXPECT_EQ(screen->pressedButton(), east);
-    const std::uint64_t painted = screen->frame().version;
+    // The picture shows it filled.
+    const PadButton& arrow = screen->pad().buttons[east];
+    const toolkit::Color fill =
+        ScreenLayout::colorIn(screen->layout().controls()["colors"], "pressed_bg", {});
+    const toolkit::Frame pressedFrame = screen->frame();
+    EXPECT_EQ(pressedFrame.picture->colorAt(arrow.x + 2, arrow.y + 2), fill);
+    const std::uint64_t painted = pressedFrame.version;
     scheduler->advance(119ms);
     EXPECT_EQ(screen->pressedButton(), east);
     scheduler->advance(1ms);
     EXPECT_EQ(screen->pressedButton(), -1);
     EXPECT_NE(screen->frame().version, painted);  // repainted at rest
+    EXPECT_NE(screen->frame().picture->colorAt(arrow.x + 2, arrow.y + 2), fill);
 
     // A letter key sends its command letter, which answers a key prompt.
     ask(PromptKind::key);
