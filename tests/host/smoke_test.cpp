@@ -341,7 +341,11 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     };
 
     const auto started = Clock::now();
-    Program program(gProgram, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors);
+    // The first key starts the audio: through the mixer's silent driver, so
+    // that the real engine plays whatever the machine's sound devices are.
+    Program program(gProgram,
+                    {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck(), "SDL_AUDIODRIVER=dummy"},
+                    errors);
     ASSERT_GT(program.pid(), 0);
 
     std::optional<Window> window;
