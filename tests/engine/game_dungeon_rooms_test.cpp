@@ -126,7 +126,10 @@ TEST_F(Rooms, MembersStandWhereTheirSideReachesElseAnyEdgeElseAnywhere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TestModule m = roomModule(roomJson(c.rows, c.wanted));
+        // A foe keeps the fight on: a room without one that nobody can walk
+        // out of is left at once.
+        TestModule m = roomModule(
+            roomJson(c.rows, c.wanted, R"([{"monster": "rat", "x": 6, "y": 5}])"));
         m.info["party"]["members"] = json(R"([{"name": "Ayla", "class": "fighter"}])");
         stepIn(m);
         ASSERT_TRUE(game->combat);
