@@ -509,6 +509,16 @@ void Game::_ale(std::int64_t tip) {
                                    _speak(result.lines);
                                }
                                _sayActions(result.actions);
+                               // A fight begun by the reply ends the visit,
+                               // as it ends a talk: no farewell, the turn
+                               // passes, the fight's prompt follows.
+                               if (combat) {
+                                   shop.reset();
+                                   shopkeeper.reset();
+                                   _endTurn();
+                                   _done();
+                                   return;
+                               }
                            } else {
                                _speak({"I hear nothing of that."});
                            }

@@ -290,6 +290,47 @@ TEST_F(Rooms, AClearedRoomIsWalkedWithoutFoesAndLeftBeyond) {
     EXPECT_TRUE(instance().clearedRooms.contains("hall"));
 }
 
+// Ground that reaches no edge of its room cannot be walked off: once no foe
+// is left there, the party goes back out by the side it came in, also when
+// it backed in.
+TEST_F(Rooms, GroundThatReachesNoEdgeIsLeftByTheWayInOnceNoFoeIsLeft) {
+    std::vector<std::string> patch(11, "###########");
+    for (int y = 4; y <= 6; ++y)
+        patch[std::size_t(y)] = "####...####";
+    struct Case {
+        const char* what;
+        GridPoint at;
+        Direction facing;
+        Direction pressed;
+        const char* monsters;
+        const char* where;
+    } const cases[] = {
+        {"advancing into a room without foes", {1, 2}, Direction::east, Direction::north, "[]",
+         "0 1,2 west"},
+        {"backing into it", {2, 1}, Direction::north, Direction::south, "[]", "0 2,1 north"},
+        {"its last foe killed", {1, 2}, Direction::east, Direction::north,
+         R"([{"monster": "rat", "x": 6, "y": 5}])", "0 1,2 west"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModule m = roomModule(roomJson(patch, "{}", c.monsters));
+        m.rules["constants"]["hitBase"] = 200;
+        enter(m, c.at.x, c.at.y, c.facing);
+        press(DirectionInput{c.pressed});
+        if (game->combat) {
+            // Ayla stands at (5, 5), beside the foe.
+            ASSERT_EQ(fight().foes.size(), 1u);
+            fight().foes.at(0).hp = 1;
+            press(CharInput{"a"});
+            press(DirectionInput{Direction::east});
+        }
+        EXPECT_FALSE(game->combat);
+        EXPECT_EQ(where(), c.where);
+        EXPECT_TRUE(instance().clearedRooms.contains("hall"));
+        EXPECT_EQ(lastLine(), kPrompt);
+    }
+}
+
 TEST_F(Rooms, LeavingGoesBeyondTheRoomElseBackElseStays) {
     struct Case {
         const char* what;

@@ -624,6 +624,33 @@ TEST_F(Shops, AleBuysOneQuestionOfTheShopkeeper) {
     EXPECT_EQ(logFrom(lines().size() - 5), "?||Come again!||" + kPrompt);
 }
 
+// A reply over ale that begins a fight ends the visit as it would end a talk:
+// the shop closes without a farewell, the turn passes and the fight's prompt
+// follows.
+TEST_F(Shops, AFightBegunOverAleLeavesTheShop) {
+    TestModule m = market();
+    Json yard = json(R"({"id": "yard", "legend": {".": "grass"},
+                         "party": [{"x": 5, "y": 9}], "monsters": [{"x": 5, "y": 1}]})");
+    yard["rows"] = std::vector<std::string>(11, std::string(11, '.'));
+    m.arenas = Json::array({yard});
+    m.npc("town", json(R"({"id": "tom", "name": "Tom", "x": 0, "y": 0, "shop": "tavern",
+        "topics": [{"words": ["brawl"], "text": "Outside, then!",
+                    "actions": [{"combat": "rat"}]}]})"));
+    start(m);
+    enter("tavern", game->npcs[0].def);
+    key("a");
+    key("y");
+    type("brawl");
+    press(kConfirmInput);
+    ASSERT_TRUE(game->combat);
+    EXPECT_FALSE(game->shop);
+    EXPECT_FALSE(game->shopkeeper);
+    EXPECT_FALSE(game->pending);
+    EXPECT_EQ(game->turn, 1);
+    EXPECT_EQ(logFrom(lines().size() - 7),
+              "?brawl||Outside, then!||Wanderer|W:Hands|" + kPrompt);
+}
+
 // ----------------------------------------------------------------------
 // The stable
 
