@@ -620,5 +620,34 @@ TEST_F(Views, PeerOnAMapCentresAnySmallTownAndFollowsThePartyElsewhere) {
     EXPECT_EQ(at(43, 43), "water_art");
 }
 
+// A wrapping map narrower than the square repeats across it, still counted
+// from the party's cell: the party stands at column and row 22.
+TEST_F(Views, PeerOnAWrappingMapNarrowerThanTheSquareRepeatsItAroundTheParty) {
+    TestModule m = dungeonModule({"..", ".."});
+    // Water marks column 0 and peaks row 0 of a world of 10 by 6.
+    std::vector<std::string> rows(6, "~.........");
+    rows[0] = "~^^^^^^^^^";
+    m.map("isle", rows, json(R"({"kind": "world", "wrap": true})"));
+    m.start("isle", 3, 2);
+    start(m);
+    game->_peer();
+    ASSERT_TRUE(game->peer);
+    const PeerView& peer = *game->peer;
+    EXPECT_EQ(peer.size, 44);
+    EXPECT_EQ(peer.partyX, 22);
+    EXPECT_EQ(peer.partyY, 22);
+    // Square column j shows map column (j - 19) mod 10, row i map row
+    // (i - 20) mod 6; no cell is off the map.
+    for (int row = 0; row < 44; ++row) {
+        for (int column = 0; column < 44; ++column) {
+            SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
+            const int mapX = ((column - 19) % 10 + 10) % 10;
+            const int mapY = ((row - 20) % 6 + 6) % 6;
+            const char* tile = mapX == 0 ? "water" : mapY == 0 ? "peak" : "grass";
+            ASSERT_EQ(peer.cells[std::size_t(row * 44 + column)], tile);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quillmoor::testing

@@ -535,6 +535,36 @@ TEST_F(Attacks, AFoesHitCarriesPoisonSleepAndTheft) {
     }
 }
 
+// A blow that kills still rolls its poison and its sleep, each a draw of its
+// own whenever the chance lies between 1 and 99, though neither takes.
+TEST_F(Attacks, AKillingBlowStillRollsPoisonAndSleep) {
+    struct Case {
+        std::int64_t poisonPct;
+        std::int64_t sleepPct;
+        int draws;  // the hit test and the chances drawn
+    } const cases[] = {
+        {50, 50, 3}, {1, 99, 3}, {99, 1, 3}, {100, 50, 2}, {0, 100, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.poisonPct) + " " + std::to_string(c.sleepPct));
+        TestModule m = armedModule();
+        m.monsters = json(R"([{"id": "spider", "name": "Spider", "hit": 100, "damage": 3,
+                               "flags": ["poison", "sleep"]}])");
+        m.rules["constants"] = Json{{"foePoisonPct", c.poisonPct}, {"foeSleepPct", c.sleepPct}};
+        start(m);
+        ready();
+        member(0).hp = 2;
+        const std::uint64_t spider = addFoe("spider", 5, 8);
+        freshLog();
+        const std::uint32_t before = game->rng.state();
+        game->_foeMelee(fight(), foe(spider), 0);
+        EXPECT_EQ(drawsBetween(before, game->rng.state()), c.draws);
+        EXPECT_EQ(member(0).status, "D");
+        EXPECT_FALSE(fight().positions.contains(0));
+        EXPECT_EQ(logText(), kPrompt + "|Ayla hit!|Ayla has died!");
+    }
+}
+
 TEST_F(Attacks, TheftTakesADrawnAmountUpToItsMost) {
     TestModule m = armedModule();
     m.monsters = json(R"([{"id": "thief", "name": "Thief", "hit": 100, "damage": 0,
