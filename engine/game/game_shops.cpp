@@ -492,7 +492,7 @@ void Game::_ale(std::int64_t tip) {
                    _say("Your interest:");
                    log.prompt("?");
                    _askText(
-                       [this](const std::string& text) {
+                       [this, arrival = arrivals](const std::string& text) {
                            log.gap();
                            if (shopkeeper && !text.empty()) {
                                Conversation talk(
@@ -509,10 +509,12 @@ void Game::_ale(std::int64_t tip) {
                                    _speak(result.lines);
                                }
                                _sayActions(result.actions);
-                               // A fight begun by the reply ends the visit,
-                               // as it ends a talk: no farewell, the turn
-                               // passes, the fight's prompt follows.
-                               if (combat) {
+                               // As in a talk, the visit goes on only with
+                               // the keeper still standing here and no fight
+                               // begun by the reply; else it ends without a
+                               // farewell, the turn passes and the next
+                               // prompt (a fight's) follows.
+                               if (combat || !_stillHere(*shopkeeper, arrival)) {
                                    shop.reset();
                                    shopkeeper.reset();
                                    _endTurn();

@@ -303,8 +303,8 @@ TEST(ValidatorDungeons, StartRoomsEncountersAndArena) {
           "dungeons/mine.json: rooms[hall].party.any: position (5,11) outside 11x11",
           "dungeons/mine.json: rooms[hall].events[0]: position (11,10) outside 11x11",
           "dungeons/mine.json: rooms[hall].events[0].actions[0].give: unknown item \"gem\""}},
-        {"a room whose ground reaches no edge; one without any ground; one reaching an edge "
-         "by one cell",
+        {"a room whose ground reaches no edge; one without any ground; one whose ground runs "
+         "to its east edge",
          [](TestModule& m) {
              Json& d = m.dungeon("mine", {"....", ".RR.", ".R..", "...."});
              d["legend"]["R"] = "room";
