@@ -3,6 +3,7 @@
 // One player input, as the play screen makes it from a key press, a tap, a
 // wheel step or a pad press. The game only reads inputs.
 
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -79,5 +80,9 @@ inline constexpr PassInput kIdlePassInput{.idle = true};
 inline constexpr ConfirmInput kConfirmInput{};
 inline constexpr CancelInput kCancelInput{};
 inline constexpr BackspaceInput kBackspaceInput{};
+
+// The key an input gives on a page of lettered options: a typed character's
+// or a pad command's text in capitals; none for every other input.
+std::optional<std::string> inputKey(const GameInput& input);
 
 }  // namespace quillmoor
