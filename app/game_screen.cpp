@@ -35,20 +35,25 @@ GameScreen::GameScreen(std::shared_ptr<GameResources> resources, CreateGame crea
       controls_(resources_->layout.controls()),
       viewport_(resources_->layout.width(), resources_->layout.height(),
                 resources_->layout.color("letterbox"), view) {
+    if (services_.textInput)
+        keyboard_ = std::make_unique<SoftKeyboardField>(
+            services_.textInput, [this](const GameInput& input) { send(input); });
     _startGame();
     if (startMessage_) game_->moduleResult(startMessage_);
     painter_ = std::make_unique<HudPainter>(*resources_->font, *resources_->images,
                                             resources_->layout, *this);
     tileFrameMs_ = resources_->layout.tileFrameMs();
     cursorBlinkMs_ = resources_->layout.cursorBlinkMs();
-    ticker_ = services_.scheduler->startTicker(
-        [this](milliseconds elapsed) { return _tick(elapsed); });
+    ticker_ =
+        services_.scheduler->startTicker([this](milliseconds elapsed) { return _tick(elapsed); });
     _build();
     _restartIdle();
 }
 
 GameScreen::~GameScreen() {
     // The timers' handles cancel them; drop them before the game they reach.
+    // The text field lets the platform's text entry go.
+    keyboard_.reset();
     ticker_.reset();
     idleTimer_.reset();
     effectTimer_.reset();
@@ -326,6 +331,10 @@ bool GameScreen::onKey(const toolkit::KeyEvent& event) {
     return false;
 }
 
+void GameScreen::onTextEdit(const toolkit::TextEdit& edit) {
+    if (keyboard_ && keyboard_->active()) keyboard_->edit(edit);
+}
+
 void GameScreen::paste() {
     std::weak_ptr<const int> alive = alive_;
     services_.clipboard->readText([this, alive](std::optional<std::string> text) {
@@ -394,7 +403,7 @@ void GameScreen::pressPad(int index, const PadButton& button) {
         _changed();
     });
     if (button.action == PadAction::keyboard) {
-        if (services_.softKeyboard) services_.softKeyboard->toggle(keyboardOpen_);
+        if (keyboard_) keyboard_->toggle(keyboardOpen_);
         return;
     }
     if (button.action) {

@@ -50,9 +50,10 @@ struct ScreenServices {
     std::shared_ptr<toolkit::Scheduler> scheduler;
     std::shared_ptr<toolkit::Clipboard> clipboard;
     std::shared_ptr<toolkit::ExitControl> exitControl;
-    // The field that takes the system keyboard's typing; none: no system
-    // keyboard (the pad's KBD button does nothing).
-    std::shared_ptr<SoftKeyboardField> softKeyboard;
+    // The platform's text entry, which the screen's hidden text field types
+    // through; none: no system keyboard (nothing is ever focused there, and
+    // the pad's KBD button does nothing).
+    std::shared_ptr<toolkit::TextInput> textInput;
 };
 
 class GameScreen final : public PlayView {
@@ -79,6 +80,8 @@ class GameScreen final : public PlayView {
 
     // True when the key did something (an input, a paste, the pad's toggle).
     bool onKey(const toolkit::KeyEvent& event);
+    // An edit of the hidden text field while it has the focus.
+    void onTextEdit(const toolkit::TextEdit& edit);
     // A pointer down in device pixels of the view.
     void onPointerDown(const toolkit::PointerEvent& event);
     void onScroll(const toolkit::ScrollEvent& event);
@@ -118,6 +121,8 @@ class GameScreen final : public PlayView {
     // The pad button shown pressed, -1 for none.
     int pressedButton() const { return pressed_; }
     const QuillmoorViewport& viewport() const { return viewport_; }
+    // The hidden text field; none without the platform's text entry.
+    const SoftKeyboardField* softKeyboard() const { return keyboard_.get(); }
     bool idleTimerRunning() const { return idleTimer_ && idleTimer_->active(); }
     bool sceneTimerRunning() const { return sceneTimer_ && sceneTimer_->active(); }
     const ScreenLayout& layout() const { return resources_->layout; }
@@ -208,6 +213,7 @@ class GameScreen final : public PlayView {
     bool digits_ = false;
     ControlsConfig controls_;
     bool keyboardOpen_ = false;
+    std::unique_ptr<SoftKeyboardField> keyboard_;
     std::unique_ptr<Game> game_;
     std::deque<GameInput> queued_;
     std::shared_ptr<MessageLog> sample_;  // the help page's sample log last shown

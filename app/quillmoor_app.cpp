@@ -49,7 +49,8 @@ void QuillmoorApp::_rebuild() {
         screen_.reset();
         screenGeneration_ = boot_->generation();
         try {
-            ScreenServices services{imports_.scheduler, imports_.clipboard, imports_.exitControl};
+            ScreenServices services{imports_.scheduler, imports_.clipboard, imports_.exitControl,
+                                    imports_.textInput};
             screen_ = std::make_unique<GameScreen>(
                 boot_->resources(), [this] { return boot_->createGame(); },
                 [this](const ModuleRequest& request,
@@ -87,6 +88,10 @@ void QuillmoorApp::resize(const toolkit::ViewMetrics& view) {
 
 bool QuillmoorApp::key(const toolkit::KeyEvent& event) {
     return screen_ ? screen_->onKey(event) : false;
+}
+
+void QuillmoorApp::textEdit(const toolkit::TextEdit& edit) {
+    if (screen_) screen_->onTextEdit(edit);
 }
 
 void QuillmoorApp::pointerDown(const toolkit::PointerEvent& event) {

@@ -46,6 +46,7 @@ class QuillmoorApp final : public toolkit::App {
 
     void resize(const toolkit::ViewMetrics& view) override;
     bool key(const toolkit::KeyEvent& event) override;
+    void textEdit(const toolkit::TextEdit& edit) override;
     void pointerDown(const toolkit::PointerEvent& event) override;
     void scroll(const toolkit::ScrollEvent& event) override;
     toolkit::Frame frame() override;

@@ -18,40 +18,6 @@ constexpr std::uint64_t kFrameMs = 16;
 // wake it at once anyway, so this only bounds what a missed wake could cost.
 constexpr std::uint64_t kMaxWaitMs = 1000;
 
-toolkit::Key keyOf(SDL_Keycode sym) {
-    using toolkit::Key;
-    switch (sym) {
-        case SDLK_UP:
-            return Key::arrowUp;
-        case SDLK_DOWN:
-            return Key::arrowDown;
-        case SDLK_LEFT:
-            return Key::arrowLeft;
-        case SDLK_RIGHT:
-            return Key::arrowRight;
-        case SDLK_SPACE:
-            return Key::space;
-        case SDLK_BACKSPACE:
-            return Key::backspace;
-        case SDLK_ESCAPE:
-            return Key::escape;
-        case SDLK_RETURN:
-            return Key::enter;
-        case SDLK_KP_ENTER:
-            return Key::numpadEnter;
-        case SDLK_PAGEUP:
-            return Key::pageUp;
-        case SDLK_PAGEDOWN:
-            return Key::pageDown;
-        case SDLK_F2:
-            return Key::f2;
-        case SDLK_v:
-            return Key::v;
-        default:
-            return Key::other;
-    }
-}
-
 std::uint32_t buttonBit(std::uint8_t button) {
     switch (button) {
         case SDL_BUTTON_LEFT:
@@ -105,6 +71,7 @@ ViewController::ViewController(SDL_Window* window, std::uint32_t wakeEvent)
           [this] { return milliseconds(std::int64_t(SDL_GetTicks64() - startTicks_)); })),
       clipboard_(std::make_shared<SdlClipboard>(mainThread_)),
       exitControl_(std::make_shared<SdlExitControl>()),
+      keyboard_(std::make_shared<SdlKeyboard>()),
       startTicks_(SDL_GetTicks64()) {}
 
 ViewController::~ViewController() {
@@ -131,6 +98,7 @@ bool ViewController::_start(const EngineProject& project, std::string* error) {
     imports.scheduler = scheduler_;
     imports.clipboard = clipboard_;
     imports.exitControl = exitControl_;
+    imports.textInput = keyboard_;
     imports.view = metrics();
     app_.reset(entry(&imports));
     if (!app_) {
@@ -177,7 +145,9 @@ bool ViewController::_pump(std::uint64_t waitMs) {
 std::uint64_t ViewController::_waitMs() const {
     const std::int64_t now = scheduler_->now().count();
     std::int64_t wait = std::int64_t(kMaxWaitMs);
-    auto until = [&](std::int64_t at) { wait = std::min(wait, std::max<std::int64_t>(0, at - now)); };
+    auto until = [&](std::int64_t at) {
+        wait = std::min(wait, std::max<std::int64_t>(0, at - now));
+    };
     // Frames come no closer together than kFrameMs.
     const std::int64_t frameAllowed =
         std::int64_t(lastFrameTicks_) + std::int64_t(kFrameMs) - std::int64_t(startTicks_);
@@ -203,8 +173,8 @@ void ViewController::run() {
 
         const std::int64_t now = scheduler_->now().count();
         const std::optional<milliseconds> ticker = scheduler_->nextFrameDue();
-        const bool wanted = dirty_ || redraw_ || !nextFrame_.empty() ||
-                            (ticker && ticker->count() <= now);
+        const bool wanted =
+            dirty_ || redraw_ || !nextFrame_.empty() || (ticker && ticker->count() <= now);
         if (wanted && SDL_GetTicks64() >= lastFrameTicks_ + kFrameMs) _frame();
 
         if (quitAsked_) {
@@ -246,42 +216,10 @@ void ViewController::_dispatch(SDL_Event& event) {
             }
             return;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            toolkit::KeyEvent key;
-            key.action = event.type == SDL_KEYUP ? toolkit::KeyAction::up
-                         : event.key.repeat      ? toolkit::KeyAction::repeat
-                                                 : toolkit::KeyAction::down;
-            key.key = keyOf(event.key.keysym.sym);
-            key.control = (event.key.keysym.mod & KMOD_CTRL) != 0;
-            key.meta = (event.key.keysym.mod & KMOD_GUI) != 0;
-            // SDL reports the text a key produced as an event of its own,
-            // queued right behind the key: it is the key's character.
-            bool folded = false;
-            if (event.type == SDL_KEYDOWN) {
-                SDL_Event next;
-                if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
-                    next.type == SDL_TEXTINPUT &&
-                    SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
-                    key.character = next.text.text;
-                    folded = true;
-                }
-            }
-            const bool taken = app_->key(key);
-            // A key the application took (Space, Control+V, F2) must not type
-            // its text as well when that text comes late.
-            if (event.type == SDL_KEYDOWN) dropText_ = taken && !folded;
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+            keyboard_->dispatch(event, *app_);
             return;
-        }
-        case SDL_TEXTINPUT: {
-            if (dropText_) {
-                dropText_ = false;
-                return;
-            }
-            toolkit::KeyEvent key;
-            key.character = event.text.text;
-            app_->key(key);
-            return;
-        }
         case SDL_MOUSEBUTTONDOWN: {
             if (event.button.which == SDL_TOUCH_MOUSEID) return;  // the touch comes as a finger
             toolkit::PointerEvent pointer;
@@ -319,7 +257,7 @@ void ViewController::_dispatch(SDL_Event& event) {
             break;
     }
     // Anything but a key ends the wait for a late text.
-    dropText_ = false;
+    keyboard_->otherEvent();
 }
 
 void ViewController::_frame() {

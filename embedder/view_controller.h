@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "embedder/engine_project.h"
+#include "embedder/sdl_keyboard.h"
 #include "embedder/sdl_services.h"
 #include "embedder/window_presenter.h"
 #include "toolkit/app_public.h"
@@ -71,13 +72,13 @@ class ViewController {
     bool redraw_ = true;
     bool dirty_ = true;  // something happened since the last frame
     bool quitAsked_ = false;
-    bool dropText_ = false;  // the last key was taken and produced no text yet
     std::vector<std::function<void()>> nextFrame_;
 
     std::shared_ptr<SdlMainThread> mainThread_;
     std::shared_ptr<toolkit::ManualScheduler> scheduler_;
     std::shared_ptr<SdlClipboard> clipboard_;
     std::shared_ptr<SdlExitControl> exitControl_;
+    std::shared_ptr<SdlKeyboard> keyboard_;
     std::uint64_t startTicks_ = 0;
     std::uint64_t lastFrameTicks_ = 0;
 

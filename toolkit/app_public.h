@@ -13,7 +13,8 @@
 //   dlopen("data/app.so")
 //   dlsym(kAppEntryName) ---- AppImports ---->  quillmoorAppMain
 //                        <---- App* ---------  (one App for the whole run)
-//   per event:     App::key, App::pointerDown, App::scroll, App::resize
+//   per event:     App::key, App::textEdit, App::pointerDown, App::scroll,
+//                  App::resize
 //   per frame:     Ticker callbacks, then App::frame -> Frame (a picture
 //                  and where to put it); the embedder presents it
 //   on close:      App::exitRequested -> true ends the loop
@@ -21,7 +22,7 @@
 //
 //   services the application calls (AppImports), all answered on the loop's
 //   thread: MainThread::post, Scheduler (timers and frame tickers),
-//   Clipboard::readText, ExitControl::requestExit
+//   Clipboard::readText, ExitControl::requestExit, TextInput::start and stop
 //
 // Rest. The embedder draws a frame only when something happened (an event, a
 // posted task, a timer) or a ticker asked for one, and otherwise sleeps: a
@@ -59,7 +60,7 @@
 
 namespace quillmoor::toolkit {
 
-inline constexpr int kAppApiVersion = 2;
+inline constexpr int kAppApiVersion = 3;
 
 // ============================================================================
 // Input event records (embedder -> application)
@@ -120,6 +121,18 @@ struct ScrollEvent {
     // above 0 down; dx likewise to the left and right.
     double dx = 0;
     double dy = 0;
+};
+
+// What the platform's text entry did to the application's text field while
+// TextInput is started.
+struct TextEdit {
+    enum class Kind : std::uint8_t {
+        insert,          // text was typed (a key, an on-screen keyboard, an input method)
+        deleteBackward,  // Backspace
+        submit,          // Enter, or the on-screen keyboard's action key
+    };
+    Kind kind = Kind::insert;
+    std::string text;  // insert: the text typed (UTF-8)
 };
 
 // The size of the view the application fills.
@@ -192,6 +205,23 @@ class ExitControl {
     virtual void requestExit() = 0;
 };
 
+// The platform's text entry: where an on-screen keyboard or an input method
+// types, and on a desktop the keyboard's typed text.
+class TextInput {
+  public:
+    virtual ~TextInput() = default;
+    // The application's text field has taken the focus. From now on a key that
+    // types text comes only as that text (TextEdit insert), Backspace and Enter
+    // only as edits; other keys (arrows, Escape, Page Up and Down, function
+    // keys, keys with Control or Meta) still come as key events. A platform with
+    // an on-screen keyboard shows it; starting again while started asks for it
+    // again (the user may have put it away).
+    virtual void start() = 0;
+    // The field has let the focus go: typed text comes as the characters of
+    // key events again, and an on-screen keyboard hides.
+    virtual void stop() = 0;
+};
+
 // ============================================================================
 // The entry point (embedder -> application)
 // ============================================================================
@@ -208,6 +238,9 @@ struct AppImports {
     std::shared_ptr<Scheduler> scheduler;
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<ExitControl> exitControl;
+    // None: the platform has no text entry of its own, and the application's
+    // text field never takes the focus.
+    std::shared_ptr<TextInput> textInput;
     ViewMetrics view;  // the view's size when the application starts
 };
 
@@ -238,6 +271,8 @@ class App {
     // A key went down, repeated or up. True when the application acted on it:
     // the embedder then drops any text the same key press still has queued.
     virtual bool key(const KeyEvent& event) = 0;
+    // An edit of the text field, while TextInput is started.
+    virtual void textEdit(const TextEdit& edit) = 0;
     virtual void pointerDown(const PointerEvent& event) = 0;
     virtual void scroll(const ScrollEvent& event) = 0;
     // The picture to show now. Called once per frame, after the tickers.

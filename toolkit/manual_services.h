@@ -2,7 +2,8 @@
 
 // Hand-driven forms of the embedder's services (toolkit/app_public.h), for
 // tests and headless runs: time moves only when the caller says so, the
-// clipboard holds what the test puts there, and exit requests are counted.
+// clipboard holds what the test puts there, exit requests are counted and
+// text entry only says whether it is on.
 // The embedder's own timer queue is a ManualScheduler that its loop moves on
 // by the real clock, so tests and the program run the same queue.
 //
@@ -48,8 +49,7 @@ class ManualScheduler final : public Scheduler {
     // no chain of timers can hold the caller. Before every callback but the
     // first, between() runs when given; false stops, and the timers left
     // wait for the next call. Gives how many timers fired.
-    std::size_t advance(std::chrono::milliseconds step,
-                        const std::function<bool()>& between = {});
+    std::size_t advance(std::chrono::milliseconds step, const std::function<bool()>& between = {});
     // With a clock: advance up to the clock's time.
     std::size_t catchUp(const std::function<bool()>& between = {});
     // One frame: every running ticker gets the time since it started.
@@ -85,6 +85,23 @@ class MemoryClipboard final : public Clipboard {
 
   private:
     std::shared_ptr<MainThread> main_;
+};
+
+// Text entry without a platform: says whether it is started, and counts the
+// starts and stops; the test makes the edits.
+class RecordingTextInput final : public TextInput {
+  public:
+    void start() override {
+        started = true;
+        ++starts;
+    }
+    void stop() override {
+        started = false;
+        ++stops;
+    }
+    bool started = false;
+    int starts = 0;
+    int stops = 0;
 };
 
 // Counts the requests; the test answers them by asking the application.

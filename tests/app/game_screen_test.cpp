@@ -399,14 +399,6 @@ TEST_F(GameScreenTest, TapsAndTheWheelReachTheGameThroughTheViewport) {
     EXPECT_EQ(screen->versionValue(), version + 1);
 }
 
-// A stand-in for the system keyboard's hidden field.
-class SoftKeyboardStandIn final : public SoftKeyboardField {
-  public:
-    bool active() const override { return false; }
-    void toggle(bool keyboardOpen) override { toggles.push_back(keyboardOpen); }
-    std::vector<bool> toggles;
-};
-
 // The pad in a 1280 by 720 view: the sides placement at scale 2, from
 // (368, 160) in device pixels; a logical point of the pad is pressed at the
 // middle of its device pixels.
@@ -548,28 +540,51 @@ TEST_F(GameScreenPadTest, DigitKeysFollowTheGameUntilThePlayerChooses) {
     EXPECT_GE(buttonLabelled("A"), 0);
 }
 
-TEST_F(GameScreenPadTest, TheKeyboardButtonTogglesTheSoftKeyboard) {
-    auto keyboard = std::make_shared<SoftKeyboardStandIn>();
+TEST_F(GameScreenPadTest, TheKeyboardButtonTypesThroughThePlatformsTextEntry) {
     open();
     // The play screen never lays the KBD button out; a pad that has one
-    // sends its press to the field, with whether the keyboard is open.
+    // gives the hidden field the focus, or takes it away while the keyboard
+    // is open.
     const PadButton kbd{
         .x = 0, .y = 0, .width = 60, .height = 24, .label = "KBD", .action = PadAction::keyboard};
-    screen->pressPad(0, kbd);  // no field: nothing happens
+    screen->pressPad(0, kbd);  // no text entry: nothing happens
     EXPECT_EQ(screen->pressedButton(), 0);
+    EXPECT_EQ(screen->softKeyboard(), nullptr);
 
+    auto entry = std::make_shared<toolkit::RecordingTextInput>();
     screen = std::make_unique<GameScreen>(
         boot->resources(), [this] { return boot->createGame(); },
         [](const ModuleRequest&, std::function<void(std::optional<std::string>)>) {}, std::nullopt,
-        ScreenServices{scheduler, clipboard, exitControl, keyboard},
+        ScreenServices{scheduler, clipboard, exitControl, entry},
         toolkit::ViewMetrics{.width = 1280, .height = 720});
     const std::int64_t turn = game().turn;
+    // Edits reach the game only while the field has the focus.
+    screen->onTextEdit({.kind = toolkit::TextEdit::Kind::insert, .text = " "});
+    EXPECT_EQ(game().turn, turn);
     screen->pressPad(0, kbd);
+    EXPECT_TRUE(entry->started);
+    EXPECT_TRUE(screen->softKeyboard()->active());
+    EXPECT_EQ(game().turn, turn);
+    screen->onTextEdit({.kind = toolkit::TextEdit::Kind::insert, .text = " "});
+    EXPECT_EQ(game().turn, turn + 1);
+    screen->onTextEdit({.kind = toolkit::TextEdit::Kind::insert, .text = "?"});
+    EXPECT_TRUE(game().help);
+
+    // With the keyboard open the button puts it away.
     screen->resize({.width = 1280, .height = 720, .bottomInset = 300});
     screen->pressPad(0, kbd);
-    EXPECT_EQ(keyboard->toggles, (std::vector<bool>{false, true}));
-    EXPECT_EQ(game().turn, turn);
-    // Every pad the screen lays out goes without it.
+    EXPECT_FALSE(entry->started);
+    EXPECT_FALSE(screen->softKeyboard()->active());
+    screen->resize({.width = 1280, .height = 720});
+    screen->pressPad(0, kbd);
+    EXPECT_EQ(entry->starts, 2);
+    // A screen that goes away lets the text entry go.
+    screen.reset();
+    EXPECT_FALSE(entry->started);
+    EXPECT_EQ(entry->stops, 2);
+
+    // Every pad the screen lays out goes without the button.
+    open();
     screen->togglePad();
     EXPECT_EQ(buttonLabelled("KBD"), -1);
 }
