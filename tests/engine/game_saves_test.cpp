@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <limits>
 
 #include "tests/engine/fight_fixture.h"
 
@@ -588,26 +589,42 @@ TEST_F(SaveGames, PartsTheModuleNoLongerHasAreSkipped) {
 }
 
 TEST_F(SaveGames, APartyRestoredOffTheMapBreaksNothing) {
-    startSaving();
-    Json doc = game->_saveJson();
-    doc["x"] = -50;
-    doc["y"] = 999;
-    doc["maps"]["world"]["monsters"] = json(R"([{"id": "rat", "x": 4000, "y": -7}])");
-    doc["vehicles"] =
-        json(R"([{"kind": "ship", "map": "world", "x": -3, "y": 77, "facing": "east"}])");
-    startSaving(3);
-    ASSERT_TRUE(game->_restore(doc.dump()));
-    EXPECT_EQ(game->viewTiles().size(), 121u);
-    game->viewSprites(game->viewTiles());
-    for (const Direction d : {Direction::north, Direction::east, Direction::south}) {
-        press(DirectionInput{d});
-        press(kPassInput);
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+    for (const auto& [atX, atY] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+             {-50, 999}, {kMost, kLeast}, {kLeast, kMost}}) {
+        SCOPED_TRACE(std::to_string(atX) + ", " + std::to_string(atY));
+        startSaving();
+        Json doc = game->_saveJson();
+        doc["x"] = atX;
+        doc["y"] = atY;
+        doc["maps"]["world"]["monsters"] =
+            Json::array({Json{{"id", "rat"}, {"x", atY}, {"y", atX}}});
+        doc["vehicles"] = Json::array(
+            {Json{{"kind", "ship"}, {"map", "world"}, {"x", atX}, {"y", 77}, {"facing", "east"}}});
+        doc["returnStack"] = Json::array({Json{{"map", "town"}, {"x", atX}, {"y", atY}}});
+        startSaving(3);
+        ASSERT_TRUE(game->_restore(doc.dump()));
+        EXPECT_EQ(game->viewTiles().size(), 121u);
+        game->viewSprites(game->viewTiles());
+        for (const Direction d : {Direction::north, Direction::east, Direction::south}) {
+            press(DirectionInput{d});
+            press(kPassInput);
+        }
+        for (const char* command : {"L", "O", "A", "T", "J"}) {
+            type(command);
+            press(DirectionInput{Direction::west});
+        }
+        type("S");
+        type("G");
+        type("E");
+        type("B");
+        game->locationText();
+        game->coordXText();
+        type("Q1");
+        EXPECT_TRUE(store->holds(0));
+        store = std::make_shared<MemorySaveStore>();
     }
-    type("L");
-    press(DirectionInput{Direction::west});
-    game->locationText();
-    game->coordXText();
-    EXPECT_NO_THROW(game->_saveJson());
 }
 
 // ----------------------------------------------------------------------
