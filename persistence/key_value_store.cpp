@@ -317,8 +317,10 @@ void KeyValueStore::watchLoop() {
         auto due = std::min_element(tickets_.begin(), tickets_.end(), [](auto& a, auto& b) {
             return a.second.deadline < b.second.deadline;
         });
-        if (std::chrono::steady_clock::now() < due->second.deadline) {
-            ticketsChanged_.wait_until(lock, due->second.deadline);
+        // A copy: the ticket may be told and gone while this waits.
+        const std::chrono::steady_clock::time_point deadline = due->second.deadline;
+        if (std::chrono::steady_clock::now() < deadline) {
+            ticketsChanged_.wait_until(lock, deadline);
             continue;
         }
         const std::uint64_t serial = due->first;

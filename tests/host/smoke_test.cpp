@@ -552,6 +552,9 @@ TEST(Smoke, SigtermEndsTheProgramAsClosingDoesWithTheSaveStored) {
     SavingProgram program(store);
     ASSERT_TRUE(program.ready()) << program.errorText();
     program.press({"q", "3"});
+    // Long enough for the keys to reach the program, not for a loaded
+    // machine to finish the save.
+    std::this_thread::sleep_for(50ms);
     ::kill(program.program().pid(), SIGTERM);
     const std::optional<int> code = program.program().waitExit(30s);
     ASSERT_TRUE(code) << "the program did not end on SIGTERM";
