@@ -257,7 +257,7 @@ void MapInstance::resetTemporary() {
 Json MapInstance::toJson() const {
     Json out = Json::object();
     for (const auto& [index, tile] : tiles)
-        out[cellKey(cellOf(index))] = tile;
+        save_json::appendNew(out, cellKey(cellOf(index)), tile);
     return out;
 }
 
@@ -266,7 +266,7 @@ Json MapInstance::tempJson() const {
     if (!temp.empty()) {
         Json changes = Json::object();
         for (const auto& [index, tile] : temp)
-            changes[cellKey(cellOf(index))] = tile;
+            save_json::appendNew(changes, cellKey(cellOf(index)), tile);
         out["temp"] = std::move(changes);
     }
     if (!doors.empty()) {
