@@ -996,6 +996,9 @@ class Game : public ExprContext {
 
   private:
     void _handle(const GameInput& input);
+    // Runs one entry point's work so that no failure escapes it: a failure is
+    // reported on standard error, as `what` failed, and play goes on.
+    void _guarded(const char* what, const std::function<void()>& work);
     // The "[MORE]" marker stops input: the log pages and more of its lines
     // wait unseen than fit its rows. A held log (a scene waiting for a key)
     // does not count: the scene must get the key.
