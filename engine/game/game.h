@@ -842,9 +842,9 @@ class Game : public ExprContext {
     bool _stillHere(const NpcDef& def, std::uint64_t arrival);
     // Fills the current map's occupancy snapshot (MapInstance) with the
     // present people, the map's parked vehicles and its monsters, and makes it
-    // live; false, with nothing live, on a map without cell tables. The phase
-    // that calls it keeps the snapshot in step with its own moves and ends it.
-    bool _markOccupants();
+    // live (by occupied cell on a map without cell tables). The phase that
+    // calls it keeps the snapshot in step with its own moves and ends it.
+    void _markOccupants();
 
     // ==================================================================
     // The view model: what the play screen paints (game_view.cpp). None of
