@@ -37,9 +37,7 @@ ModuleLoadResult loadWithCap(const ModuleFiles& files) {
     for (const auto& [path, text] : files)
         contents.emplace_back(path, std::make_shared<const Bytes>(text.begin(), text.end()));
     MemoryModuleSource source(std::move(contents), ModuleSourceKind::file, "capped.zip");
-    return ModuleLoader([&](const std::string& path) { return source.readBytes(path); },
-                        engineModuleLanguage(), kCap)
-        .load();
+    return ModuleLoader(source, engineModuleLanguage(), kCap).load();
 }
 
 const ModuleFiles& emberford() {
