@@ -9,6 +9,7 @@
 // several times and keep freed memory for a while; bench/hostile_load gives the
 // Release figures.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "engine/core/expr.h"
 #include "fuzz/bounded_run.h"
 #include "fuzz/fuzz_targets.h"
+#include "fuzz/hostile_modules.h"
 #include "fuzz/worst_cases.h"
 
 namespace quillmoor::fuzz {
@@ -175,6 +177,71 @@ TEST(WorstCases, AConditionOfManyNamesIsListedInLinearTime) {
     ASSERT_TRUE(run.finished) << run.failure;
     EXPECT_EQ(run.answer, "80000 n79999 80001 f79999");
     EXPECT_LE(run.peakBytes / kMiB, 512);
+}
+
+// Hostile modules that attack play rather than loading, each opened and
+// played in a child process within limits of time and memory. Each once took
+// minutes, or gigabytes until the process ended.
+
+// A message naming a string variable of 4 MiB four thousand times: filling it
+// whole once took 2 GiB and ended the process on the first Space.
+TEST(WorstCases, AMessageOfAHugeVariableIsFilledWithinItsBound) {
+    const auto source = packagedSource(hugeMessageModule(4 * 1024 * 1024, 4000));
+    BoundedRun run = runBounded([&] { return passWithHugeMessage(*source); }, kSeconds);
+    ASSERT_TRUE(run.finished) << run.failure;
+    EXPECT_THAT(run.answer, ::testing::StartsWith("turn 1, "));
+    EXPECT_LE(run.seconds, 10);
+    EXPECT_LE(run.peakBytes / kMiB, 256);
+}
+
+// Forty thousand people on a map too large for cell tables, each trying a
+// step every turn: each step once asked every other person whether it stood
+// in the way.
+TEST(WorstCases, ACrowdOnAMapPastTheCellTablesMovesInLinearTime) {
+    const auto source = packagedSource(
+        crowdModule({.width = 4200, .height = 4000, .wanderers = 40000}));
+    BoundedRun run = runBounded([&] { return passTurnsInACrowd(*source, 3); }, kSeconds);
+    ASSERT_TRUE(run.finished) << run.failure;
+    EXPECT_THAT(run.answer, ::testing::MatchesRegex("3 turns, [1-9][0-9]+ of 40000 people moved"));
+    EXPECT_LE(run.seconds, 10);
+    EXPECT_LE(run.peakBytes / kMiB, 512);
+}
+
+// A scene whose cast plays fifty thousand people on a map that shows its
+// people, one of them walking four hundred thousand cells: each actor once
+// searched every person, each person every actor at every paint, and each
+// step moved the rest of the path.
+TEST(WorstCases, ASceneOfAHugeCastStartsShowsAndWalksInLinearTime) {
+    const auto source = packagedSource(castModule({.people = 50000, .actors = 50000, .walk = 400000}));
+    BoundedRun run = runBounded([&] { return playCastScene(*source); }, kSeconds);
+    ASSERT_TRUE(run.finished) << run.failure;
+    EXPECT_THAT(run.answer, ::testing::MatchesRegex("cast of 50000, [0-9]+ sprites shown, 400000 cells walked"));
+    EXPECT_LE(run.seconds, 10);
+    EXPECT_LE(run.peakBytes / kMiB, 512);
+}
+
+// Forty maps of 500 MiB each in a module folder (sparse: they take no disk):
+// all were once read ahead of their turn, which ran out of memory.
+TEST(WorstCases, AFolderOfHugeMapsIsRefusedUnread) {
+    TemporaryFolder folder;
+    writeFolderOfHugeMaps(folder.path(), 40, 500ull * 1024 * 1024);
+    BoundedRun run = runBounded([&] { return loadFolder(folder.path()); }, kSeconds);
+    ASSERT_TRUE(run.finished) << run.failure;
+    EXPECT_THAT(run.answer, ::testing::HasSubstr(" 40 file too large, "));
+    EXPECT_LE(run.seconds, 10);
+    EXPECT_LE(run.peakBytes / kMiB, 128);
+}
+
+// Forty-eight tiles of 500 MiB each, each a header of a small picture and
+// zeros: each was once read whole before its header was looked at.
+TEST(WorstCases, AFolderOfHugePicturesIsRefusedUnread) {
+    TemporaryFolder folder;
+    writeFolderOfHugePictures(folder.path(), 48, 64, 500ull * 1024 * 1024);
+    BoundedRun run = runBounded([&] { return preloadFolderPictures(folder.path()); }, kSeconds);
+    ASSERT_TRUE(run.finished) << run.failure;
+    EXPECT_EQ(run.answer, "1 of 49 pictures decoded, 64 pixels reserved");
+    EXPECT_LE(run.seconds, 10);
+    EXPECT_LE(run.peakBytes / kMiB, 128);
 }
 
 }  // namespace
