@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <memory>
 #include <new>
 #include <set>
@@ -111,6 +113,76 @@ TEST(LoaderLimits, MalformedBytesAreMeasuredAsTheLongerTextTheyDecodeTo) {
     ModuleLoadResult result = loadWithCap(files);
     EXPECT_THAT(linesOf(result.report.errors, "items.json"),
                 ElementsAre("items.json: " + kTooLarge));
+}
+
+// Serves a module from memory and tells each file's size, recording the reads
+// started (path and limit) and, by waiting for them to be awaited, how many
+// bytes the reads started and not yet awaited would hold together, as reads
+// from disk.
+class MeasuredSource : public ModuleSource {
+  public:
+    explicit MeasuredSource(const ModuleFiles& files) {
+        std::vector<std::pair<std::string, SharedBytes>> contents;
+        for (const auto& [path, text] : files)
+            contents.emplace_back(path, std::make_shared<const Bytes>(text.begin(), text.end()));
+        inner_ = std::make_unique<MemoryModuleSource>(std::move(contents), ModuleSourceKind::folder,
+                                                      "measured");
+    }
+
+    ModuleSourceKind kind() const override { return inner_->kind(); }
+    const std::string& location() const override { return inner_->location(); }
+    const std::vector<std::string>& files() const override { return inner_->files(); }
+    bool hasFile(const std::string& path) const override { return inner_->hasFile(path); }
+    std::optional<std::uint64_t> sizeOf(const std::string& path) const override {
+        return inner_->sizeOf(path);
+    }
+    Future<SharedBytes> readBytes(const std::string& path) const override {
+        return readAtMost(path, UINT64_MAX);
+    }
+    Future<SharedBytes> readAtMost(const std::string& path, std::uint64_t limit) const override {
+        reads.emplace_back(path, limit);
+        SharedBytes bytes = inner_->readBytes(path).get();
+        const std::uint64_t holds = bytes ? std::min<std::uint64_t>(bytes->size(), limit) : 0;
+        inFlight += holds;
+        mostInFlight = std::max(mostInFlight, inFlight);
+        return std::async(std::launch::deferred,
+                          [this, bytes, holds] {
+                              inFlight -= holds;
+                              return bytes;
+                          })
+            .share();
+    }
+
+    mutable std::vector<std::pair<std::string, std::uint64_t>> reads;
+    mutable std::uint64_t inFlight = 0;
+    mutable std::uint64_t mostInFlight = 0;
+
+  private:
+    std::unique_ptr<MemoryModuleSource> inner_;
+};
+
+TEST(LoaderLimits, AFilePastTheRoomLeftIsNotReadAndReadsAheadStayWithinTheCap) {
+    // Together past the cap: the maps fit, the dungeon then does not.
+    ModuleFiles files = emberford();
+    files["maps/emberford.json"] += std::string(12000, ' ');
+    files["dungeons/old_mine.json"] += std::string(12000, ' ');
+    MeasuredSource source(files);
+    ModuleLoadResult result = ModuleLoader(source, engineModuleLanguage(), kCap).load();
+
+    ASSERT_NE(result.module, nullptr);
+    EXPECT_EQ(result.module->maps.size(), 2u);
+    EXPECT_THAT(linesEnding(result.report.errors, kTooLarge),
+                ElementsAre("dungeons/old_mine.json: " + kTooLarge));
+    std::set<std::string> read;
+    for (const auto& [path, limit] : source.reads) {
+        read.insert(path);
+        EXPECT_LE(limit, kCap + 1) << path;
+    }
+    EXPECT_FALSE(read.contains("dungeons/old_mine.json"));
+    EXPECT_TRUE(read.contains("maps/emberford.json"));
+    EXPECT_LE(source.mostInFlight, kCap);
+    // What is refused and what is read does not depend on reading ahead.
+    EXPECT_EQ(result.report.errors, loadWithCap(files).report.errors);
 }
 
 // A list of items of which none holds a key: four lines each.

@@ -24,6 +24,7 @@
 
 #include "data/module_loader.h"
 #include "engine/core/expr.h"
+#include "engine/systems/cutscene_player.h"
 #include "fuzz/bounded_run.h"
 #include "fuzz/fuzz_targets.h"
 #include "fuzz/hostile_modules.h"
@@ -208,16 +209,50 @@ TEST(WorstCases, ACrowdOnAMapPastTheCellTablesMovesInLinearTime) {
 }
 
 // A scene whose cast plays fifty thousand people on a map that shows its
-// people, one of them walking four hundred thousand cells: each actor once
+// people, one of them walking a hundred thousand cells: each actor once
 // searched every person, each person every actor at every paint, and each
 // step moved the rest of the path.
 TEST(WorstCases, ASceneOfAHugeCastStartsShowsAndWalksInLinearTime) {
-    const auto source = packagedSource(castModule({.people = 50000, .actors = 50000, .walk = 400000}));
+    const auto source = packagedSource(castModule({.people = 50000, .actors = 50000, .walk = 100000}));
     BoundedRun run = runBounded([&] { return playCastScene(*source); }, kSeconds);
     ASSERT_TRUE(run.finished) << run.failure;
-    EXPECT_THAT(run.answer, ::testing::MatchesRegex("cast of 50000, [0-9]+ sprites shown, 400000 cells walked"));
+    EXPECT_THAT(run.answer, ::testing::MatchesRegex("cast of 50000, [0-9]+ sprites shown, 100000 cells walked"));
     EXPECT_LE(run.seconds, 10);
     EXPECT_LE(run.peakBytes / kMiB, 512);
+}
+
+// A walk of four million cells, one a step: each step once moved the rest of
+// the path down by a letter.
+TEST(WorstCases, AWalkOfMillionsOfCellsTakesAStepAtATime) {
+    struct QuietHost : CutsceneHost {
+        bool holds(const std::string&) override { return true; }
+        void sound(const std::string&) override {}
+        void sceneSay(const std::string&, const std::string&) override {}
+        void sceneWindow(const std::string&, const std::string&,
+                         const std::optional<std::string>&) override {}
+    };
+    constexpr std::size_t kCells = 4'000'000;
+    BoundedRun run = runBounded(
+        [&] {
+            auto def = std::make_shared<CutsceneDef>();
+            std::string path;
+            for (std::size_t i = 0; i < kCells; ++i)
+                path += i % 4 < 2 ? 'E' : 'W';
+            def->steps.push_back(Json{{"move", "walker"}, {"path", std::move(path)}, {"ms", 1}});
+            CutscenePlayer player(def, {SceneActor{.id = "walker"}}, GridPoint{});
+            QuietHost host;
+            std::size_t steps = 0;
+            while (player.advance(host))
+                ++steps;
+            const SceneActor& walker = *player.actors.find("walker");
+            return std::to_string(steps) + " steps to " + std::to_string(walker.x) + "," +
+                   std::to_string(walker.y);
+        },
+        kSeconds);
+    ASSERT_TRUE(run.finished) << run.failure;
+    EXPECT_EQ(run.answer, "4000000 steps to 0,0");
+    EXPECT_LE(run.seconds, 10);
+    EXPECT_LE(run.peakBytes / kMiB, 256);
 }
 
 // Forty maps of 500 MiB each in a module folder (sparse: they take no disk):
