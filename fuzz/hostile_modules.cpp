@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -41,22 +42,23 @@ ModuleFiles playableModule(Json map, const Json& info = Json::object(),
     header["title"] = "Hostile";
     header["start"] = Json{{"map", "m"}, {"x", 0}, {"y", 0}};
     header["maps"] = Json::array({"m"});
-    header["party"] = Json{{"members", Json::array({Json{{"name", "Ayla"},
-                                                         {"class", "fighter"},
-                                                         {"sex", "female"}}})}};
+    header["party"] =
+        Json{{"members",
+              Json::array({Json{{"name", "Ayla"}, {"class", "fighter"}, {"sex", "female"}}})}};
     for (const auto& [key, value] : info.items())
         header[key] = value;
     map["id"] = "m";
     map["name"] = "M";
     if (!map.contains("kind")) map["kind"] = "town";
     map["legend"] = Json{{".", "grass"}};
+    // An arena of grass with a place for each of eight members.
+    Json places = Json::array();
+    for (int x = 1; x <= 8; ++x)
+        places.push_back(Json{{"x", x}, {"y", 9}});
     const Json arena = {{"id", "field"},
                         {"legend", Json{{".", "grass"}}},
                         {"rows", Json(std::vector<std::string>(11, std::string(11, '.')))},
-                        {"party", Json::array({Json{{"x", 1}, {"y", 9}}, Json{{"x", 2}, {"y", 9}},
-                                               Json{{"x", 3}, {"y", 9}}, Json{{"x", 4}, {"y", 9}},
-                                               Json{{"x", 5}, {"y", 9}}, Json{{"x", 6}, {"y", 9}},
-                                               Json{{"x", 7}, {"y", 9}}, Json{{"x", 8}, {"y", 9}}})},
+                        {"party", std::move(places)},
                         {"monsters", Json::array({Json{{"x", 5}, {"y", 1}}})}};
     return {
         {"module.json", header.dump()},
@@ -83,6 +85,11 @@ std::string playLoaded(const ModuleSource& source, const std::function<std::stri
     return play(game);
 }
 
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
 // "a" then the number: an id of its own for each of thousands.
 std::string numbered(const char* prefix, std::size_t n) {
     return prefix + std::to_string(n);
@@ -100,13 +107,15 @@ ModuleFiles hugeMessageModule(std::size_t variableBytes, std::size_t names) {
     std::string message;
     for (std::size_t i = 0; i < names; ++i)
         message += "{var:s}";
-    Json map = {{"rows", Json::array({"...", "..."})},
-                {"events", Json::array({Json{{"trigger", "turn"},
-                                             {"actions", Json::array({Json{{"message", message}}})}}})}};
+    Json map = {
+        {"rows", Json::array({"...", "..."})},
+        {"events", Json::array({Json{{"trigger", "turn"},
+                                     {"actions", Json::array({Json{{"message", message}}})}}})}};
     ModuleFiles files = playableModule(std::move(map));
     files.emplace_back(
         "variables.json",
-        Json::array({Json{{"id", "s"}, {"type", "string"}, {"initial", std::string(variableBytes, 'x')}}})
+        Json::array(
+            {Json{{"id", "s"}, {"type", "string"}, {"initial", std::string(variableBytes, 'x')}}})
             .dump());
     return files;
 }
@@ -139,9 +148,10 @@ ModuleFiles crowdModule(const Crowd& crowd) {
                               {"y", at / perRow},
                               {"movement", "wander"}});
     }
-    Json map = {{"rows", std::vector<std::string>(static_cast<std::size_t>(crowd.height),
-                                                  std::string(static_cast<std::size_t>(crowd.width), '.'))},
-                {"npcs", std::move(people)}};
+    Json map = {
+        {"rows", std::vector<std::string>(static_cast<std::size_t>(crowd.height),
+                                          std::string(static_cast<std::size_t>(crowd.width), '.'))},
+        {"npcs", std::move(people)}};
     return playableModule(std::move(map), Json::object(),
                           Json{{"constants", Json{{"npcWanderPct", 100}}}});
 }
@@ -152,13 +162,16 @@ std::string passTurnsInACrowd(const ModuleSource& source, int turns) {
         before.reserve(game.npcs.size());
         for (const Npc& npc : game.npcs)
             before.push_back({npc.x, npc.y});
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < turns; ++i)
             game.handle(PassInput{});
+        const double ms = millisecondsSince(start) / std::max(turns, 1);
         std::size_t moved = 0;
         for (std::size_t i = 0; i < game.npcs.size(); ++i)
             moved += GridPoint{game.npcs[i].x, game.npcs[i].y} == before[i] ? 0 : 1;
         return std::to_string(game.turn) + " turns, " + std::to_string(moved) + " of " +
-               std::to_string(game.npcs.size()) + " people moved";
+               std::to_string(game.npcs.size()) + " people moved, " + std::to_string(int(ms)) +
+               " ms a turn";
     });
 }
 
@@ -178,8 +191,10 @@ ModuleFiles castModule(const Cast& cast) {
     Json actors = Json::array();
     for (std::size_t n = 0; n < cast.actors && n < cast.people; ++n) {
         const auto at = static_cast<std::int64_t>(n) + 1;
-        actors.push_back(Json{
-            {"id", numbered("a", n)}, {"x", at % side}, {"y", at / side}, {"npc", numbered("n", n)}});
+        actors.push_back(Json{{"id", numbered("a", n)},
+                              {"x", at % side},
+                              {"y", at / side},
+                              {"npc", numbered("n", n)}});
     }
     std::string path;
     for (std::size_t n = 0; n < cast.walk; ++n)
@@ -188,13 +203,16 @@ ModuleFiles castModule(const Cast& cast) {
     if (!path.empty() && !actors.empty())
         steps.push_back(Json{{"move", "a0"}, {"path", path}, {"ms", 1}});
     steps.push_back(Json{{"say", ""}, {"text", "The crowd stands still."}});
+    // The camera amid the people.
+    const std::int64_t middle = static_cast<std::int64_t>(cast.people) / side / 2;
     Json scene = {{"id", "crowd"},
-                  {"stage", Json{{"map", "m"}, {"x", side / 2}, {"y", side / 2}, {"npcs", true}}},
+                  {"stage", Json{{"map", "m"}, {"x", side / 2}, {"y", middle}, {"npcs", true}}},
                   {"actors", std::move(actors)},
                   {"steps", std::move(steps)}};
-    Json map = {{"rows", std::vector<std::string>(static_cast<std::size_t>(side),
-                                                  std::string(static_cast<std::size_t>(side), '.'))},
-                {"npcs", std::move(people)}};
+    Json map = {
+        {"rows", std::vector<std::string>(static_cast<std::size_t>(side),
+                                          std::string(static_cast<std::size_t>(side), '.'))},
+        {"npcs", std::move(people)}};
     ModuleFiles files = playableModule(std::move(map));
     files.emplace_back("cutscenes.json", Json::array({scene}).dump());
     return files;
@@ -202,10 +220,14 @@ ModuleFiles castModule(const Cast& cast) {
 
 std::string playCastScene(const ModuleSource& source) {
     return playLoaded(source, [](Game& game) {
+        auto start = std::chrono::steady_clock::now();
         game.startCutscene("crowd");
+        const double startMs = millisecondsSince(start);
         if (!game.cutscene) return std::string("the scene did not start");
         const std::size_t cast = game.cutscene->actors.size();
+        start = std::chrono::steady_clock::now();
         const ViewGrid sprites = game.viewSprites(game.viewTiles());
+        const double viewMs = millisecondsSince(start);
         const auto shown = std::count_if(sprites.begin(), sprites.end(),
                                          [](const auto& sprite) { return sprite.has_value(); });
         std::size_t walked = 0;
@@ -214,7 +236,9 @@ std::string playCastScene(const ModuleSource& source) {
             ++walked;
         }
         return "cast of " + std::to_string(cast) + ", " + std::to_string(shown) +
-               " sprites shown, " + std::to_string(walked) + " cells walked";
+               " sprites shown, " + std::to_string(walked) + " cells walked; " +
+               std::to_string(int(startMs)) + " ms to start, " + std::to_string(int(viewMs)) +
+               " ms a view";
     });
 }
 
@@ -247,11 +271,11 @@ void writeFolderOfHugeMaps(const std::string& folder, int maps, std::uint64_t by
         ids.push_back(numbered("m", static_cast<std::size_t>(n)));
         writeSparseFile(folder + "/maps/m" + std::to_string(n) + ".json", bytesEach);
     }
-    const std::string header = Json{{"id", "hostile"},
-                                    {"title", "Hostile"},
-                                    {"start", Json{{"map", "m0"}, {"x", 0}, {"y", 0}}},
-                                    {"maps", ids}}
-                                   .dump();
+    const std::string header = Json{
+        {"id", "hostile"},
+        {"title", "Hostile"},
+        {"start", Json{{"map", "m0"}, {"x", 0}, {"y", 0}}},
+        {"maps", ids}}.dump();
     writeSparseFile(folder + "/module.json", header.size(), header);
 }
 
@@ -268,13 +292,24 @@ std::string loadFolder(const std::string& folder) {
 
 void writeFolderOfHugePictures(const std::string& folder, int pictures, std::uint32_t side,
                                std::uint64_t bytesEach) {
-    // A PNG signature and an IHDR chunk's length, name and sides: what a
-    // header read sees.
-    std::string header = "\x89PNG\r\n\x1A\n";
-    header += std::string("\0\0\0\x0D", 4) + "IHDR";
+    // A PNG signature and a sound header chunk (8-bit RGBA of those sides,
+    // its checksum right), then nothing but zeros.
+    std::string chunk = "IHDR";
+    for (int n = 0; n < 2; ++n) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk += static_cast<char>((side >> shift) & 0xFF);
+    }
+    chunk += std::string("\x08\x06\0\0\0", 5);
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : chunk) {
+        crc ^= static_cast<std::uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    std::string header = "\x89PNG\r\n\x1A\n" + std::string("\0\0\0\x0D", 4) + chunk;
     for (int shift = 24; shift >= 0; shift -= 8)
-        header += static_cast<char>((side >> shift) & 0xFF);
-    header += header.substr(16, 4);
+        header += static_cast<char>((crc >> shift) & 0xFF);
     for (int n = 0; n < pictures; ++n)
         writeSparseFile(folder + "/tiles/t" + std::to_string(n) + ".png", bytesEach, header);
     toolkit::Image real(8, 8);

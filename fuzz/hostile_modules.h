@@ -41,7 +41,8 @@ struct Crowd {
     std::size_t wanderers = 0;
 };
 ModuleFiles crowdModule(const Crowd& crowd);
-// Loads the module and passes `turns` turns: "T turns, P people moved".
+// Loads the module and passes `turns` turns: "T turns, P of N people moved,
+// M ms a turn".
 std::string passTurnsInACrowd(const ModuleSource& source, int turns);
 
 // A map of `people` people and a cutscene on it whose cast plays each of them
@@ -55,7 +56,8 @@ struct Cast {
 };
 ModuleFiles castModule(const Cast& cast);
 // Loads the module, starts the scene, reads the view's sprites and ticks the
-// walk to its end: "cast of A, S sprites shown, W cells walked".
+// walk to its end: "cast of A, S sprites shown, W cells walked; M ms to
+// start, V ms a view".
 std::string playCastScene(const ModuleSource& source);
 
 // A folder made in the system's temporary folder and removed with its

@@ -56,8 +56,7 @@ void Game::_guarded(const char* what, const std::function<void()>& work) {
                   << '\n';
     }
     try {
-        if (begun && !gameOver && !pending && !cutscene && !menuPage && !help && !creation)
-            _done();
+        if (begun && !gameOver && !pending && !cutscene && !menuPage && !help && !creation) _done();
         _refreshChests();
     } catch (...) {
         // Said once already; the next input tries afresh.

@@ -131,7 +131,7 @@ class CellOccupancy {
     static std::uint32_t& count(Counts& c, Kind kind);
 
     bool live_ = false;
-    bool sparse_ = false;                // the marks are in occupied_, not counts_
+    bool sparse_ = false;  // the marks are in occupied_, not counts_
     std::vector<Counts> counts_;
     std::vector<std::int64_t> marked_;  // indexes given to add since begin
     std::unordered_map<std::int64_t, Counts> occupied_;  // since beginSparse

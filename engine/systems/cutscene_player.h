@@ -64,7 +64,7 @@ class CutscenePlayer {
     struct Walk {
         std::string actor;  // the walking actor's id
         std::string path;
-        std::int64_t ms = 0;    // milliseconds per cell
+        std::int64_t ms = 0;   // milliseconds per cell
         std::size_t next = 0;  // the letter walked at the next step
         bool done() const { return next >= path.size(); }
     };

@@ -175,8 +175,12 @@ TEST(FolderSource, SizesAreToldAndReadsStopAtTheirLimit) {
         std::uint64_t limit;
         std::optional<std::size_t> size;
     } const cases[] = {
-        {"maps/town.json", 10, 10},  {"maps/town.json", 1000, 1000}, {"maps/town.json", 5000, 1000},
-        {"empty.json", 1, 0},        {"huge.json", 3, 3},            {"none.json", 3, std::nullopt},
+        {"maps/town.json", 10, 10},
+        {"maps/town.json", 1000, 1000},
+        {"maps/town.json", 5000, 1000},
+        {"empty.json", 1, 0},
+        {"huge.json", 3, 3},
+        {"none.json", 3, std::nullopt},
     };
     for (const Case& c : cases) {
         SharedBytes bytes = source.readAtMost(c.path, c.limit).get();

@@ -55,7 +55,8 @@ TEST_F(TextFilling, VariablesReadLikeConditions) {
 
 TEST_F(TextFilling, EveryFilledTextStopsAtItsBound) {
     TestModule m = module("female");
-    TestModule::add(m.variables, Json{{"id", "big"}, {"type", "string"},
+    TestModule::add(m.variables, Json{{"id", "big"},
+                                      {"type", "string"},
                                       {"initial", std::string(kMaxFilledBytes - 2, 'x')}});
     start(m);
     const std::string twice = "{var:big}{var:big}";

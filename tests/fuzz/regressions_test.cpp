@@ -199,11 +199,12 @@ TEST(WorstCases, AMessageOfAHugeVariableIsFilledWithinItsBound) {
 // step every turn: each step once asked every other person whether it stood
 // in the way.
 TEST(WorstCases, ACrowdOnAMapPastTheCellTablesMovesInLinearTime) {
-    const auto source = packagedSource(
-        crowdModule({.width = 4200, .height = 4000, .wanderers = 40000}));
+    const auto source =
+        packagedSource(crowdModule({.width = 4200, .height = 4000, .wanderers = 40000}));
     BoundedRun run = runBounded([&] { return passTurnsInACrowd(*source, 3); }, kSeconds);
     ASSERT_TRUE(run.finished) << run.failure;
-    EXPECT_THAT(run.answer, ::testing::MatchesRegex("3 turns, [1-9][0-9]+ of 40000 people moved"));
+    EXPECT_THAT(run.answer,
+                ::testing::MatchesRegex("3 turns, [1-9][0-9]+ of 40000 people moved, .*"));
     EXPECT_LE(run.seconds, 10);
     EXPECT_LE(run.peakBytes / kMiB, 512);
 }
@@ -213,10 +214,12 @@ TEST(WorstCases, ACrowdOnAMapPastTheCellTablesMovesInLinearTime) {
 // searched every person, each person every actor at every paint, and each
 // step moved the rest of the path.
 TEST(WorstCases, ASceneOfAHugeCastStartsShowsAndWalksInLinearTime) {
-    const auto source = packagedSource(castModule({.people = 50000, .actors = 50000, .walk = 100000}));
+    const auto source =
+        packagedSource(castModule({.people = 50000, .actors = 50000, .walk = 100000}));
     BoundedRun run = runBounded([&] { return playCastScene(*source); }, kSeconds);
     ASSERT_TRUE(run.finished) << run.failure;
-    EXPECT_THAT(run.answer, ::testing::MatchesRegex("cast of 50000, [0-9]+ sprites shown, 100000 cells walked"));
+    EXPECT_THAT(run.answer, ::testing::MatchesRegex(
+                                "cast of 50000, [0-9]+ sprites shown, 100000 cells walked; .*"));
     EXPECT_LE(run.seconds, 10);
     EXPECT_LE(run.peakBytes / kMiB, 512);
 }

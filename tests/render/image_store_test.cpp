@@ -342,7 +342,8 @@ class ReadsSeen : public ModuleSource {
         }
         SharedBytes bytes = inner_->readBytes(path).get();
         if (bytes && bytes->size() > limit)
-            bytes = std::make_shared<const Bytes>(bytes->begin(), bytes->begin() + std::ptrdiff_t(limit));
+            bytes = std::make_shared<const Bytes>(bytes->begin(),
+                                                  bytes->begin() + std::ptrdiff_t(limit));
         return readyFuture(bytes);
     }
 
@@ -385,8 +386,7 @@ TEST(ImageStoreBudget, AFileLargerThanAnyPictureOfItsSidesIsNotRead) {
                                  {"tiles/over.png", 24},
                                  {"tiles/plain.png", 24},
                                  {"tiles/plain.png", (3 * 8 + 2) * 3 + 7 + 1 + 100 + 1}}));
-    EXPECT_NE(said.find("tiles/over.png is larger than any picture of its size"),
-              std::string::npos)
+    EXPECT_NE(said.find("tiles/over.png is larger than any picture of its size"), std::string::npos)
         << said;
 }
 
