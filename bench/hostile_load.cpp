@@ -29,6 +29,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/module_loader.h"
@@ -260,24 +261,22 @@ void playModule(benchmark::State& state, const PlayCase& c) {
     measure(state, c.prepare());
 }
 
+// One run of a case, timed by its child process.
+void registerCase(const std::string& name, std::function<void(benchmark::State&)> run) {
+    benchmark::RegisterBenchmark(name.c_str(), std::move(run))
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    for (const Case& c : cases()) {
-        benchmark::RegisterBenchmark(c.name.c_str(),
-                                     [c](benchmark::State& state) { openPackage(state, c); })
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    }
-    for (const PlayCase& c : playCases()) {
-        benchmark::RegisterBenchmark(c.name.c_str(),
-                                     [c](benchmark::State& state) { playModule(state, c); })
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    }
+    for (const Case& c : cases())
+        registerCase(c.name, [c](benchmark::State& state) { openPackage(state, c); });
+    for (const PlayCase& c : playCases())
+        registerCase(c.name, [c](benchmark::State& state) { playModule(state, c); });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("worst: %.2f s and %.0f MiB at the peak (limits 10 s and 1024 MiB)\n",

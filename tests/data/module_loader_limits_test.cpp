@@ -115,33 +115,16 @@ TEST(LoaderLimits, MalformedBytesAreMeasuredAsTheLongerTextTheyDecodeTo) {
                 ElementsAre("items.json: " + kTooLarge));
 }
 
-// Serves a module from memory and tells each file's size, recording the reads
-// started (path and limit) and, by waiting for them to be awaited, how many
-// bytes the reads started and not yet awaited would hold together, as reads
-// from disk.
-class MeasuredSource : public ModuleSource {
+// Records the reads started (path and limit) and, by waiting for them to be
+// awaited, how many bytes the reads started and not yet awaited would hold
+// together, as reads from disk.
+class MeasuredSource : public testing::ServedFiles {
   public:
-    explicit MeasuredSource(const ModuleFiles& files) {
-        std::vector<std::pair<std::string, SharedBytes>> contents;
-        for (const auto& [path, text] : files)
-            contents.emplace_back(path, std::make_shared<const Bytes>(text.begin(), text.end()));
-        inner_ = std::make_unique<MemoryModuleSource>(std::move(contents), ModuleSourceKind::folder,
-                                                      "measured");
-    }
+    using ServedFiles::ServedFiles;
 
-    ModuleSourceKind kind() const override { return inner_->kind(); }
-    const std::string& location() const override { return inner_->location(); }
-    const std::vector<std::string>& files() const override { return inner_->files(); }
-    bool hasFile(const std::string& path) const override { return inner_->hasFile(path); }
-    std::optional<std::uint64_t> sizeOf(const std::string& path) const override {
-        return inner_->sizeOf(path);
-    }
-    Future<SharedBytes> readBytes(const std::string& path) const override {
-        return readAtMost(path, UINT64_MAX);
-    }
     Future<SharedBytes> readAtMost(const std::string& path, std::uint64_t limit) const override {
         reads.emplace_back(path, limit);
-        SharedBytes bytes = inner_->readBytes(path).get();
+        SharedBytes bytes = bytesOf(path);
         const std::uint64_t holds = bytes ? std::min<std::uint64_t>(bytes->size(), limit) : 0;
         inFlight += holds;
         mostInFlight = std::max(mostInFlight, inFlight);
@@ -156,9 +139,6 @@ class MeasuredSource : public ModuleSource {
     mutable std::vector<std::pair<std::string, std::uint64_t>> reads;
     mutable std::uint64_t inFlight = 0;
     mutable std::uint64_t mostInFlight = 0;
-
-  private:
-    std::unique_ptr<MemoryModuleSource> inner_;
 };
 
 TEST(LoaderLimits, AFilePastTheRoomLeftIsNotReadAndReadsAheadStayWithinTheCap) {

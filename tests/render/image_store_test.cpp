@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "tests/support/module_files.h"
 #include "tests/support/pixel_art.h"
 #include "toolkit/png.h"
 
@@ -314,33 +315,17 @@ TEST(ImageStoreBudget, TheHeaderDecidesBeforeDecoding) {
     EXPECT_FALSE(t.isFallback("tiles", "b"));
 }
 
-// Serves pictures from memory, as a folder would with sizes, and writes down
-// every read: the path and how many bytes it may take.
-class ReadsSeen : public ModuleSource {
+// Writes down every read: the path and how many bytes it may take.
+class ReadsSeen : public testing::ServedFiles {
   public:
-    explicit ReadsSeen(const Files& files) {
-        std::vector<std::pair<std::string, SharedBytes>> contents;
-        for (const auto& [path, bytes] : files)
-            contents.emplace_back(path, std::make_shared<const Bytes>(bytes));
-        inner_ = std::make_unique<MemoryModuleSource>(std::move(contents), ModuleSourceKind::folder,
-                                                      "seen");
-    }
-    ModuleSourceKind kind() const override { return inner_->kind(); }
-    const std::string& location() const override { return inner_->location(); }
-    const std::vector<std::string>& files() const override { return inner_->files(); }
-    bool hasFile(const std::string& path) const override { return inner_->hasFile(path); }
-    std::optional<std::uint64_t> sizeOf(const std::string& path) const override {
-        return inner_->sizeOf(path);
-    }
-    Future<SharedBytes> readBytes(const std::string& path) const override {
-        return readAtMost(path, UINT64_MAX);
-    }
+    explicit ReadsSeen(const Files& files) : ServedFiles(contents(files)) {}
+
     Future<SharedBytes> readAtMost(const std::string& path, std::uint64_t limit) const override {
         {
             std::lock_guard lock(mutex_);
             reads.emplace(path, limit);
         }
-        SharedBytes bytes = inner_->readBytes(path).get();
+        SharedBytes bytes = bytesOf(path);
         if (bytes && bytes->size() > limit)
             bytes = std::make_shared<const Bytes>(bytes->begin(),
                                                   bytes->begin() + std::ptrdiff_t(limit));
@@ -350,7 +335,12 @@ class ReadsSeen : public ModuleSource {
     mutable std::multimap<std::string, std::uint64_t> reads;
 
   private:
-    std::unique_ptr<MemoryModuleSource> inner_;
+    static std::vector<std::pair<std::string, SharedBytes>> contents(const Files& files) {
+        std::vector<std::pair<std::string, SharedBytes>> out;
+        for (const auto& [path, bytes] : files)
+            out.emplace_back(path, std::make_shared<const Bytes>(bytes));
+        return out;
+    }
     mutable std::mutex mutex_;
 };
 
