@@ -86,8 +86,8 @@ class ModuleSource {
     // mark is dropped. Null when readBytes gives null.
     Future<std::optional<std::string>> readText(const std::string& path) const;
 
-    // A new loader that reads through this source's readBytes and checks the
-    // module's conditions and texts in the given language (include
+    // A new loader that reads through this source (sizeOf and readAtMost) and
+    // checks the module's conditions and texts in the given language (include
     // data/module_loader.h to use it). The source and the language must
     // outlive the loader.
     ModuleLoader loader(const ModuleLanguage& language) const;
