@@ -29,10 +29,11 @@ namespace fs = std::filesystem;
 
 // The files of a small module that plays: one class, the tile grass, one
 // monster with its arena, one member, and the map "m" (the given object, with
-// its id, name and legend). `info` and `rules` add to module.json and
+// its id, name and legend, and the members of `bulk`, JSON text written
+// directly, for the large ones). `info` and `rules` add to module.json and
 // rules.json.
 ModuleFiles playableModule(Json map, const Json& info = Json::object(),
-                           const Json& rules = Json::object()) {
+                           const Json& rules = Json::object(), const std::string& bulk = {}) {
     Json stats = Json::array({Json{{"id", "str"}, {"name", "Strength"}, {"cap", 50}}});
     Json rulesFile = {{"stats", std::move(stats)}};
     for (const auto& [key, value] : rules.items())
@@ -68,8 +69,32 @@ ModuleFiles playableModule(Json map, const Json& info = Json::object(),
         {"items.json", "[]"},
         {"monsters.json", R"([{"id": "rat", "name": "Rat"}])"},
         {"arenas.json", Json::array({arena}).dump()},
-        {"maps/m.json", map.dump()},
+        {"maps/m.json", bulk.empty() ? map.dump() : map.dump().insert(1, bulk + ",")},
     };
+}
+
+// A list of count elements made by element(i), as JSON text.
+std::string listOf(std::size_t count, const std::function<std::string(std::size_t)>& element) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) text += ',';
+        text += element(i);
+    }
+    return text + "]";
+}
+
+// Rows of grass, as JSON text.
+std::string grassRows(std::int64_t width, std::int64_t height) {
+    const std::string row = '"' + std::string(static_cast<std::size_t>(width), '.') + '"';
+    return listOf(static_cast<std::size_t>(height), [&](std::size_t) { return row; });
+}
+
+// A person as JSON text: {"id": ..., "name": ..., "x": ..., "y": ...} and more
+// members.
+std::string person(const std::string& id, std::int64_t x, std::int64_t y,
+                   const std::string& more = {}) {
+    return R"({"id":")" + id + R"(","name":"N","x":)" + std::to_string(x) +
+           ",\"y\":" + std::to_string(y) + more + "}";
 }
 
 // Loads the module and, when it may be played, plays it; else says why not.
@@ -137,23 +162,15 @@ std::string passWithHugeMessage(const ModuleSource& source) {
 // ---------------------------------------------------------------- a crowd
 
 ModuleFiles crowdModule(const Crowd& crowd) {
-    Json people = Json::array();
+    // Every other cell from the top, leaving the party's corner free.
     const std::int64_t perRow = crowd.width / 2;
-    for (std::size_t n = 0; n < crowd.wanderers; ++n) {
-        // Every other cell from the top, leaving the party's corner free.
+    const std::string people = listOf(crowd.wanderers, [&](std::size_t n) {
         const auto at = static_cast<std::int64_t>(n) + 1;
-        people.push_back(Json{{"id", numbered("w", n)},
-                              {"name", "W"},
-                              {"x", 2 * (at % perRow)},
-                              {"y", at / perRow},
-                              {"movement", "wander"}});
-    }
-    Json map = {
-        {"rows", std::vector<std::string>(static_cast<std::size_t>(crowd.height),
-                                          std::string(static_cast<std::size_t>(crowd.width), '.'))},
-        {"npcs", std::move(people)}};
-    return playableModule(std::move(map), Json::object(),
-                          Json{{"constants", Json{{"npcWanderPct", 100}}}});
+        return person(numbered("w", n), 2 * (at % perRow), at / perRow, R"(,"movement":"wander")");
+    });
+    return playableModule(
+        Json::object(), Json::object(), Json{{"constants", Json{{"npcWanderPct", 100}}}},
+        R"("rows":)" + grassRows(crowd.width, crowd.height) + R"(,"npcs":)" + people);
 }
 
 std::string passTurnsInACrowd(const ModuleSource& source, int turns) {
@@ -182,39 +199,37 @@ ModuleFiles castModule(const Cast& cast) {
     std::int64_t side = 16;
     while (side * side < static_cast<std::int64_t>(cast.people) + 1)
         side *= 2;
-    Json people = Json::array();
-    for (std::size_t n = 0; n < cast.people; ++n) {
+    auto cellOf = [side](std::size_t n) {
         const auto at = static_cast<std::int64_t>(n) + 1;
-        people.push_back(
-            Json{{"id", numbered("n", n)}, {"name", "N"}, {"x", at % side}, {"y", at / side}});
-    }
-    Json actors = Json::array();
-    for (std::size_t n = 0; n < cast.actors && n < cast.people; ++n) {
-        const auto at = static_cast<std::int64_t>(n) + 1;
-        actors.push_back(Json{{"id", numbered("a", n)},
-                              {"x", at % side},
-                              {"y", at / side},
-                              {"npc", numbered("n", n)}});
-    }
-    std::string path;
-    for (std::size_t n = 0; n < cast.walk; ++n)
-        path += n % 2 == 0 ? 'E' : 'W';
+        return GridPoint{at % side, at / side};
+    };
+    const std::string people = listOf(cast.people, [&](std::size_t n) {
+        return person(numbered("n", n), cellOf(n).x, cellOf(n).y);
+    });
+    const std::size_t actorCount = std::min(cast.actors, cast.people);
+    const std::string actors = listOf(actorCount, [&](std::size_t n) {
+        return person(numbered("a", n), cellOf(n).x, cellOf(n).y,
+                      R"(,"npc":")" + numbered("n", n) + '"');
+    });
+    std::string path(cast.walk, 'E');
+    for (std::size_t n = 1; n < path.size(); n += 2)
+        path[n] = 'W';
     Json steps = Json::array();
-    if (!path.empty() && !actors.empty())
+    if (!path.empty() && actorCount > 0)
         steps.push_back(Json{{"move", "a0"}, {"path", path}, {"ms", 1}});
     steps.push_back(Json{{"say", ""}, {"text", "The crowd stands still."}});
     // The camera amid the people.
     const std::int64_t middle = static_cast<std::int64_t>(cast.people) / side / 2;
-    Json scene = {{"id", "crowd"},
-                  {"stage", Json{{"map", "m"}, {"x", side / 2}, {"y", middle}, {"npcs", true}}},
-                  {"actors", std::move(actors)},
-                  {"steps", std::move(steps)}};
-    Json map = {
-        {"rows", std::vector<std::string>(static_cast<std::size_t>(side),
-                                          std::string(static_cast<std::size_t>(side), '.'))},
-        {"npcs", std::move(people)}};
-    ModuleFiles files = playableModule(std::move(map));
-    files.emplace_back("cutscenes.json", Json::array({scene}).dump());
+    std::string scene = Json{
+        {"id", "crowd"},
+        {"stage", Json{{"map", "m"}, {"x", side / 2}, {"y", middle}, {"npcs", true}}},
+        {"steps",
+         std::move(steps)}}.dump();
+    scene.insert(1, R"("actors":)" + actors + ",");
+    ModuleFiles files =
+        playableModule(Json::object(), Json::object(), Json::object(),
+                       R"("rows":)" + grassRows(side, side) + R"(,"npcs":)" + people);
+    files.emplace_back("cutscenes.json", "[" + scene + "]");
     return files;
 }
 

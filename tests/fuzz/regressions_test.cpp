@@ -206,39 +206,41 @@ long numberBefore(const std::string& text, const std::string& words) {
     return start == at ? -1 : std::stol(text.substr(start, at - start));
 }
 
-// Forty thousand people on a map too large for cell tables, each trying a
+// Loading a map past the cell tables takes a while under the sanitizers: the
+// phases at fault are timed on their own, within this.
+constexpr double kLoadingSeconds = 60;
+
+// Twenty thousand people on a map too large for cell tables, each trying a
 // step every turn: each step once asked every other person whether it stood
-// in the way, seconds a turn. (Loading the map takes most of the run; the
-// turn is timed on its own.)
+// in the way, seconds a turn.
 TEST(WorstCases, ACrowdOnAMapPastTheCellTablesMovesInLinearTime) {
     const auto source =
-        packagedSource(crowdModule({.width = 4200, .height = 4000, .wanderers = 40000}));
-    BoundedRun run = runBounded([&] { return passTurnsInACrowd(*source, 3); }, kSeconds);
+        packagedSource(crowdModule({.width = 4200, .height = 4000, .wanderers = 20000}));
+    BoundedRun run = runBounded([&] { return passTurnsInACrowd(*source, 3); }, kLoadingSeconds);
     ASSERT_TRUE(run.finished) << run.failure;
     EXPECT_THAT(run.answer,
-                ::testing::MatchesRegex("3 turns, [1-9][0-9]+ of 40000 people moved, .*"));
+                ::testing::MatchesRegex("3 turns, [1-9][0-9]+ of 20000 people moved, .*"));
     const long turnMs = numberBefore(run.answer, " ms a turn");
     EXPECT_GE(turnMs, 0) << run.answer;
-    EXPECT_LE(turnMs, 3000) << run.answer;
+    EXPECT_LE(turnMs, 1000) << run.answer;
     EXPECT_LE(run.peakBytes / kMiB, 512);
 }
 
-// A scene whose cast plays fifty thousand people on a map that shows its
-// people, one of them walking a hundred thousand cells: each actor once
-// searched every person (half a minute to start), each person every actor at
-// every paint, and each step moved the rest of the path.
+// A scene whose cast plays twenty thousand people on a map that shows its
+// people, one of them walking fifty thousand cells: each actor once searched
+// every person, and each person every actor at every paint.
 TEST(WorstCases, ASceneOfAHugeCastStartsShowsAndWalksInLinearTime) {
     const auto source =
-        packagedSource(castModule({.people = 50000, .actors = 50000, .walk = 100000}));
-    BoundedRun run = runBounded([&] { return playCastScene(*source); }, kSeconds);
+        packagedSource(castModule({.people = 20000, .actors = 20000, .walk = 50000}));
+    BoundedRun run = runBounded([&] { return playCastScene(*source); }, kLoadingSeconds);
     ASSERT_TRUE(run.finished) << run.failure;
     EXPECT_THAT(run.answer, ::testing::MatchesRegex(
-                                "cast of 50000, [0-9]+ sprites shown, 100000 cells walked; .*"));
+                                "cast of 20000, [0-9]+ sprites shown, 50000 cells walked; .*"));
     const long startMs = numberBefore(run.answer, " ms to start");
     const long viewMs = numberBefore(run.answer, " ms a view");
     EXPECT_GE(std::min(startMs, viewMs), 0) << run.answer;
-    EXPECT_LE(startMs, 5000) << run.answer;
-    EXPECT_LE(viewMs, 1000) << run.answer;
+    EXPECT_LE(startMs, 2000) << run.answer;
+    EXPECT_LE(viewMs, 500) << run.answer;
     EXPECT_LE(run.peakBytes / kMiB, 512);
 }
 
