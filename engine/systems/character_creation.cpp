@@ -86,13 +86,22 @@ void CharacterCreation::handle(const GameInput& input) {
             }
             return;
         }
-        case CreationStep::question:
-            if (const std::optional<std::size_t> i =
-                    letterIndex(input, _question().options.size())) {
+        case CreationStep::question: {
+            const std::size_t options = _question().options.size();
+            if (options == 0) {
+                // Nothing to choose would hold the player here for good: any
+                // key but an idle pass goes on, with an answer that names no
+                // option, so that going back still drops one answer a step.
+                const auto* pass = std::get_if<PassInput>(&input);
+                if (pass != nullptr && pass->idle) return;
+                answers.push_back(-1);
+                _next();
+            } else if (const std::optional<std::size_t> i = letterIndex(input, options)) {
                 answers.push_back(int(*i));
                 _next();
             }
             return;
+        }
         case CreationStep::pickClass: {
             const std::vector<std::string> offered = offeredClasses();
             if (const std::optional<std::size_t> i = letterIndex(input, offered.size())) {

@@ -35,7 +35,8 @@ class CharacterCreation {
     int introPages = 1;  // intro pages at the last layout
     std::string name;    // typed so far
     std::string sex = "male";
-    // For each question answered so far, the index of the chosen option.
+    // For each question answered so far, the index of the chosen option (-1
+    // for a question that offers none).
     std::vector<int> answers;
     std::optional<std::string> pickedClass;
     // The finished character once the player has confirmed it; creation then

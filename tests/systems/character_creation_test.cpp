@@ -243,6 +243,28 @@ TEST(CreationBack, EveryStepGoesBackOneStepAndTakesItsAnswerAlong) {
     EXPECT_EQ(picked.chosenClass(), "thief");
 }
 
+TEST(CreationKeys, AQuestionWithoutOptionsIsPassedByAnyKey) {
+    CharacterCreation creation(creationModule(json(R"({"mode": "questionnaire", "askSex": false,
+        "questions": [{"text": "Empty?", "options": []},
+                      {"text": "Then?", "options": [{"text": "Book", "class": "mage",
+                                                     "stats": {"int": 2}}]}]})")));
+    walk(creation, {
+                       {ch("K"), Step::name},
+                       {kConfirmInput, Step::question},
+                       {kIdlePassInput, Step::question},
+                       {kConfirmInput, Step::question},  // the second question
+                       {ch("A"), Step::confirm},
+                   });
+    EXPECT_EQ(creation.answers, (std::vector<int>{-1, 0}));
+    EXPECT_EQ(creation.chosenClass(), "mage");
+    EXPECT_EQ(*creation.bonus().find("int"), 2);
+    // Back over both: one answer a step.
+    creation.handle(kCancelInput);
+    creation.handle(kCancelInput);
+    EXPECT_EQ(creation.step(), Step::question);
+    EXPECT_TRUE(creation.answers.empty());
+}
+
 TEST(CreationVote, MostVotesWinAndATieGoesToTheLaterQuestion) {
     struct Case {
         std::vector<int> answers;
