@@ -1,19 +1,276 @@
 // The title menu, its pages and the endings.
 
 #include <algorithm>
+#include <array>
+#include <limits>
 
 #include "data/engine_version.h"
+#include "data/int_math.h"
 #include "data/text.h"
+#include "data/text_case.h"
 #include "engine/core/text_pages.h"
 #include "engine/game/game.h"
 
 namespace quillmoor {
+namespace {
 
-// Filled by the title work (its pages and their keys). Until then a page
-// takes no key.
-void Game::_menuInput(const GameInput& /*input*/) {
-    titleNote.reset();
+// The options page pads every label to this many characters, so that the
+// values stand in one column.
+constexpr std::size_t kOptionLabelWidth = 16;
+
+// The auto-pass seconds the A key steps through; past the last it is off.
+constexpr std::array<std::int64_t, 7> kAutoPassSteps = {0, 2, 3, 4, 6, 8, 10};
+
+std::string onOff(bool on) {
+    return on ? "On" : "Off";
 }
+
+std::string optionLine(const char* key, const char* label, const std::string& value) {
+    std::string line = std::string(key) + ") " + label;
+    if (const std::size_t length = utf16Length(label); length < kOptionLabelWidth)
+        line.append(kOptionLabelWidth - length, ' ');
+    return line + value;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------------
+// The title page
+
+std::vector<MenuCell> TitleView::menuCells(int width) const {
+    const std::size_t n = menu.size();
+    const std::size_t firstColumn = (n + 1) / 2;
+    std::int64_t w1 = 0;
+    std::int64_t w2 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto length = static_cast<std::int64_t>(utf16Length(menu[i]));
+        (i < firstColumn ? w1 : w2) = std::max(i < firstColumn ? w1 : w2, length);
+    }
+    const bool twoColumns = n > firstColumn;
+    const std::int64_t block = twoColumns ? w1 + 3 + w2 : w1;
+    // Truncated toward zero, as a block wider than the screen must start at
+    // its left edge rather than one column before it.
+    const std::int64_t left = clampInt((std::int64_t{width} - block) / 2, 0, width);
+
+    std::vector<MenuCell> cells;
+    cells.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        MenuCell cell;
+        cell.text = menu[i];
+        if (i < firstColumn) {
+            cell.row = static_cast<int>(i);
+            cell.col = static_cast<int>(left);
+            cell.width = static_cast<int>(twoColumns ? w1 + 3 : w1);
+        } else {
+            cell.row = static_cast<int>(i - firstColumn);
+            cell.col = static_cast<int>(
+                clampInt(left + w1 + 3, 0, std::numeric_limits<int>::max()));
+            cell.width = static_cast<int>(w2);
+        }
+        cells.push_back(std::move(cell));
+    }
+    return cells;
+}
+
+TitleView Game::_titleView() const {
+    const ModuleInfo& info = module->info;
+    TitleView view;
+    view.name = info.title;
+    view.byline =
+        info.titleScreen && info.titleScreen->byline ? *info.titleScreen->byline : info.author;
+    view.version = "v" + std::string(EngineVersion::current);
+    view.credits = {"Quillmoor Engine", "Tile-map adventures, 8-bit style"};
+
+    const bool saved = _anySave();
+    if (saved) view.menu.emplace_back("C) Continue");
+    view.menu.emplace_back("N) New game");
+    if (saved) view.menu.emplace_back("L) Load a game");
+    if (moduleMenu) view.menu.emplace_back("M) Modules");
+    view.menu.emplace_back("I) Instructions");
+    view.menu.emplace_back("A) About");
+    view.menu.emplace_back("O) Options");
+    if (canQuit) view.menu.emplace_back("Q) Quit");
+
+    const MapDef* map = _titleMap();
+    view.pan = map != nullptr && map->wrap;
+    view.note = titleNote;
+    return view;
+}
+
+const MapDef* Game::_titleMap() const {
+    const ModuleInfo& info = module->info;
+    if (info.titleScreen && info.titleScreen->map) {
+        if (const MapDef* map = module->maps.find(*info.titleScreen->map)) return map;
+    }
+    return module->maps.find(info.startMap);
+}
+
+std::optional<std::string> Game::_key(const GameInput& input) {
+    if (const auto* typed = std::get_if<CharInput>(&input)) return toUpperCase(typed->text);
+    if (const auto* command = std::get_if<CommandInput>(&input))
+        return toUpperCase(command->letter);
+    return std::nullopt;
+}
+
+void Game::_menuInput(const GameInput& input) {
+    titleNote.reset();
+    if (!menuPage) return;
+    const std::optional<std::string> key = _key(input);
+    const bool cancel = std::holds_alternative<CancelInput>(input);
+    switch (*menuPage) {
+        case MenuPage::title:
+            if (key) _titleKey(*key);
+            return;
+        case MenuPage::load:
+            if (cancel) {
+                menuPage = MenuPage::title;
+                slots.reset();
+            }
+            return;
+        case MenuPage::options:
+            if (cancel || std::holds_alternative<ConfirmInput>(input)) {
+                menuPage = MenuPage::title;
+            } else {
+                _optionKey(key);
+            }
+            return;
+        case MenuPage::modules:
+        case MenuPage::url:
+            // Their keys come with the modules pages.
+            return;
+    }
+}
+
+void Game::_titleKey(const std::string& key) {
+    const bool saved = _anySave();
+    if (key == "N") {
+        _newGame();
+    } else if (key == "L" && saved) {
+        menuPage = MenuPage::load;
+    } else if (key == "M" && moduleMenu) {
+        menuPage = MenuPage::modules;
+        modulesNote.reset();
+        moduleCursor = 0;
+        const std::vector<ModuleChoice>& choices = moduleMenu->choices;
+        for (std::size_t i = 0; i < choices.size(); ++i) {
+            if (choices[i].sameAs(moduleMenu->current)) {
+                moduleCursor = static_cast<int>(i);
+                break;
+            }
+        }
+        moduleScroll = 0;
+    } else if (key == "O") {
+        menuPage = MenuPage::options;
+    } else if (key == "I") {
+        _openHelp(false);
+    } else if (key == "A") {
+        _openHelp(false, true);
+    } else if (key == "?") {
+        _openHelp(true);
+    } else if (key == "Q" && canQuit) {
+        events.push_back(kQuitEvent);
+    }
+}
+
+void Game::_newGame() {
+    menuPage.reset();
+    slots.reset();
+    if (CharacterCreation::ready()) {
+        creation = std::make_unique<CharacterCreation>(module);
+        return;
+    }
+    // Without character creation the new game is the module's own: its
+    // starting party (a lone wanderer when it names nobody), and play begins
+    // as it does once a character has been made.
+    party = Party::start(*module, true);
+    _begin();
+    if (module->info.intro) sceneQueue.push_back(*module->info.intro);
+}
+
+// ----------------------------------------------------------------------
+// The options page
+
+std::vector<std::string> Game::_optionLines() const {
+    const std::int64_t idle = _autoPassSeconds();
+    return {
+        "Options",
+        "",
+        optionLine("M", "Music volume", std::to_string(settings.music)),
+        optionLine("E", "Effects volume", std::to_string(settings.sfx)),
+        optionLine("S", "Sound", onOff(settings.sound)),
+        optionLine("C", "Capitals", onOff(settings.uppercase)),
+        optionLine("A", "Auto-pass", idle == 0 ? "Off" : std::to_string(idle) + " s"),
+        "",
+        "A letter changes a value.",
+        "Esc) Back",
+    };
+}
+
+std::int64_t Game::_autoPassSeconds() const {
+    return settings.idle ? std::int64_t{*settings.idle} : module->info.idlePassSeconds;
+}
+
+void Game::_optionKey(const std::optional<std::string>& key) {
+    if (!key) return;
+    if (*key == "M") {
+        settings.music = (settings.music + 1) % 11;
+    } else if (*key == "E") {
+        settings.sfx = (settings.sfx + 1) % 11;
+    } else if (*key == "S") {
+        settings.sound = !settings.sound;
+    } else if (*key == "C") {
+        settings.uppercase = !settings.uppercase;
+    } else if (*key == "A") {
+        const std::int64_t now = _autoPassSeconds();
+        std::int64_t next = 0;
+        for (const std::int64_t step : kAutoPassSteps) {
+            if (step > now) {
+                next = step;
+                break;
+            }
+        }
+        settings.idle = static_cast<int>(next);
+    } else {
+        return;
+    }
+    _settingsChanged();
+}
+
+void Game::_settingsChanged() {
+    events.push_back(SettingsEvent{settings});
+}
+
+// ----------------------------------------------------------------------
+// Page lines
+
+std::optional<std::vector<std::string>> Game::_menuLines(int /*cols*/, int /*rows*/) {
+    if (!menuPage) return std::nullopt;
+    switch (*menuPage) {
+        case MenuPage::title:
+            return std::nullopt;
+        case MenuPage::load:
+            return std::vector<std::string>{"Load which game?", "", "Esc) Back"};
+        case MenuPage::options:
+            return _optionLines();
+        case MenuPage::modules:
+        case MenuPage::url:
+            // Laid out with the modules pages.
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// ----------------------------------------------------------------------
+// The modules pages' outcome
+
+void Game::_moduleResult(const std::optional<std::string>& message) {
+    modulesBusy = false;
+    modulesNote = message;
+    if (message && moduleMenu) menuPage = MenuPage::modules;
+}
+
+// ----------------------------------------------------------------------
+// Endings
 
 void Game::_endingInput(const GameInput& input) {
     if (!ending) {
@@ -33,16 +290,6 @@ void Game::_endingInput(const GameInput& input) {
     }
     endingDone = true;
     events.push_back(kTitleEvent);
-}
-
-void Game::_settingsChanged() {
-    events.push_back(SettingsEvent{settings});
-}
-
-void Game::_moduleResult(const std::optional<std::string>& message) {
-    modulesBusy = false;
-    modulesNote = message;
-    if (message && moduleMenu) menuPage = MenuPage::modules;
 }
 
 const EndingSpec* Game::_endingSpec() const {
@@ -84,33 +331,6 @@ std::string Game::_endingTitle() const {
         endingRecord != nullptr && !endingRecord->title.empty())
         return endingRecord->title;
     return ending == "victory" ? "Victory!" : "The End";
-}
-
-// Filled by the title work: the load, options, modules and address pages.
-std::optional<std::vector<std::string>> Game::_menuLines(int /*cols*/, int /*rows*/) {
-    return std::nullopt;
-}
-
-// The menu entries and credits are filled by the title work.
-TitleView Game::_titleView() const {
-    const ModuleInfo& info = module->info;
-    TitleView view;
-    view.name = info.title;
-    view.byline =
-        info.titleScreen && info.titleScreen->byline ? *info.titleScreen->byline : info.author;
-    view.version = "v" + std::string(EngineVersion::current);
-    const MapDef* map = _titleMap();
-    view.pan = map != nullptr && map->wrap;
-    view.note = titleNote;
-    return view;
-}
-
-const MapDef* Game::_titleMap() const {
-    const ModuleInfo& info = module->info;
-    if (info.titleScreen && info.titleScreen->map) {
-        if (const MapDef* map = module->maps.find(*info.titleScreen->map)) return map;
-    }
-    return module->maps.find(info.startMap);
 }
 
 }  // namespace quillmoor
