@@ -1,7 +1,8 @@
 // The real program in a real window: starts quillmoor_engine on the X server
 // of xvfb-run (a fixed screen at 96 DPI), waits until the window shows the
-// frame that the same code paints headless, sends arrow keys, waits for the
-// frame after them, closes the window and expects exit code 0.
+// title screen that the same code paints headless, starts a new game with N,
+// sends arrow keys, waits for the frame after each step, closes the window
+// and expects exit code 0.
 //
 // Run by CTest as: xvfb-run -a -s "-screen 0 1600x900x24 -dpi 96" smoke_tests
 // <program>. Without a display it is skipped.
@@ -259,14 +260,18 @@ Screenshot screenshot(Display* display, Window window) {
 
 // The window shows the picture: every logical pixel a uniform block of its
 // colour at the viewport's place, and the letterbox around it in the colour.
+// Pixels inside `skip` (logical) are not compared.
 bool shows(const Screenshot& shot, const QuillmoorViewport& viewport, const toolkit::Image& picture,
-           toolkit::Color letterbox) {
+           toolkit::Color letterbox, const std::optional<toolkit::Rect>& skip) {
     const int s = viewport.scale();
     const int left = viewport.left(), top = viewport.top();
     if (shot.width < left + picture.width() * s || shot.height < top + picture.height() * s)
         return false;
     for (int ly = 0; ly < picture.height(); ++ly)
         for (int lx = 0; lx < picture.width(); ++lx) {
+            if (skip && lx >= skip->x && lx < skip->right() && ly >= skip->y &&
+                ly < skip->bottom())
+                continue;
             const toolkit::Color c = picture.colorAt(lx, ly);
             const std::uint32_t want =
                 std::uint32_t(c.r()) << 16 | std::uint32_t(c.g()) << 8 | c.b();
@@ -363,13 +368,14 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     const QuillmoorViewport& viewport = headless.screen()->viewport();
     const toolkit::Color letterbox = headless.screen()->layout().color("letterbox");
 
-    auto waitFor = [&](const std::vector<toolkit::Image>& pictures, const std::string& what) {
+    auto waitFor = [&](const std::vector<toolkit::Image>& pictures, const std::string& what,
+                       std::optional<toolkit::Rect> skip = std::nullopt) {
         Screenshot shot;
         const auto start = Clock::now();
         while (Clock::now() < start + kPatience) {
             shot = screenshot(display, *window);
             for (const toolkit::Image& picture : pictures) {
-                if (!shows(shot, viewport, picture, letterbox)) continue;
+                if (!shows(shot, viewport, picture, letterbox, skip)) continue;
                 // To look at what the player saw: QUILLMOOR_SMOKE_SHOTS=<folder>.
                 if (const char* folder = std::getenv("QUILLMOOR_SMOKE_SHOTS"))
                     writeLogical(shot, viewport, picture.width(), picture.height(),
@@ -387,9 +393,22 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
         return false;
     };
 
-    ASSERT_TRUE(waitFor(headless.pictures(), "first_frame"));
+    // The title screen. A title map that wraps pans with the program's own
+    // clock, which the headless one cannot follow: then its scene is left
+    // out of the comparison.
+    const std::optional<TitleView> title = headless.screen()->titleView();
+    ASSERT_TRUE(title) << "the game does not open on its title";
+    std::optional<toolkit::Rect> scene;
+    if (title->pan) {
+        const ScreenLayout& layout = headless.screen()->layout();
+        const CellRect area = layout.titleScene();
+        scene = toolkit::Rect{layout.originX() + 8.0 * area.col,
+                              layout.originY() + 8.0 * area.row, 8.0 * area.cols,
+                              8.0 * area.rows};
+    }
+    ASSERT_TRUE(waitFor(headless.pictures(), "title", scene));
     std::printf(
-        "first frame after %lld ms\n",
+        "title after %lld ms\n",
         (long long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started)
             .count());
 
@@ -399,14 +418,24 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     XSync(display, False);
     // One key a call: a call that fails (it could not reach the server) has
     // sent nothing and is tried again.
-    for (const char* key : {"Right", "Down"}) {
+    auto press = [&](const char* key) {
         int status = -1;
         for (int attempt = 0; attempt < 3 && status != 0; ++attempt) {
             if (attempt > 0) std::this_thread::sleep_for(200ms);
             status = run({"xdotool", "key", key});
         }
-        ASSERT_EQ(status, 0) << "xdotool could not press " << key;
-    }
+        return status == 0;
+    };
+
+    // N: a new game. Without character creation it begins at once with the
+    // module's own party.
+    ASSERT_TRUE(press("n")) << "xdotool could not press n";
+    headless.screen()->send(CharInput{"n"});
+    ASSERT_FALSE(headless.screen()->runningGame().menuPage);
+    ASSERT_TRUE(waitFor(headless.pictures(), "new_game"));
+
+    for (const char* key : {"Right", "Down"})
+        ASSERT_TRUE(press(key)) << "xdotool could not press " << key;
     headless.screen()->send(DirectionInput{Direction::east});
     headless.screen()->send(DirectionInput{Direction::south});
     ASSERT_TRUE(waitFor(headless.pictures(), "after_arrows"));
