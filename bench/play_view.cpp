@@ -210,49 +210,44 @@ Screen& screen() {
     return s;
 }
 
-void BM_PlayFrame(benchmark::State& state) {
-    Screen& s = screen();
-    Image picture(s.layout.width(), s.layout.height());
+// Paints the view's screen once (the font tints its sheets), then once per
+// iteration with the clock 50 ms on each time, as the screen does.
+void paintFrames(benchmark::State& state, quillmoor::BarePlayView& view,
+                 quillmoor::HudPainter& painter) {
+    Image picture(screen().layout.width(), screen().layout.height());
     Canvas canvas(picture);
     std::int64_t clock = 0;
-    s.painter->paintLogical(canvas);  // the font tints its sheets once
+    painter.paintLogical(canvas);
     for (auto _ : state) {
-        s.view->setClock(clock += 50);
-        s.painter->paintLogical(canvas);
+        view.setClock(clock += 50);
+        painter.paintLogical(canvas);
         benchmark::DoNotOptimize(picture.pixels().data());
         benchmark::ClobberMemory();
     }
 }
+
+// A hundred paints of the view's screen from the clock 0 on.
+void paintHundred(quillmoor::BarePlayView& view, quillmoor::HudPainter& painter, Canvas& canvas) {
+    for (int i = 0; i < 100; ++i) {
+        view.setClock(50 * i);
+        painter.paintLogical(canvas);
+    }
+}
+
+void BM_PlayFrame(benchmark::State& state) {
+    paintFrames(state, *screen().view, *screen().painter);
+}
 BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_TitleFrame(benchmark::State& state) {
-    Screen& s = screen();
-    Image picture(s.layout.width(), s.layout.height());
-    Canvas canvas(picture);
-    std::int64_t clock = 0;
-    s.titlePainter->paintLogical(canvas);
-    for (auto _ : state) {
-        s.titleView->setClock(clock += 50);
-        s.titlePainter->paintLogical(canvas);
-        benchmark::DoNotOptimize(picture.pixels().data());
-        benchmark::ClobberMemory();
-    }
+    paintFrames(state, *screen().titleView, *screen().titlePainter);
 }
 BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ReaderFrame(benchmark::State& state) {
     Screen& s = screen();
-    Image picture(s.layout.width(), s.layout.height());
-    Canvas canvas(picture);
-    std::int64_t clock = 0;
     openLetter(*s.game);
-    s.painter->paintLogical(canvas);
-    for (auto _ : state) {
-        s.view->setClock(clock += 50);
-        s.painter->paintLogical(canvas);
-        benchmark::DoNotOptimize(picture.pixels().data());
-        benchmark::ClobberMemory();
-    }
+    paintFrames(state, *s.view, *s.painter);
     s.game->readers.clear();
 }
 BENCHMARK(BM_ReaderFrame)->Unit(benchmark::kMicrosecond);
@@ -287,31 +282,27 @@ int main(int argc, char** argv) {
     s.game->readers.clear();
     const std::size_t tinted = s.font->tintedSheets();
     counting = true;
-    for (int i = 0; i < 100; ++i) {
-        s.view->setClock(50 * i);
-        s.painter->paintLogical(canvas);
-    }
+    paintHundred(*s.view, *s.painter, canvas);
     counting = false;
     const std::size_t playAllocations = allocations;
+    const std::size_t playLargest = largest;
+    largest = 0;
     counting = true;
-    for (int i = 0; i < 100; ++i) {
-        s.titleView->setClock(50 * i);
-        s.titlePainter->paintLogical(canvas);
-    }
+    paintHundred(*s.titleView, *s.titlePainter, canvas);
     counting = false;
     const std::size_t titleAllocations = allocations - playAllocations;
     openLetter(*s.game);
     counting = true;
-    for (int i = 0; i < 100; ++i) {
-        s.view->setClock(50 * i);
-        s.painter->paintLogical(canvas);
-    }
+    paintHundred(*s.view, *s.painter, canvas);
     counting = false;
     s.game->readers.clear();
     const std::size_t readerAllocations = allocations - playAllocations - titleAllocations;
-    std::printf("allocations per title frame: %.1f, per reader frame: %.1f\n",
-                double(titleAllocations) / 100, double(readerAllocations) / 100);
+    // The title's largest is the grid of its scene's tile ids.
+    std::printf("allocations per title frame: %.1f, per reader frame: %.1f, largest %zu bytes\n",
+                double(titleAllocations) / 100, double(readerAllocations) / 100,
+                std::size_t(largest));
     allocations = playAllocations;
+    largest = playLargest;
     const std::size_t smallestPicture = 16 * 16 * sizeof(quillmoor::toolkit::Pixel);
     std::printf("allocations per frame: %.1f, largest %zu bytes (a 16 by 16 picture is %zu)%s\n",
                 double(allocations) / 100, std::size_t(largest), smallestPicture,

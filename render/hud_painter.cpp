@@ -126,12 +126,20 @@ void HudPainter::paintLogical(Canvas& canvas) {
         _paintPage(canvas, *lines);
         return;
     }
-    _paintPlay(canvas);
-    if (Reader* reader = view_.reader()) _paintReader(canvas, *reader);
+    Reader* reader = view_.reader();
+    if (reader == nullptr) {
+        _paintPlay(canvas);
+        return;
+    }
+    // The box is opaque: what it covers of the map need not be drawn.
+    const ReaderBox box = _readerBox(*reader);
+    const Rect hidden = _boxRect(box.col, box.row, box.cols, box.rows);
+    _paintPlay(canvas, &hidden);
+    _paintReader(canvas, *reader, box);
 }
 
-void HudPainter::_paintPlay(Canvas& canvas) {
-    _paintMap(canvas);
+void HudPainter::_paintPlay(Canvas& canvas, const Rect* hidden) {
+    _paintMap(canvas, hidden);
     _paintFrameAndLabels(canvas);
     _paintRoster(canvas);
     _paintStatus(canvas);
@@ -141,7 +149,7 @@ void HudPainter::_paintPlay(Canvas& canvas) {
 // ----------------------------------------------------------------------
 // The map area
 
-void HudPainter::_paintMap(Canvas& canvas) {
+void HudPainter::_paintMap(Canvas& canvas, const Rect* hidden) {
     const double cell = layout_.cellSize();
     const double left = layout_.originX() + layout_.mapX();
     const double top = layout_.originY() + layout_.mapY();
@@ -171,6 +179,9 @@ void HudPainter::_paintMap(Canvas& canvas) {
             const std::string& picture =
                 tile != nullptr && !tile->image.empty() ? tile->image : tileId;
             const Rect rect{left + j * cell, top + i * cell, cell, cell};
+            if (hidden != nullptr && rect.x >= hidden->x && rect.y >= hidden->y &&
+                rect.right() <= hidden->right() && rect.bottom() <= hidden->bottom())
+                continue;
             _blit(canvas, images_.get("tiles", picture, frame), rect);
             if (const std::string* sprite = view_.spriteAt(j, i))
                 _blit(canvas, images_.get("sprites", *sprite, frame), rect);
@@ -512,9 +523,13 @@ std::vector<Rect> HudPainter::helpRects(const std::optional<std::string>& region
     return {};
 }
 
+Rect HudPainter::_boxRect(int col, int row, int cols, int rows) const {
+    return {layout_.originX() + 8.0 * col - 2, layout_.originY() + 8.0 * row - 2, 8.0 * cols + 4,
+            8.0 * rows + 4};
+}
+
 void HudPainter::_paintBox(Canvas& canvas, int col, int row, int cols, int rows) {
-    const Rect box{layout_.originX() + 8.0 * col - 2, layout_.originY() + 8.0 * row - 2,
-                   8.0 * cols + 4, 8.0 * rows + 4};
+    const Rect box = _boxRect(col, row, cols, rows);
     canvas.fillRect(box, layout_.color("background"));
     canvas.strokeRect(box.inflated(-1.5), layout_.color("frame_edge"));
 }
@@ -572,69 +587,74 @@ void HudPainter::_paintHelp(Canvas& canvas, const HelpOverlay& overlay) {
 // ----------------------------------------------------------------------
 // The reader window
 
-void HudPainter::_paintReader(Canvas& canvas, Reader& reader) {
-    const int width = layout_.width(), height = layout_.height();
-    const int cols = width / 8;
-    const int rows = (height - layout_.originY()) / 8;
-    canvas.fillRect({0, 0, double(width), double(height)}, kDim);
-
-    const int boxCols = int(clampInt(cols - 6, 10, cols));
-    const int textCols = boxCols - 2;
+HudPainter::ReaderBox HudPainter::_readerBox(Reader& reader) {
+    const int cols = layout_.width() / 8;
+    const int rows = (layout_.height() - layout_.originY()) / 8;
+    ReaderBox box;
+    box.cols = int(clampInt(cols - 6, 10, cols));
+    box.textCols = box.cols - 2;
     const int titleRows = reader.title.empty() ? 0 : 2;
     const int most = int(clampInt(rows - 6 - titleRows, 1, rows));
 
     // The picture, shrunk to the text's width and the rows there are; the
     // text starts below the blank rows it takes.
-    const Image* picture = nullptr;
-    double pictureWidth = 0, pictureHeight = 0;
     if (reader.image) {
-        picture = &images_.get("pictures", *reader.image);
-        if (picture->width() > 0 && picture->height() > 0) {
+        box.picture = &images_.get("pictures", *reader.image);
+        const double w = box.picture->width(), h = box.picture->height();
+        if (w > 0 && h > 0) {
             double k = 1;
-            if (picture->width() > 8.0 * textCols) k = 8.0 * textCols / picture->width();
-            if (picture->height() * k > 8.0 * most) k = 8.0 * most / picture->height();
-            pictureWidth = std::floor(picture->width() * k);
-            pictureHeight = std::floor(picture->height() * k);
+            if (w > 8.0 * box.textCols) k = 8.0 * box.textCols / w;
+            if (h * k > 8.0 * most) k = 8.0 * most / h;
+            box.pictureWidth = std::floor(w * k);
+            box.pictureHeight = std::floor(h * k);
         }
-        reader.setImageRows(int(std::ceil(pictureHeight / 8)));
+        reader.setImageRows(int(std::ceil(box.pictureHeight / 8)));
     }
 
-    const int count = int(std::min<std::size_t>(reader.lines(textCols).size(), 1u << 30));
-    const int shown = count < most ? std::max(count, 1) : most;
-    const ReaderView page = reader.view(textCols, shown);
+    const int count = int(std::min<std::size_t>(reader.lines(box.textCols).size(), 1u << 30));
+    box.page = reader.view(box.textCols, count < most ? std::max(count, 1) : most);
+    box.rows = reader.rows + 4 + titleRows;
+    box.col = (cols - box.cols) / 2;
+    box.row = int(floorDiv(rows - box.rows, 2));
+    return box;
+}
 
-    const int boxRows = reader.rows + 4 + titleRows;
-    const int c = (cols - boxCols) / 2;
-    const int r = int(floorDiv(rows - boxRows, 2));
-    _paintBox(canvas, c, r, boxCols, boxRows);
+void HudPainter::_paintReader(Canvas& canvas, const Reader& reader, const ReaderBox& box) {
+    // The whole screen dims, but for the box, whose opaque background covers
+    // what lies under it anyway.
+    const Rect boxRect = _boxRect(box.col, box.row, box.cols, box.rows);
+    const Rect dimmed[] = {{0, 0, double(layout_.width()), double(layout_.height())}, boxRect};
+    canvas.fillRectsEvenOdd(dimmed, kDim);
+    _paintBox(canvas, box.col, box.row, box.cols, box.rows);
 
+    const int c = box.col, r = box.row, textCols = box.textCols;
     int s = r + 1;
-    if (!page.title.empty()) {
-        const std::string title = cut(_caps(page.title), textCols);
-        _text(canvas, title, c + half(boxCols, length(title)), r + 1,
+    if (!box.page.title.empty()) {
+        const std::string title = cut(_caps(box.page.title), textCols);
+        _text(canvas, title, c + half(box.cols, length(title)), r + 1,
               layout_.color("title_name"));
         s = r + 3;
     }
 
     const double textLeft = layout_.originX() + 8.0 * (c + 1);
     const double textTop = layout_.originY() + 8.0 * s;
-    if (picture != nullptr && pictureWidth > 0 && pictureHeight > 0) {
+    if (box.picture != nullptr && box.pictureWidth > 0 && box.pictureHeight > 0) {
         canvas.save();
         canvas.clipRect({textLeft, textTop, 8.0 * textCols, 8.0 * reader.rows});
-        _blit(canvas, *picture,
-              {textLeft + std::floor((8.0 * textCols - pictureWidth) / 2),
+        _blit(canvas, *box.picture,
+              {textLeft + std::floor((8.0 * textCols - box.pictureWidth) / 2),
                textTop - 8.0 * reader.top +
-                   std::floor((8.0 * reader.imageRows() - pictureHeight) / 2),
-               pictureWidth, pictureHeight});
+                   std::floor((8.0 * reader.imageRows() - box.pictureHeight) / 2),
+               box.pictureWidth, box.pictureHeight});
         canvas.restore();
     }
 
     const Color text = layout_.color("text");
-    for (std::size_t k = 0; k < page.lines.size(); ++k)
-        _text(canvas, cut(_caps(page.lines[k]), textCols), c + 1, s + int(k), text);
+    for (std::size_t k = 0; k < box.page.lines.size(); ++k)
+        _text(canvas, cut(_caps(box.page.lines[k]), textCols), c + 1, s + int(k), text);
 
-    const std::string footer = cut(_caps(page.footer), textCols);
-    _text(canvas, footer, c + boxCols - 1 - length(footer), r + boxRows - 2,
+    const std::string footer = cut(_caps(box.page.footer), textCols);
+    _text(canvas, footer, c + box.cols - 1 - length(footer), r + box.rows - 2,
           layout_.color("dim"));
 }
 

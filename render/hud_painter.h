@@ -75,13 +75,27 @@ class HudPainter final : public QuillmoorPainter {
     void _paintTitle(toolkit::Canvas& canvas, const TitleView& title);
     void _paintPage(toolkit::Canvas& canvas, const std::vector<std::string>& lines);
     void _paintHelp(toolkit::Canvas& canvas, const HelpOverlay& overlay);
-    void _paintReader(toolkit::Canvas& canvas, Reader& reader);
+    // Where a reader window stands and what it shows, worked out before the
+    // play view under it is painted (its one write into the game: the rows
+    // its picture takes).
+    struct ReaderBox {
+        int col = 0, row = 0, cols = 0, rows = 0;  // the box, in cells
+        int textCols = 0;
+        ReaderView page;
+        const toolkit::Image* picture = nullptr;
+        double pictureWidth = 0, pictureHeight = 0;
+    };
+    ReaderBox _readerBox(Reader& reader);
+    void _paintReader(toolkit::Canvas& canvas, const Reader& reader, const ReaderBox& box);
     // A box of background edged by a line, the rectangle of cells grown by
     // two pixels on every side.
+    toolkit::Rect _boxRect(int col, int row, int cols, int rows) const;
     void _paintBox(toolkit::Canvas& canvas, int col, int row, int cols, int rows);
 
-    void _paintPlay(toolkit::Canvas& canvas);
-    void _paintMap(toolkit::Canvas& canvas);
+    // The play view; map cells that lie wholly inside `hidden` (the box of a
+    // reader window over it) are left out.
+    void _paintPlay(toolkit::Canvas& canvas, const toolkit::Rect* hidden = nullptr);
+    void _paintMap(toolkit::Canvas& canvas, const toolkit::Rect* hidden);
     void _paintPeer(toolkit::Canvas& canvas, const PeerView& peer, double x, double y, double s);
     void _paintFrameAndLabels(toolkit::Canvas& canvas);
     void _paintRoster(toolkit::Canvas& canvas);

@@ -19,21 +19,13 @@ inline void PrintTo(const MenuCell& cell, std::ostream* out) {
 namespace testing {
 namespace {
 
-// A store whose slots hold the given texts.
-class SlotsStore : public SaveStore {
-  public:
-    explicit SlotsStore(std::map<int, std::string> slots = {}) : slots_(std::move(slots)) {}
-    int slotCount() const override { return 8; }
-    std::optional<std::string> read(int slot) const override {
-        auto found = slots_.find(slot);
-        if (found == slots_.end()) return std::nullopt;
-        return found->second;
-    }
-    void write(int slot, const std::string& text) override { slots_[slot] = text; }
-
-  private:
-    std::map<int, std::string> slots_;
-};
+// A store of eight slots, the given ones holding the texts.
+std::shared_ptr<MemorySaveStore> slotsStore(const std::map<int, std::string>& texts = {}) {
+    auto store = std::make_shared<MemorySaveStore>();
+    for (const auto& [slot, text] : texts)
+        store->write(slot, text);
+    return store;
+}
 
 class Title : public GameTest {
   protected:
@@ -72,13 +64,13 @@ TEST_F(Title, TheMenuOffersWhatTheGameCanDo) {
          false,
          {"N) New game", "I) Instructions", "A) About", "O) Options"}},
         {"an empty store",
-         std::make_shared<SlotsStore>(),
+         slotsStore(),
          false,
          true,
          {"N) New game", "I) Instructions", "A) About", "O) Options", "Q) Quit"}},
         // A slot holding any text at all counts as a save.
         {"a save, modules and quitting",
-         std::make_shared<SlotsStore>(std::map<int, std::string>{{7, "not a save"}}),
+         slotsStore({{7, "not a save"}}),
          true,
          true,
          {"C) Continue", "N) New game", "L) Load a game", "M) Modules", "I) Instructions",
@@ -159,8 +151,7 @@ TEST_F(Title, MenuCellsFillTheLeftColumnFirstAndCentreTheBlock) {
 TEST_F(Title, TheFullMenuReadsContinueToModulesThenInstructionsToQuit) {
     atTitle(TestModule(), {.canQuit = true,
                            .moduleMenu = std::make_shared<ModuleMenu>(),
-                           .saves = std::make_shared<SlotsStore>(
-                               std::map<int, std::string>{{0, "{}"}})});
+                           .saves = slotsStore({{0, "{}"}})});
     std::vector<std::string> left, right;
     for (const MenuCell& cell : game->titleView()->menuCells(40))
         (cell.col == game->titleView()->menuCells(40)[0].col ? left : right)
