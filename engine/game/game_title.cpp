@@ -179,12 +179,12 @@ void Game::_newGame() {
         creation = std::make_unique<CharacterCreation>(module);
         return;
     }
-    // Without character creation the new game is the module's own: its
-    // starting party (a lone wanderer when it names nobody), and play begins
-    // as it does once a character has been made.
+    // Without character creation the new game is the module's start as a
+    // game without creation has it: the starting party (a lone wanderer when
+    // it names nobody), and play begins at once. The module's introduction
+    // scene is left out: it is written for the party a creation makes.
     party = Party::start(*module, true);
     _begin();
-    if (module->info.intro) sceneQueue.push_back(*module->info.intro);
 }
 
 // ----------------------------------------------------------------------

@@ -261,8 +261,9 @@ TEST_F(Title, NewGameBeginsPlayWithTheModulesParty) {
     EXPECT_TRUE(game->begun);
     ASSERT_EQ(game->party.members.size(), 1u);
     EXPECT_EQ(game->party.members[0].name, "Wren");
-    // The module's introduction plays at once.
-    EXPECT_TRUE(game->cutscene);
+    // The module's introduction waits for a party made by creation.
+    EXPECT_FALSE(game->cutscene);
+    EXPECT_TRUE(game->sceneQueue.empty());
 
     // A module that names nobody gives the lone wanderer.
     TestModule empty;
