@@ -481,7 +481,12 @@ TEST(Smoke, TheWindowScalesByTheDesktopsDpiSetting) {
     EXPECT_EQ(attributes.x, 12);
     EXPECT_EQ(attributes.y, 12);
     closeWindow(display, *window);
-    EXPECT_EQ(program.waitExit(30s), 0);
+    EXPECT_EQ(program.waitExit(30s), 0) << [&] {
+        std::ifstream in(errors);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }();
     XCloseDisplay(display);
 }
 
