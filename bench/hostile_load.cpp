@@ -9,7 +9,9 @@
 // cheapest elements to write and the dearest to hold, and modules that fill it
 // with records the validator must go through (distinct items, a map of
 // events, one condition of a million names). Every case must stay
-// under 10 s and 2 GiB; the last line gives the worst of each.
+// under 10 s and 2 GiB; the last line gives the worst of each. The slow-turn
+// case (bench/slow_turn_case.cpp) plays a module in the real program instead:
+// its time is how long the program takes to end after SIGTERM, at most 2 s.
 //
 // Measure in a Release build without sanitizers.
 
@@ -26,6 +28,7 @@
 #include "data/module_loader.h"
 #include "data/module_package.h"
 #include "engine/core/module_language.h"
+#include "bench/slow_turn_case.h"
 #include "fuzz/bounded_run.h"
 #include "fuzz/worst_cases.h"
 
@@ -189,6 +192,10 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
+    quillmoor::bench::registerSlowTurnCase([](double seconds, double peakMiB) {
+        gWorstSeconds = std::max(gWorstSeconds, seconds);
+        gWorstMiB = std::max(gWorstMiB, peakMiB);
+    });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("worst: %.2f s and %.0f MiB at the peak (limits 10 s and 2048 MiB)\n",

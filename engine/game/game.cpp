@@ -195,6 +195,14 @@ std::vector<GameEvent> Game::takeEvents() {
 
 void Game::moduleResult(const std::optional<std::string>& message) {
     _moduleResult(message);
+    // Without a modules page the log is the only place the player can read
+    // why a module did not open: the text goes above the open command line.
+    if (message && !moduleMenu) {
+        std::optional<std::string> open = log.takeOpenLine();
+        log.add(*message);
+        log.gap();
+        if (open) log.prompt(*open);
+    }
     _refreshChests();
 }
 

@@ -199,7 +199,8 @@ class Game : public ExprContext {
     // One input of the open prompt.
     void _answer(const GameInput& input);
     // The end of every command: a gap, then the combat prompt in a fight, else
-    // a queued shop, else the command prompt.
+    // a queued shop, else the command prompt. An acting member who can no
+    // longer act has its turn passed on first.
     void _done();
 
     // ==================================================================
@@ -242,7 +243,8 @@ class Game : public ExprContext {
     // The top of the return stack (where leaving over an edge leads), or none.
     const ReturnPoint* returnTo() const;
     // To a map of the module (a world map empties the return stack), or into
-    // a dungeon at the cell; any other id does nothing. Ends a fight; no turn.
+    // a dungeon at the cell; any other id does nothing. Ends a fight (as every
+    // move of the party to a map or into or out of a dungeon does); no turn.
     void teleport(const std::string& mapId, std::int64_t x, std::int64_t y);
     // E: through the last entrance on the party's cell, on foot or horse.
     void _enter();
@@ -402,10 +404,11 @@ class Game : public ExprContext {
     // ==================================================================
     // Fights (game_fight.cpp)
     //
-    // A fight lives in `combat` from its start to _endCombat, which alone
-    // clears it (a teleport drops it too). Routines that run a fight hold the
-    // shared pointer while they work: a room's events or a scene may end it
-    // under them, which they see as `combat` no longer being their fight.
+    // A fight lives in `combat` from its start to _endCombat, or to
+    // _abandonFight when the party is moved or revived elsewhere. Routines
+    // that run a fight hold the shared pointer while they work: a room's
+    // events or a scene may end it under them, which they see as `combat` no
+    // longer being their fight.
 
     // Setting a fight up. _beginCombat places the living members on the
     // arena's party cells and up to count foes of the definition on its
@@ -456,9 +459,11 @@ class Game : public ExprContext {
     bool _canAct(const Combat& fight, std::int64_t member) const;
     // The first member after the index (-1: from the start) who can act.
     std::optional<std::int64_t> _nextActor(const Combat& fight, std::int64_t after) const;
-    // Ends the acting member's turn: the end-of-fight test, the next member,
-    // a free round of quickness or the foes' round, then _done.
+    // Ends the acting member's turn (_passTurn), then _done.
     void _memberDone();
+    // The end-of-fight test, then the next member, a free round of quickness
+    // or the foes' round.
+    void _passTurn(Combat& fight);
     void _foesTurn(Combat& fight);
     // Foes' rounds while no member can act, at most combatMaxIdleRounds;
     // then every placed sleeper wakes. Also when no foe is left (a cleared
@@ -504,9 +509,18 @@ class Game : public ExprContext {
     // A frame on the view cell of an arena cell.
     EffectFrame _fx(GridPoint cell, const std::string& sprite, bool flash = false) const;
     // Ends the fight when one side is gone from the arena (a room fight runs
-    // on while members walk its cleared ground). True when it ended.
+    // on while members walk its cleared ground, unless none of them can reach
+    // an edge). True when it ended.
     bool _combatEnded(Combat& fight);
     void _endCombat(Combat& fight, bool won);
+    // The party was moved off the fight's ground, or fell and is revived:
+    // the running fight, if any, ends unwon, without spoils, without leaving
+    // a room and without the defeat test.
+    void _abandonFight();
+    // A fight outside rooms is over: its roaming monster leaves the list of
+    // the place fought on, with the spoils of a win when the party stands
+    // there; a person fought is marked.
+    void _foesGone(const Combat& fight, bool won);
     void _shareXp(const Combat& fight);
     // The gold, or the ship, a beaten roaming monster leaves on the map.
     void _leaveSpoils(const Monster& monster);
@@ -828,7 +842,8 @@ class Game : public ExprContext {
     // The members named by a cure: member n for an integer n (nobody outside
     // the party), everyone for anything else.
     std::vector<PartyMember*> _targets(const Value& target);
-    // Lowers a living member's hit points; at 0 the member dies.
+    // Lowers a living member's hit points; at 0 the member dies and leaves
+    // the running fight's arena.
     void _hurt(PartyMember& member, std::int64_t amount);
     // One level's gain of every stat of the rules, each held within 1 and
     // its cap: the least gain, plus one draw per stat when the most is above

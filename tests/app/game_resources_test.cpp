@@ -52,6 +52,40 @@ std::string text(const std::vector<std::uint8_t>& bytes) {
     return {bytes.begin(), bytes.end()};
 }
 
+// The bytes of a PNG of the given size, inked all over.
+std::string pngOf(int width, int height) {
+    toolkit::Image image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setColor(x, y, toolkit::Color::rgb(255, 255, 255));
+    return text(*toolkit::encodePng(image));
+}
+
+// A source whose listed file cannot be read (a disk error, a file gone since
+// the folder was listed).
+class UnreadableFile final : public ModuleSource {
+  public:
+    UnreadableFile(std::shared_ptr<const ModuleSource> source, std::string path)
+        : source_(std::move(source)), path_(std::move(path)), files_(source_->files()) {
+        files_.push_back(path_);
+    }
+    ModuleSourceKind kind() const override { return source_->kind(); }
+    const std::string& location() const override { return source_->location(); }
+    const std::vector<std::string>& files() const override { return files_; }
+    bool hasFile(const std::string& path) const override {
+        return path == path_ || source_->hasFile(path);
+    }
+    Future<SharedBytes> readBytes(const std::string& path) const override {
+        if (path == path_) return readyFuture<SharedBytes>(nullptr);
+        return source_->readBytes(path);
+    }
+
+  private:
+    std::shared_ptr<const ModuleSource> source_;
+    std::string path_;
+    std::vector<std::string> files_;
+};
+
 class GameResourcesTest : public ::testing::Test {
   protected:
     std::shared_ptr<GameResources> load(const ModuleBuilder& module, AssetFiles extra = {}) {
@@ -164,6 +198,14 @@ TEST_F(GameResourcesTest, TheFontIsTheModulesOwnThenABuiltInOneThenTheThemesThen
          "fonts/font_8x8.png: font not read, app font used: assets/fonts/font_wasteland.png"},
         {"not a png", std::nullopt, true, std::nullopt,
          "fonts/font_8x8.png: font not read, app font used: "},
+        // A sheet too small for the printable glyphs would blank every text.
+        {pngOf(1, 1), std::nullopt, false, std::nullopt,
+         "fonts/font_8x8.png: font not read, app font used: the sheet is 1 by 1 pixels, less "
+         "than the 128 by 64 that the printable glyphs fill"},
+        // One that holds the text but not the screen's own pieces is used.
+        {pngOf(128, 64), std::nullopt, false, pngOf(128, 64),
+         "fonts/font_8x8.png: font sheet of 128 by 64 pixels lacks the frame, prompt and arrow "
+         "glyphs (128 by 96); question marks are drawn in their place"},
     };
     for (const Case& c : cases) {
         ModuleBuilder module;
@@ -243,6 +285,17 @@ TEST_F(GameResourcesTest, AnOverlayLargerThanAnyRealOneIsNotRead) {
                   "ui/layout.json: layout overlay not read: file too large (at most 1024 KiB)"});
     EXPECT_EQ(refused->layout.json(), app->layout.json());
     EXPECT_TRUE(refused->playable());
+}
+
+TEST_F(GameResourcesTest, AnOverlayThatCannotBeReadIsAWarning) {
+    load(ModuleBuilder());
+    auto resources = GameResources::load(
+        app, std::make_shared<UnreadableFile>(ModuleBuilder().source(), "ui/layout.json"));
+    EXPECT_EQ(resources->report.warnings,
+              std::vector<std::string>{
+                  "ui/layout.json: layout overlay not read: cannot read ui/layout.json"});
+    EXPECT_EQ(resources->layout.json(), app->layout.json());
+    EXPECT_TRUE(resources->playable());
 }
 
 TEST_F(GameResourcesTest, TheModuleMenuListsBuiltInModulesThenRememberedOnes) {

@@ -1,8 +1,9 @@
 // The real program in a real window: starts quillmoor_engine on the X server
 // of xvfb-run (a fixed screen at 96 DPI), waits until the window shows the
 // title screen that the same code paints headless, starts a new game with N,
-// sends arrow keys, waits for the frame after each step, closes the window
-// and expects exit code 0.
+// sends arrow keys, a letter command and a wheel step, waits for the frame
+// after each, closes the window, expects exit code 0 and finds the changed
+// setting in the store on disk.
 //
 // Run by CTest as: xvfb-run -a -s "-screen 0 1600x900x24 -dpi 96" smoke_tests
 // <program>. Without a display it is skipped.
@@ -345,7 +346,11 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     };
 
     const auto started = Clock::now();
-    Program program(gProgram, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors);
+    // The first key starts the audio: through the mixer's silent driver, so
+    // that the real engine plays whatever the machine's sound devices are.
+    Program program(gProgram,
+                    {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck(), "SDL_AUDIODRIVER=dummy"},
+                    errors);
     ASSERT_GT(program.pid(), 0);
 
     std::optional<Window> window;
@@ -416,29 +421,52 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     XWarpPointer(display, None, *window, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
     XSetInputFocus(display, *window, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
-    // One key a call: a call that fails (it could not reach the server) has
-    // sent nothing and is tried again.
-    auto press = [&](const char* key) {
+    // One action a call: a call that fails (it could not reach the server)
+    // has sent nothing and is tried again.
+    auto xdotool = [&](std::vector<std::string> action) {
         int status = -1;
+        std::vector<std::string> command = {"xdotool"};
+        command.insert(command.end(), action.begin(), action.end());
         for (int attempt = 0; attempt < 3 && status != 0; ++attempt) {
             if (attempt > 0) std::this_thread::sleep_for(200ms);
-            status = run({"xdotool", "key", key});
+            status = run(command);
         }
         return status == 0;
     };
 
     // N: a new game. Without character creation it begins at once with the
     // module's own party.
-    ASSERT_TRUE(press("n")) << "xdotool could not press n";
+    ASSERT_TRUE(xdotool({"key", "n"})) << "xdotool could not press n";
     headless.screen()->send(CharInput{"n"});
     ASSERT_FALSE(headless.screen()->runningGame().menuPage);
     ASSERT_TRUE(waitFor(headless.pictures(), "new_game"));
 
     for (const char* key : {"Right", "Down"})
-        ASSERT_TRUE(press(key)) << "xdotool could not press " << key;
+        ASSERT_TRUE(xdotool({"key", key})) << "xdotool could not press " << key;
     headless.screen()->send(DirectionInput{Direction::east});
     headless.screen()->send(DirectionInput{Direction::south});
     ASSERT_TRUE(waitFor(headless.pictures(), "after_arrows"));
+
+    // More steps, until the log holds more than its area shows; then a letter
+    // command (V: the sound off, which the settings store keeps) and a step of
+    // the wheel up, which shows the lines above.
+    Game& game = headless.screen()->runningGame();
+    for (int step = 0; step < 20 && int(game.log.lines().size()) <= game.log.rows(); ++step) {
+        const bool west = step % 2 == 0;
+        ASSERT_TRUE(xdotool({"key", west ? "Left" : "Right"}));
+        headless.screen()->send(DirectionInput{west ? Direction::west : Direction::east});
+    }
+    ASSERT_GT(int(game.log.lines().size()), game.log.rows());
+    ASSERT_TRUE(xdotool({"key", "v"}));
+    headless.screen()->send(CharInput{"v"});
+    ASSERT_FALSE(game.settings.sound);
+    ASSERT_TRUE(waitFor(headless.pictures(), "after_letter"));
+    ASSERT_TRUE(xdotool({"click", "4"}));  // the wheel turned up once
+    headless.screen()->onScroll(toolkit::ScrollEvent{.x = attributes.width / 2.0,
+                                                     .y = attributes.height / 2.0,
+                                                     .dy = -1});
+    ASSERT_GT(game.log.scrollBack(), 0);
+    ASSERT_TRUE(waitFor(headless.pictures(), "after_wheel"));
 
     const long kb = program.residentKb();
     std::printf("resident memory while playing: %.1f MB\n", kb / 1024.0);
@@ -448,6 +476,13 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     ASSERT_TRUE(code) << "the program did not end after its window was closed";
     EXPECT_EQ(*code, 0) << errorText();
     XCloseDisplay(display);
+
+    // What the player changed outlives the window: the store on disk holds it.
+    auto main = std::make_shared<toolkit::ManualMainThread>();
+    Preferences preferences(store.path(), main);
+    const Settings stored = Settings::decode(PrefsSettingsStore::open(preferences)->read(), false);
+    EXPECT_FALSE(stored.sound);
+    EXPECT_EQ(stored.idle, 0);
 }
 
 TEST(Smoke, TheWindowScalesByTheDesktopsDpiSetting) {
