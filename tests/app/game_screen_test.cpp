@@ -116,7 +116,7 @@ TEST_F(GameScreenTest, TheClockChangesOnlyWithTheTileFrameOrTheBlink) {
 // when the tile frame or the blink will change, every step only while a title
 // page pans.
 TEST_F(GameScreenTest, AtRestTheNextFrameIsWhenTheClockWillChange) {
-    open();
+    play();
     std::vector<std::int64_t> wishes;
     for (int step = 0; step < 6; ++step) {
         scheduler->frame();
@@ -443,7 +443,7 @@ class GameScreenPadTest : public GameScreenTest {
 };
 
 TEST_F(GameScreenPadTest, ATouchShowsThePadAndCountsOnlyWhereItWasAimed) {
-    open();
+    play();
     ASSERT_FALSE(screen->padShown());
     const std::int64_t turn = game().turn;
     // On the screen alone, the party's map cell (8 + 5 * 16 + 8, 12 + 5 * 16 + 8):
@@ -467,7 +467,7 @@ TEST_F(GameScreenPadTest, ATouchShowsThePadAndCountsOnlyWhereItWasAimed) {
 }
 
 TEST_F(GameScreenPadTest, APressSendsTheButtonsInputAndShowsForPressedMs) {
-    open();
+    play();
     screen->togglePad();
     std::optional<PromptAnswer> answer;
     auto ask = [&](PromptKind kind) {
