@@ -136,6 +136,8 @@ void GameScreen::_afterChange() {
 
 void GameScreen::_startGame() {
     game_ = createGame_();
+    // A save's confirmation reaches the game between inputs.
+    game_->onChange = [this] { _afterChange(); };
     const ScreenLayout& layout = resources_->layout;
     game_->viewSize = layout.mapTilesWide();
     game_->peerCells = layout.peerCells();

@@ -750,10 +750,36 @@ class Game : public ExprContext {
     static std::vector<std::string> _hanging(const std::string& text, int width, int indent);
 
     // Saving (game_saves.cpp)
+    //
+    // A save is one JSON document of the world state below (see "World
+    // state"); a restore reads all of it into fresh objects first and only
+    // then, when nothing was refused, makes the game hold it.
+
+    // Q: the slot, a replace confirmed, the write, then "Quit to menu". No
+    // turn passes. While the store has not confirmed the write, input waits.
     void _quitSave();
+    // Whether the store holds a text in any slot, readable or not.
     bool _anySave() const;
     std::vector<std::string> _slotPanel(const std::vector<std::optional<SaveSummary>>& summaries,
                                         int width) const;
+    // The summary of each of the store's slots (none for an empty slot or one
+    // that cannot be read); empty without a store.
+    std::vector<std::optional<SaveSummary>> _readSlots() const;
+    // The running game's summary, stamped with the game's clock.
+    SaveSummary _summary() const;
+    // The save document, keys in their order. Changes nothing and draws no
+    // number.
+    Json _saveJson() const;
+    // Makes the game hold the saved game of a slot's text; false, with the
+    // game exactly as it was, when the document is refused (not JSON, another
+    // module, a newer format, an unknown map, a value of the wrong kind, a
+    // dungeon level the dungeon lacks). Parts the module no longer has are
+    // skipped.
+    bool _restore(const std::string& text);
+    void _notSaved();
+    void _writeSlot(int slot);
+    // The store's answer to the write the dialogue waits for.
+    void _saveWritten(const std::optional<std::string>& error);
 
     // ==================================================================
     // Variables, items and the condition vocabulary (game_variables.cpp,
@@ -981,6 +1007,7 @@ class Game : public ExprContext {
     bool confirmClear = false;
     std::optional<std::string> savedVersion;  // module version of the save last restored
     std::optional<std::vector<std::optional<SaveSummary>>> slots;  // while a slot is chosen
+    std::optional<int> savingSlot;  // a save waits for its store's confirmation; input waits
     std::unique_ptr<CharacterCreation> creation;
 
     // ==================================================================
@@ -1038,6 +1065,14 @@ class Game : public ExprContext {
     std::optional<PathSearch> pathSearch;  // the people's path search, made on first use
 
     // ==================================================================
+    // Set by the play screen
+
+    // Called when the game has changed outside handle (a save's write was
+    // confirmed or failed), so that the screen carries out the queued events
+    // and repaints. None: nobody is told.
+    std::function<void()> onChange;
+
+    // ==================================================================
     // Sizes the play screen sets from its layout before the first input
 
     int viewSize = 11;   // tiles per side of the map view
@@ -1045,6 +1080,11 @@ class Game : public ExprContext {
 
   private:
     void _handle(const GameInput& input);
+    // Late answers (a store's confirmation) hold it weakly: expired once the
+    // game is gone.
+    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+    std::uint64_t saveWrites_ = 0;  // numbers the writes, so a stale answer is told apart
+    bool insideWrite_ = false;      // the store is inside writeConfirmed
     // The "[MORE]" marker stops input: the log pages and more of its lines
     // wait unseen than fit its rows. A held log (a scene waiting for a key)
     // does not count: the scene must get the key.

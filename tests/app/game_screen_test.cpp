@@ -330,6 +330,24 @@ TEST_F(GameScreenTest, LateResultsReachNoScreenThatIsGone) {
     platform->main->runPending();  // the clipboard's answer
 }
 
+TEST_F(GameScreenTest, ASaveConfirmedBetweenInputsIsShownAtOnce) {
+    open();
+    for (const char* key : {"Q", "1"})
+        screen->onKey({.key = toolkit::Key::other, .character = key});
+    EXPECT_EQ(game().savingSlot, 0);
+    const std::uint64_t version = screen->versionValue();
+    EXPECT_FALSE(screen->idleTimerRunning() && game().acceptsIdlePass());
+    // The store's answer comes from its writer through the main thread; the
+    // screen shows it without waiting for a key.
+    ASSERT_TRUE(platform->main->runUntil([&] { return !game().savingSlot; }));
+    EXPECT_GT(screen->versionValue(), version);
+    EXPECT_EQ(game().log.openEntry(), "Quit to menu (Y/N)?");
+    EXPECT_TRUE(boot->resources()->saves->holds(0));
+    screen->onKey({.key = toolkit::Key::other, .character = "y"});
+    // Y: a fresh game at the start.
+    EXPECT_EQ(gamesMade, 2);
+}
+
 TEST_F(GameScreenTest, KeysPastingAndThePadToggle) {
     play();
     const std::int64_t turn = game().turn;
