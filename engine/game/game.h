@@ -711,6 +711,17 @@ class Game : public ExprContext {
     // The key's text in capitals for a typed character or a pad letter;
     // none for every other input.
     static std::optional<std::string> _key(const GameInput& input);
+    // The load page's keys: the number of a slot that has a summary.
+    void _loadKey(const std::string& key);
+    // Restores the slot and plays it; a save that is refused leaves the game
+    // as it was, on its page, with "That game cannot be loaded." under it.
+    void _loadSlot(int slot);
+    // The slot to continue: the greatest stamp, the lower slot on equal
+    // stamps; none without a readable summary.
+    std::optional<int> _newestSlot() const;
+    // The load page: one line for an empty slot, two for a saved game (who,
+    // then where and when), the note or "Esc) Back" at the foot.
+    std::vector<std::string> _loadLines(int cols) const;
     // A letter of the options page changes one setting and queues one
     // SettingsEvent; any other key changes and queues nothing.
     void _optionKey(const std::optional<std::string>& key);

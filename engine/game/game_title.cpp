@@ -18,6 +18,9 @@ namespace {
 // values stand in one column.
 constexpr std::size_t kOptionLabelWidth = 16;
 
+// The slots the load page lists.
+constexpr int kLoadSlots = 8;
+
 // The auto-pass seconds the A key steps through; past the last it is off.
 constexpr std::array<std::int64_t, 7> kAutoPassSteps = {0, 2, 3, 4, 6, 8, 10};
 
@@ -63,8 +66,8 @@ std::vector<MenuCell> TitleView::menuCells(int width) const {
             cell.width = static_cast<int>(twoColumns ? w1 + 3 : w1);
         } else {
             cell.row = static_cast<int>(i - firstColumn);
-            cell.col = static_cast<int>(
-                clampInt(left + w1 + 3, 0, std::numeric_limits<int>::max()));
+            cell.col =
+                static_cast<int>(clampInt(left + w1 + 3, 0, std::numeric_limits<int>::max()));
             cell.width = static_cast<int>(w2);
         }
         cells.push_back(std::move(cell));
@@ -125,6 +128,8 @@ void Game::_menuInput(const GameInput& input) {
             if (cancel) {
                 menuPage = MenuPage::title;
                 slots.reset();
+            } else if (key) {
+                _loadKey(*key);
             }
             return;
         case MenuPage::options:
@@ -145,8 +150,11 @@ void Game::_titleKey(const std::string& key) {
     const bool saved = _anySave();
     if (key == "N") {
         _newGame();
+    } else if (key == "C" && saved) {
+        if (const std::optional<int> slot = _newestSlot()) _loadSlot(*slot);
     } else if (key == "L" && saved) {
         menuPage = MenuPage::load;
+        slots = _readSlots();
     } else if (key == "M" && moduleMenu) {
         menuPage = MenuPage::modules;
         modulesNote.reset();
@@ -185,6 +193,83 @@ void Game::_newGame() {
     // scene is left out: it is written for the party a creation makes.
     party = Party::start(*module, true);
     _begin();
+}
+
+// ----------------------------------------------------------------------
+// The load page and Continue
+
+void Game::_loadKey(const std::string& key) {
+    // A typed digit, or the number of a tapped slot line.
+    if (key.empty() ||
+        !std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return;
+    const std::optional<std::int64_t> number = parseDecimalInt64(key);
+    if (!number || *number < 1 || *number > kLoadSlots || !slots) return;
+    const auto slot = static_cast<std::size_t>(*number - 1);
+    if (slot < slots->size() && (*slots)[slot]) _loadSlot(static_cast<int>(slot));
+}
+
+void Game::_loadSlot(int slot) {
+    const std::optional<std::string> text = saves ? saves->read(slot) : std::nullopt;
+    if (!text || !_restore(*text)) {
+        titleNote = "That game cannot be loaded.";
+        return;
+    }
+    menuPage.reset();
+    slots.reset();
+    log.clear();
+    _say("Welcome back!");
+    const std::string& version = module->info.version;
+    if (savedVersion && *savedVersion != version)
+        _say("Saved with version " + *savedVersion + " of this adventure (now " + version + ").");
+    _sfx("portal");
+    _done();
+}
+
+std::optional<int> Game::_newestSlot() const {
+    if (!saves) return std::nullopt;
+    const std::vector<std::optional<SaveSummary>> summaries = _readSlots();
+    std::optional<int> newest;
+    for (std::size_t slot = 0; slot < summaries.size(); ++slot) {
+        const std::optional<SaveSummary>& summary = summaries[slot];
+        // The stamps are written with fixed widths, so the text order is the
+        // time order; on equal stamps the lower slot stays.
+        if (summary && (!newest || summary->savedAt > summaries[std::size_t(*newest)]->savedAt))
+            newest = static_cast<int>(slot);
+    }
+    return newest;
+}
+
+std::vector<std::string> Game::_loadLines(int cols) const {
+    std::vector<std::string> lines = {"Load which game?", ""};
+    for (int n = 1; n <= kLoadSlots; ++n) {
+        const std::string number = std::to_string(n);
+        const auto slot = static_cast<std::size_t>(n - 1);
+        if (!slots || slot >= slots->size() || !(*slots)[slot]) {
+            lines.push_back(number + ") -");
+            continue;
+        }
+        const SaveSummary& summary = *(*slots)[slot];
+        lines.push_back(utf16Slice(number + ") " + summary.leader + ", level " +
+                                       std::to_string(summary.level) + " " + summary.className,
+                                   0, static_cast<std::size_t>(std::max(cols, 0))));
+        // The place, then the stamp against the right edge with at least one
+        // blank before it. A page too narrow for the stamp shows it alone.
+        const std::int64_t room =
+            std::int64_t{cols} - 3 - static_cast<std::int64_t>(utf16Length(summary.savedAt));
+        std::string place = summary.place;
+        if (static_cast<std::int64_t>(utf16Length(place)) > room - 1)
+            place =
+                utf16Slice(place, 0, static_cast<std::size_t>(std::max<std::int64_t>(room - 1, 0)));
+        if (const auto length = static_cast<std::int64_t>(utf16Length(place)); length < room)
+            place.append(static_cast<std::size_t>(room - length), ' ');
+        std::string line = "   " + place + summary.savedAt;
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines.push_back(std::move(line));
+    }
+    lines.emplace_back();
+    lines.push_back(titleNote ? *titleNote : "Esc) Back");
+    return lines;
 }
 
 // ----------------------------------------------------------------------
@@ -243,13 +328,13 @@ void Game::_settingsChanged() {
 // ----------------------------------------------------------------------
 // Page lines
 
-std::optional<std::vector<std::string>> Game::_menuLines(int /*cols*/, int /*rows*/) {
+std::optional<std::vector<std::string>> Game::_menuLines(int cols, int /*rows*/) {
     if (!menuPage) return std::nullopt;
     switch (*menuPage) {
         case MenuPage::title:
             return std::nullopt;
         case MenuPage::load:
-            return std::vector<std::string>{"Load which game?", "", "Esc) Back"};
+            return _loadLines(cols);
         case MenuPage::options:
             return _optionLines();
         case MenuPage::modules:

@@ -136,8 +136,10 @@ TEST_F(Title, MenuCellsFillTheLeftColumnFirstAndCentreTheBlock) {
         {"one entry, odd room", {"N) New game"}, 12, {cell(0, 0, 11, "N) New game")}},
         // (5 - 11) / 2 truncates to -3, held at the left edge.
         {"wider than the screen", {"N) New game"}, 5, {cell(0, 0, 11, "N) New game")}},
-        {"no room at all", {"A) About", "Q) Quit"}, -4, {cell(0, 0, 11, "A) About"),
-                                                         cell(0, 11, 7, "Q) Quit")}},
+        {"no room at all",
+         {"A) About", "Q) Quit"},
+         -4,
+         {cell(0, 0, 11, "A) About"), cell(0, 11, 7, "Q) Quit")}},
         {"no entries", {}, 40, {}},
     };
     for (const Case& c : cases) {
@@ -357,8 +359,8 @@ TEST_F(Title, EachOptionLetterChangesOneSettingAndSaysSoOnce) {
     settings = Settings{};
     atTitle(m);
     press(CharInput{"o"});
-    for (const GameInput& input : std::vector<GameInput>{CharInput{"x"}, CharInput{"1"},
-                                                         kPassInput, BackspaceInput{}}) {
+    for (const GameInput& input :
+         std::vector<GameInput>{CharInput{"x"}, CharInput{"1"}, kPassInput, BackspaceInput{}}) {
         press(input);
         EXPECT_EQ(settings, Settings{});
         EXPECT_TRUE(settingsEvents().empty());
@@ -370,6 +372,202 @@ TEST_F(Title, EachOptionLetterChangesOneSettingAndSaysSoOnce) {
     press(CharInput{"o"});
     press(kConfirmInput);
     EXPECT_EQ(game->menuPage, MenuPage::title);
+}
+
+// ----------------------------------------------------------------------
+// Continue and the load page
+
+class Loading : public Title {
+  protected:
+    // A field to walk on, at version 2, with a party of one.
+    static TestModule field(const std::string& version = "2") {
+        TestModule m;
+        m.info["version"] = version;
+        m.map("field", {"........", "........", "........"},
+              json(R"({"kind": "world", "name": "The Field"})"));
+        m.start("field", 1, 1);
+        m.member("Wren", "fighter", "female");
+        return m;
+    }
+    // The text of a save of a game of the module walked `steps` cells east,
+    // stamped as given.
+    std::string saveAfter(const TestModule& m, int steps, const std::string& stamp) {
+        Settings own;
+        Game walked(m.build(), 1, own);
+        for (int i = 0; i < steps; ++i)
+            walked.handle(DirectionInput{Direction::east});
+        Json document = walked._saveJson();
+        document["summary"]["savedAt"] = stamp;
+        return document.dump();
+    }
+    std::vector<std::string> soundsQueued() {
+        std::vector<std::string> out;
+        for (const GameEvent& event : game->takeEvents()) {
+            if (const auto* sound = std::get_if<SoundEvent>(&event)) out.push_back(sound->sound);
+        }
+        return out;
+    }
+};
+
+TEST_F(Loading, LoadPageLinesPutThePlaceAndTheStampOnTheSecondLine) {
+    const SaveSummary wren{.leader = "Wren",
+                           .className = "Fighter",
+                           .place = "The Brine Coast",
+                           .level = 3,
+                           .savedAt = "2025-03-07 09:05"};
+    auto at = [&](std::string place) {
+        SaveSummary s = wren;
+        s.place = std::move(place);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        SaveSummary summary;
+        int cols;
+        std::string first, second;
+    };
+    const std::vector<Case> cases = {
+        // 36 columns: the place padded to 36 - 3 - 16 = 17, the stamp at the edge.
+        {"a short place", wren, 36, "3) Wren, level 3 Fighter",
+         "   The Brine Coast  2025-03-07 09:05"},
+        {"a place of 16", at("Brinehollow Road"), 36, "3) Wren, level 3 Fighter",
+         "   Brinehollow Road 2025-03-07 09:05"},
+        // Longer: cut to 16, one blank kept before the stamp.
+        {"a place of 17", at("Brinehollow Roads"), 36, "3) Wren, level 3 Fighter",
+         "   Brinehollow Road 2025-03-07 09:05"},
+        // 20 columns: room for one blank and no place.
+        {"20 columns", wren, 20, "3) Wren, level 3 Fig", "    2025-03-07 09:05"},
+        // Narrower than the stamp needs: no place, and nothing negative.
+        {"19 columns", wren, 19, "3) Wren, level 3 Fi", "   2025-03-07 09:05"},
+        {"10 columns", wren, 10, "3) Wren, l", "   2025-03-07 09:05"},
+        {"0 columns", wren, 0, "", "   2025-03-07 09:05"},
+        // No stamp: the padding goes.
+        {"no stamp",
+         SaveSummary{.leader = "Wren", .className = "Fighter", .place = "Sea", .level = 1}, 36,
+         "3) Wren, level 1 Fighter", "   Sea"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        atTitle();
+        game->menuPage = MenuPage::load;
+        game->slots = std::vector<std::optional<SaveSummary>>(8);
+        (*game->slots)[2] = c.summary;
+        const std::optional<std::vector<std::string>> lines = game->pageLines(c.cols, 20);
+        ASSERT_TRUE(lines);
+        const std::vector<std::string> expected = {"Load which game?",
+                                                   "",
+                                                   "1) -",
+                                                   "2) -",
+                                                   c.first,
+                                                   c.second,
+                                                   "4) -",
+                                                   "5) -",
+                                                   "6) -",
+                                                   "7) -",
+                                                   "8) -",
+                                                   "",
+                                                   "Esc) Back"};
+        EXPECT_EQ(*lines, expected);
+    }
+}
+
+TEST_F(Loading, ContinueLoadsTheNewestSaveAndTheLowerSlotOnATie) {
+    const TestModule m = field();
+    auto store = slotsStore({{0, saveAfter(m, 1, "2025-03-07 09:05")},
+                             {3, saveAfter(m, 3, "2025-03-08 10:00")},
+                             {5, saveAfter(m, 5, "2025-03-08 10:00")},
+                             {6, "not a save"}});
+    atTitle(m, {.saves = store});
+    EXPECT_EQ(game->_newestSlot(), 3);
+    press(CharInput{"c"});
+    EXPECT_FALSE(game->menuPage);
+    EXPECT_EQ(game->x, 4);
+
+    // Nothing readable: C does nothing.
+    atTitle(m, {.saves = slotsStore({{2, "not a save"}})});
+    EXPECT_EQ(game->_newestSlot(), std::nullopt);
+    press(CharInput{"c"});
+    EXPECT_EQ(game->menuPage, MenuPage::title);
+    EXPECT_FALSE(game->titleNote);
+}
+
+TEST_F(Loading, FromTheTitleIntoALoadedGame) {
+    const TestModule saved = field("1");
+    const TestModule now = field("2");
+    auto store = slotsStore({{1, saveAfter(saved, 2, "2025-03-07 09:05")}});
+    atTitle(now, {.saves = store});
+    press(CharInput{"l"});
+    EXPECT_EQ(game->menuPage, MenuPage::load);
+    ASSERT_TRUE(game->slots);
+    EXPECT_TRUE((*game->slots)[1]);
+    // Empty slots and keys that name no slot do nothing.
+    for (const char* key : {"1", "3", "9", "0", "a"}) {
+        press(CharInput{key});
+        EXPECT_EQ(game->menuPage, MenuPage::load) << key;
+    }
+    press(CharInput{"2"});
+    EXPECT_FALSE(game->menuPage);
+    EXPECT_FALSE(game->slots);
+    EXPECT_EQ(game->x, 3);
+    EXPECT_EQ(logText(),
+              "Welcome back!|Saved with version 1 of this adventure|(now 2).||" + kPrompt);
+    EXPECT_EQ(soundsQueued(), std::vector<std::string>{"portal"});
+    // And the game plays on from there.
+    press(DirectionInput{Direction::east});
+    EXPECT_EQ(game->x, 4);
+
+    // The same version says nothing of it, nor does a save that names none.
+    store->write(1, saveAfter(now, 2, "2025-03-07 09:05"));
+    Json unnamed = parseJson(saveAfter(now, 2, "2025-03-07 09:05")).value.value();
+    unnamed.erase("version");
+    store->write(2, unnamed.dump());
+    for (const char* key : {"2", "3"}) {
+        atTitle(now, {.saves = store});
+        press(CharInput{"l"});
+        press(CharInput{key});
+        EXPECT_EQ(logText(), "Welcome back!||" + kPrompt) << key;
+    }
+}
+
+TEST_F(Loading, ARefusedSaveLeavesTheGameAsItWasWithANote) {
+    const TestModule m = field();
+    // A document with a good summary that another module wrote.
+    Json other = parseJson(saveAfter(m, 2, "2025-03-07 09:05")).value.value();
+    other["module"] = "elsewhere";
+    auto store = slotsStore({{0, other.dump()}});
+    atTitle(m, {.saves = store});
+    press(CharInput{"l"});
+    press(CharInput{"1"});
+    EXPECT_EQ(game->menuPage, MenuPage::load);
+    EXPECT_EQ(game->titleNote, "That game cannot be loaded.");
+    EXPECT_EQ(game->pageLines(36, 20)->back(), "That game cannot be loaded.");
+    EXPECT_EQ(game->x, 1);
+    EXPECT_FALSE(game->begun);
+    // The next input takes the note away.
+    press(CharInput{"x"});
+    EXPECT_FALSE(game->titleNote);
+    EXPECT_EQ(game->pageLines(36, 20)->back(), "Esc) Back");
+
+    // Continue says so under the title menu.
+    press(kCancelInput);
+    EXPECT_EQ(game->menuPage, MenuPage::title);
+    EXPECT_FALSE(game->slots);
+    press(CharInput{"c"});
+    EXPECT_EQ(game->menuPage, MenuPage::title);
+    EXPECT_EQ(game->titleView()->note, "That game cannot be loaded.");
+}
+
+TEST_F(Loading, LoadReadsTheSlotsAfresh) {
+    const TestModule m = field();
+    auto store = slotsStore({{0, saveAfter(m, 1, "2025-03-07 09:05")}});
+    atTitle(m, {.saves = store});
+    press(CharInput{"l"});
+    EXPECT_FALSE((*game->slots)[4]);
+    press(kCancelInput);
+    store->write(4, saveAfter(m, 2, "2025-03-09 10:00"));
+    press(CharInput{"l"});
+    EXPECT_TRUE((*game->slots)[4]);
+    EXPECT_EQ((*game->pageLines(36, 20))[7], "5) Wren, level 1 Fighter");
 }
 
 }  // namespace
