@@ -18,6 +18,10 @@ namespace {
 // values stand in one column.
 constexpr std::size_t kOptionLabelWidth = 16;
 
+// The page size a new creation is asked about: the default text area.
+constexpr int kCreationProbeCols = 36;
+constexpr int kCreationProbeRows = 20;
+
 // The slots the load page lists.
 constexpr int kLoadSlots = 8;
 
@@ -183,14 +187,17 @@ void Game::_titleKey(const std::string& key) {
 void Game::_newGame() {
     menuPage.reset();
     slots.reset();
-    if (CharacterCreation::ready()) {
-        creation = std::make_unique<CharacterCreation>(module);
+    auto made = std::make_unique<CharacterCreation>(module);
+    // A creation with no first page has no steps to walk and could never
+    // finish: the page would be a dead end.
+    if (!made->lines(kCreationProbeCols, kCreationProbeRows).empty()) {
+        creation = std::move(made);
         return;
     }
-    // Without character creation the new game is the module's start as a
-    // game without creation has it: the starting party (a lone wanderer when
-    // it names nobody), and play begins at once. The module's introduction
-    // scene is left out: it is written for the party a creation makes.
+    // Then the new game is the module's start as a game without creation has
+    // it: the starting party (a lone wanderer when it names nobody), and play
+    // begins at once. The module's introduction scene is left out: it is
+    // written for the party a creation makes.
     party = Party::start(*module, true);
     _begin();
 }

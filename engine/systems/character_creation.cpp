@@ -2,11 +2,6 @@
 
 namespace quillmoor {
 
-// Filled by the character creation work together with the steps.
-bool CharacterCreation::ready() {
-    return false;
-}
-
 // Filled by the character creation work: until then no step takes an input,
 // so a creation never finishes on its own.
 void CharacterCreation::handle(const GameInput& /*input*/) {}

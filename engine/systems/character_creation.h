@@ -27,11 +27,6 @@ class CharacterCreation {
     // takes no more input.
     std::optional<PartyMember> member;
 
-    // Whether a creation can make a character at all. The title's new game
-    // asks it; until the creation work builds the steps it cannot, and a new
-    // game begins with the module's own party instead.
-    static bool ready();
-
     // One input of the player.
     void handle(const GameInput& input);
     // The lines of the step now shown, for a page of cols by rows.

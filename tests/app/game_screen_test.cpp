@@ -331,7 +331,7 @@ TEST_F(GameScreenTest, LateResultsReachNoScreenThatIsGone) {
 }
 
 TEST_F(GameScreenTest, ASaveConfirmedBetweenInputsIsShownAtOnce) {
-    open();
+    play();
     for (const char* key : {"Q", "1"})
         screen->onKey({.key = toolkit::Key::other, .character = key});
     EXPECT_EQ(game().savingSlot, 0);
@@ -344,8 +344,14 @@ TEST_F(GameScreenTest, ASaveConfirmedBetweenInputsIsShownAtOnce) {
     EXPECT_EQ(game().log.openEntry(), "Quit to menu (Y/N)?");
     EXPECT_TRUE(boot->resources()->saves->holds(0));
     screen->onKey({.key = toolkit::Key::other, .character = "y"});
-    // Y: a fresh game at the start.
+    // Y: a fresh game at its title, where C plays on from the save.
     EXPECT_EQ(gamesMade, 2);
+    EXPECT_EQ(game().menuPage, MenuPage::title);
+    EXPECT_EQ(game().titleView()->menu.front(), "C) Continue");
+    screen->onKey({.key = toolkit::Key::other, .character = "c"});
+    EXPECT_FALSE(game().menuPage);
+    EXPECT_TRUE(game().begun);
+    EXPECT_EQ(game().log.lines().front(), "Welcome back!");
 }
 
 TEST_F(GameScreenTest, KeysPastingAndThePadToggle) {

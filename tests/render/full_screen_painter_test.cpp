@@ -184,6 +184,31 @@ TEST(GoldenFullScreen, APageShowsItsLastLinesAndTheCursor) {
     EXPECT_TRUE(sameArea(on, off, 0, 0, x, 200));
 }
 
+TEST(GoldenFullScreen, TheLoadPageWithANoteAndTheOptionsPage) {
+    // Two games of the town saved, one of them by a module of another name,
+    // so that loading it is refused.
+    auto saves = std::make_shared<MemorySaveStore>();
+    Settings own;
+    Game saved(townModule().build(), 1, own);
+    Json document = saved._saveJson();
+    document["summary"]["savedAt"] = "2025-03-07 09:05";
+    saves->write(0, document.dump());
+    document["module"] = "elsewhere";
+    document["summary"]["savedAt"] = "2025-03-08 21:40";
+    saves->write(3, document.dump());
+
+    Hud hud(townModule(), baseLayout(), nullptr, titleOptions(saves));
+    hud.game->handle(CharInput{"l"});
+    hud.game->handle(CharInput{"4"});
+    ASSERT_EQ(hud.game->titleNote, "That game cannot be loaded.");
+    // The cursor stands after the note.
+    EXPECT_TRUE(matchesGolden(hud.paint(0), "hud_page_load"));
+
+    hud.game->handle(kCancelInput);
+    hud.game->handle(CharInput{"o"});
+    EXPECT_TRUE(matchesGolden(hud.paint(400), "hud_page_options"));
+}
+
 TEST(FullScreenPage, TheCursorFollowsTheLineAsTheGameHoldsIt) {
     struct Case {
         std::string last;
