@@ -247,6 +247,8 @@ TEST_F(Title, HelpOpenedFromTheTitleClosesBackToIt) {
 
 // New game, until character creation can make a character: the module's own
 // party, and play begins where the module starts it.
+// While a creation shows no first page it could never finish, so N begins
+// play with the module's own party instead.
 TEST_F(Title, NewGameBeginsPlayWithTheModulesParty) {
     TestModule m;
     m.map("field", {".....", ".....", "....."});
