@@ -705,8 +705,8 @@ class Game : public ExprContext {
     // The title page's keys: N, C and L (with a save), M (with a module
     // menu), I, A, O, Q (when the game may quit) and the unlisted "?".
     void _titleKey(const std::string& key);
-    // N: character creation, or, while creation cannot make a character,
-    // play with the module's own party.
+    // N: character creation of the module; play begins once it has made
+    // the leader.
     void _newGame();
     // The key's text in capitals for a typed character or a pad letter;
     // none for every other input.

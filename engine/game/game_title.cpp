@@ -7,7 +7,6 @@
 #include "data/engine_version.h"
 #include "data/int_math.h"
 #include "data/text.h"
-#include "data/text_case.h"
 #include "engine/core/text_pages.h"
 #include "engine/game/game.h"
 
@@ -17,10 +16,6 @@ namespace {
 // The options page pads every label to this many characters, so that the
 // values stand in one column.
 constexpr std::size_t kOptionLabelWidth = 16;
-
-// The page size a new creation is asked about: the default text area.
-constexpr int kCreationProbeCols = 36;
-constexpr int kCreationProbeRows = 20;
 
 // The slots the load page lists.
 constexpr int kLoadSlots = 8;
@@ -113,10 +108,7 @@ const MapDef* Game::_titleMap() const {
 }
 
 std::optional<std::string> Game::_key(const GameInput& input) {
-    if (const auto* typed = std::get_if<CharInput>(&input)) return toUpperCase(typed->text);
-    if (const auto* command = std::get_if<CommandInput>(&input))
-        return toUpperCase(command->letter);
-    return std::nullopt;
+    return inputKey(input);
 }
 
 void Game::_menuInput(const GameInput& input) {
@@ -187,19 +179,9 @@ void Game::_titleKey(const std::string& key) {
 void Game::_newGame() {
     menuPage.reset();
     slots.reset();
-    auto made = std::make_unique<CharacterCreation>(module);
-    // A creation with no first page has no steps to walk and could never
-    // finish: the page would be a dead end.
-    if (!made->lines(kCreationProbeCols, kCreationProbeRows).empty()) {
-        creation = std::move(made);
-        return;
-    }
-    // Then the new game is the module's start as a game without creation has
-    // it: the starting party (a lone wanderer when it names nobody), and play
-    // begins at once. The module's introduction scene is left out: it is
-    // written for the party a creation makes.
-    party = Party::start(*module, true);
-    _begin();
+    // Every creation has a first page (the name is always asked), so the
+    // player can always finish it or back out of it.
+    creation = std::make_unique<CharacterCreation>(module);
 }
 
 // ----------------------------------------------------------------------

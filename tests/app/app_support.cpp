@@ -50,6 +50,37 @@ void addModuleFiles(AssetFiles& assets, const std::string& folder,
         assets[folder + "/" + path] = bytesOf(text);
 }
 
+void makeCharacter(Game& game, const std::function<void(const GameInput&)>& send) {
+    // Every step takes its input at once; the bound only stops a creation
+    // that would not move on.
+    for (int guard = 0; game.creation && guard < 100; ++guard) {
+        switch (game.creation->step()) {
+            case CreationStep::intro:
+                send(kConfirmInput);
+                break;
+            case CreationStep::name:
+                for (const char* letter : {"K", "i", "t"})
+                    send(CharInput{letter});
+                send(kConfirmInput);
+                break;
+            case CreationStep::sex:
+                send(CharInput{"m"});
+                break;
+            case CreationStep::question:
+            case CreationStep::pickClass:
+                send(CharInput{"a"});
+                break;
+            case CreationStep::confirm:
+                send(CharInput{"y"});
+                break;
+        }
+    }
+    EXPECT_FALSE(game.creation) << "creation did not finish";
+    for (int guard = 0; game.cutscene && guard < 10; ++guard)
+        send(kCancelInput);
+    EXPECT_FALSE(game.cutscene) << "the introduction scene did not end";
+}
+
 TestPlatform::TestPlatform(AssetFiles files)
     : assets(std::make_shared<toolkit::MemoryAssetBundle>(std::move(files))),
       preferences(std::make_shared<Preferences>(storeDir.path() / "store", main)) {}

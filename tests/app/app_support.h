@@ -4,6 +4,7 @@
 // font from the build tree, fixture modules placed among the assets, a
 // preferences store in a temporary folder and a hand-driven main thread.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "app/app_base.h"
 #include "audio/recording_audio_service.h"
+#include "engine/game/game.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/asset_bundle.h"
 #include "toolkit/main_thread.h"
@@ -31,6 +33,12 @@ void addFixtureModule(AssetFiles& assets, const std::string& folder, const std::
 // The text files of a fixture module, each changed by the caller, below folder.
 void addModuleFiles(AssetFiles& assets, const std::string& folder,
                     const std::map<std::string, std::string>& files);
+
+// Makes the new game's character with the quickest inputs its creation takes
+// (a key through the intro, the name "Kit", M, the first option of every
+// question or list, Y) and skips the introduction scene that then starts,
+// as a player in a hurry does; every input goes to send.
+void makeCharacter(Game& game, const std::function<void(const GameInput&)>& send);
 
 // One application's platform: assets in memory, a store in a temporary
 // folder, the recording audio service and a main thread driven by the test.

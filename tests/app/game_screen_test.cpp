@@ -55,11 +55,12 @@ class GameScreenTest : public ::testing::Test {
     }
 
     // The screen with its first game led from the title into play, as the
-    // player does with N.
+    // player does with N and a character made in haste.
     GameScreen& play(std::optional<int> idle = 0) {
         open(std::nullopt, idle);
         screen->send(CharInput{"n"});
         EXPECT_FALSE(game().menuPage);
+        testing::makeCharacter(game(), [this](const GameInput& input) { screen->send(input); });
         return *screen;
     }
 
@@ -591,17 +592,36 @@ TEST_F(GameScreenPadTest, TheKeyboardButtonTypesThroughThePlatformsTextEntry) {
         [](const ModuleRequest&, std::function<void(std::optional<std::string>)>) {}, std::nullopt,
         ScreenServices{scheduler, clipboard, exitControl, entry},
         toolkit::ViewMetrics{.width = 1280, .height = 720});
-    const std::int64_t turn = game().turn;
+    using Edit = toolkit::TextEdit;
+    // A new game, whose name the field types.
+    screen->send(CharInput{"n"});
+    screen->send(kConfirmInput);  // past the intro
+    ASSERT_TRUE(game().creation);
+    ASSERT_EQ(game().creation->step(), CreationStep::name);
     // Edits reach the game only while the field has the focus.
-    screen->onTextEdit({.kind = toolkit::TextEdit::Kind::insert, .text = " "});
-    EXPECT_EQ(game().turn, turn);
+    screen->onTextEdit({.kind = Edit::Kind::insert, .text = "x"});
+    EXPECT_EQ(game().creation->name, "");
     screen->pressPad(0, kbd);
     EXPECT_TRUE(entry->started);
     EXPECT_TRUE(screen->softKeyboard()->active());
-    EXPECT_EQ(game().turn, turn);
-    screen->onTextEdit({.kind = toolkit::TextEdit::Kind::insert, .text = " "});
+    for (const Edit& edit : {Edit{.kind = Edit::Kind::insert, .text = "Ki"},
+                             Edit{.kind = Edit::Kind::insert, .text = " "},
+                             Edit{.kind = Edit::Kind::deleteBackward},
+                             Edit{.kind = Edit::Kind::insert, .text = "t"}})
+        screen->onTextEdit(edit);
+    EXPECT_EQ(game().creation->name, "Kit");
+    // The keyboard's action key confirms the name; the field keeps the focus.
+    screen->onTextEdit({.kind = Edit::Kind::submit});
+    EXPECT_EQ(game().creation->step(), CreationStep::sex);
+    EXPECT_TRUE(screen->softKeyboard()->active());
+    // One edit of three letters: the sex, the class and Y.
+    screen->onTextEdit({.kind = Edit::Kind::insert, .text = "may"});
+    ASSERT_FALSE(game().creation);
+    EXPECT_EQ(game().party.members.front().name, "Kit");
+    const std::int64_t turn = game().turn;
+    screen->onTextEdit({.kind = Edit::Kind::insert, .text = " "});
     EXPECT_EQ(game().turn, turn + 1);
-    screen->onTextEdit({.kind = toolkit::TextEdit::Kind::insert, .text = "?"});
+    screen->onTextEdit({.kind = Edit::Kind::insert, .text = "?"});
     EXPECT_TRUE(game().help);
 
     // With the keyboard open the button puts it away.
@@ -678,7 +698,7 @@ TEST_F(GameScreenTest, TheGameOpensOnTheTitleWhoseEntriesATapPicks) {
     EXPECT_EQ(exitControl->requests, 1);
     screen->onPointerDown(tapAt(6, 13));
     EXPECT_FALSE(game().menuPage);
-    EXPECT_TRUE(game().begun);
+    EXPECT_TRUE(game().creation);
 }
 
 TEST_F(GameScreenTest, OptionsTakeEffectAtOnceAndAreStored) {

@@ -1,7 +1,8 @@
 // A new game of the built-in module made as a player makes it: the play
-// screen over the real bundle takes key events, creation walks its intro
-// pages, the typed name, the questionnaire and the confirmation, and play
-// begins with the new character leading the party.
+// screen over the real bundle takes key events, N on the title starts
+// creation, which walks its intro pages, the typed name, the questionnaire
+// and the confirmation, and play begins with the new character leading the
+// party.
 
 #include <gtest/gtest.h>
 
@@ -79,9 +80,11 @@ class NewGame : public ::testing::Test {
 
 TEST_F(NewGame, KeysMakeTheCharacterAndPlayBegins) {
     // N on the title page starts creation.
-    game().menuPage.reset();
-    game().creation = std::make_unique<CharacterCreation>(game().module);
+    ASSERT_TRUE(screen->titleView());
+    type("n");
     ASSERT_TRUE(game().creation);
+    EXPECT_FALSE(screen->titleView());
+    EXPECT_FALSE(game().begun);
     // The module's own companions wait for the character creation makes.
     const std::size_t companions = game().party.members.size();
 

@@ -72,9 +72,12 @@ TEST_F(QuillmoorAppTest, BlackWhileLoadingThenThePlayScreen) {
     ASSERT_NE(playing.picture, nullptr);
     EXPECT_EQ(playing.scale, 3);
     EXPECT_NE(playing.version, loading.version);
-    // The title first; N begins play, where Space passes a turn.
+    // The title first; N begins a new game, where Space passes a turn once
+    // the character is made.
     EXPECT_EQ(app->screen()->runningGame().menuPage, MenuPage::title);
     EXPECT_TRUE(app->key({.key = toolkit::Key::other, .character = "n"}));
+    testing::makeCharacter(app->screen()->runningGame(),
+                           [&](const GameInput& input) { app->screen()->send(input); });
     const std::int64_t turn = app->screen()->runningGame().turn;
     EXPECT_TRUE(app->key({.key = toolkit::Key::space, .character = " "}));
     EXPECT_EQ(app->screen()->runningGame().turn, turn + 1);
@@ -92,6 +95,7 @@ TEST_F(QuillmoorAppTest, AfterALaunchTargetFailsTheBuiltInModuleStillPlays) {
     EXPECT_EQ(game.menuPage, MenuPage::title);
     EXPECT_TRUE(app->key({.key = toolkit::Key::other, .character = "n"}));
     EXPECT_FALSE(game.menuPage);
+    testing::makeCharacter(game, [&](const GameInput& input) { app->screen()->send(input); });
     const std::int64_t turn = game.turn;
     EXPECT_TRUE(app->key({.key = toolkit::Key::space, .character = " "}));
     EXPECT_EQ(app->screen()->runningGame().turn, turn + 1);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -245,45 +247,69 @@ TEST_F(Title, HelpOpenedFromTheTitleClosesBackToIt) {
     EXPECT_TRUE(game->titleView());
 }
 
-// New game, until character creation can make a character: the module's own
-// party, and play begins where the module starts it.
-// While a creation shows no first page it could never finish, so N begins
-// play with the module's own party instead.
-TEST_F(Title, NewGameBeginsPlayWithTheModulesParty) {
+// New game: the module's character creation makes the leader, the module's
+// own party follows it, the introduction scene starts and play begins.
+TEST_F(Title, NewGameWalksCreationIntoPlay) {
     TestModule m;
     m.map("field", {".....", ".....", "....."});
     m.start("field", 2, 1);
     m.member("Wren", "fighter", "female");
     m.info["intro"] = "opening";
+    m.info["creation"] = json(R"({"askSex": false, "intro": ["The fog rolls in."]})");
     m.cutscenes = json(R"([{"id": "opening", "stage": {"map": "field", "x": 2, "y": 1},
                            "steps": [{"say": "", "text": "The fog rolls in."}]}])");
     atTitle(m);
-    EXPECT_FALSE(game->begun);
     press(CharInput{"n"});
     EXPECT_FALSE(game->menuPage);
+    ASSERT_TRUE(game->creation);
+    EXPECT_FALSE(game->begun);
+    EXPECT_EQ(game->pageLines(36, 20), (std::vector<std::string>{"The fog rolls in.", "",
+                                                                 "Press any key."}));
+    // Creation takes every key, the title's letters and the commands' too.
+    for (const GameInput& input :
+         std::vector<GameInput>{kConfirmInput, CharInput{"K"}, CharInput{"i"}, CharInput{"t"},
+                                kConfirmInput, CharInput{"a"}})
+        press(input);
+    ASSERT_TRUE(game->creation);
+    EXPECT_EQ(game->creation->step(), CreationStep::confirm);
+    EXPECT_EQ(game->turn, 0);
+    press(CharInput{"y"});
     EXPECT_FALSE(game->creation);
     EXPECT_TRUE(game->begun);
-    ASSERT_EQ(game->party.members.size(), 1u);
-    EXPECT_EQ(game->party.members[0].name, "Wren");
-    // The module's introduction waits for a party made by creation.
+    ASSERT_EQ(game->party.members.size(), 2u);
+    EXPECT_EQ(game->party.members[0].name, "Kit");
+    EXPECT_EQ(game->party.members[1].name, "Wren");
+    // The introduction starts at once; Esc skips it, and the game plays.
+    ASSERT_TRUE(game->cutscene);
+    press(kCancelInput);
     EXPECT_FALSE(game->cutscene);
-    EXPECT_TRUE(game->sceneQueue.empty());
-
-    // A module that names nobody gives the lone wanderer.
-    TestModule empty;
-    empty.map("field", {".....", ".....", "....."});
-    empty.start("field", 2, 1);
-    atTitle(empty);
-    EXPECT_TRUE(game->party.members.empty());
-    press(CommandInput{"N"});
-    ASSERT_EQ(game->party.members.size(), 1u);
-    EXPECT_EQ(game->party.members[0].name, "Wanderer");
-    EXPECT_EQ(logText(), kPrompt);
-
-    // And then the game plays: a step east takes a turn.
     press(DirectionInput{Direction::east});
     EXPECT_EQ(game->x, 3);
     EXPECT_EQ(game->turn, 1);
+}
+
+// Esc on the first page of creation is the way back to the title, which
+// offers Continue and Load only with a save to go back to.
+TEST_F(Title, EscOnTheFirstCreationPageReturnsToTheTitle) {
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved);
+        atTitle(TestModule(), {.saves = slotsStore(saved ? std::map<int, std::string>{{2, "{}"}}
+                                                          : std::map<int, std::string>{})});
+        press(CharInput{"n"});
+        ASSERT_TRUE(game->creation);
+        press(CharInput{"a"});
+        press(kConfirmInput);
+        press(kCancelInput);  // past the first page: back to the name
+        ASSERT_TRUE(game->creation);
+        EXPECT_EQ(game->creation->step(), CreationStep::name);
+        press(kCancelInput);
+        EXPECT_FALSE(game->creation);
+        ASSERT_TRUE(game->titleView());
+        const std::vector<std::string> menu = game->titleView()->menu;
+        EXPECT_EQ(std::count(menu.begin(), menu.end(), "C) Continue"), saved ? 1 : 0);
+        EXPECT_EQ(std::count(menu.begin(), menu.end(), "L) Load a game"), saved ? 1 : 0);
+        EXPECT_TRUE(game->party.members.empty());
+    }
 }
 
 // ----------------------------------------------------------------------

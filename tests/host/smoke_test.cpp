@@ -1,9 +1,9 @@
 // The real program in a real window: starts quillmoor_engine on the X server
 // of xvfb-run (a fixed screen at 96 DPI), waits until the window shows the
 // title screen that the same code paints headless, starts a new game with N,
-// sends arrow keys, a letter command and a wheel step, waits for the frame
-// after each, closes the window, expects exit code 0 and finds the changed
-// setting in the store on disk.
+// makes a character by keys, sends arrow keys, a letter command and a wheel
+// step, waits for the frame after each, closes the window, expects exit code 0
+// and finds the changed setting in the store on disk.
 //
 // Run by CTest as: xvfb-run -a -s "-screen 0 1600x900x24 -dpi 96" smoke_tests
 // <program>. Without a display it is skipped.
@@ -436,11 +436,38 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
         return status == 0;
     };
 
-    // N: a new game. Without character creation it begins at once with the
-    // module's own party.
+    // N: a new game, whose character the player makes by keys: the intro
+    // pages, a typed name, the sex, the questionnaire's three answers and Y.
+    // The name is typed as text: each letter must show once.
     ASSERT_TRUE(xdotool({"key", "n"})) << "xdotool could not press n";
     headless.screen()->send(CharInput{"n"});
-    ASSERT_FALSE(headless.screen()->runningGame().menuPage);
+    const Game& made = headless.screen()->runningGame();
+    ASSERT_TRUE(made.creation) << "N does not start character creation";
+    ASSERT_TRUE(waitFor(headless.pictures(), "creation_intro"));
+    while (made.creation && made.creation->step() == CreationStep::intro) {
+        ASSERT_TRUE(xdotool({"key", "Return"}));
+        headless.screen()->send(kConfirmInput);
+    }
+    ASSERT_TRUE(xdotool({"type", "Tamsin"}));
+    for (const char* letter : {"T", "a", "m", "s", "i", "n"})
+        headless.screen()->send(CharInput{letter});
+    ASSERT_EQ(made.creation->name, "Tamsin");
+    ASSERT_TRUE(waitFor(headless.pictures(), "creation_name"));
+    for (const char* key : {"Return", "f", "a", "b", "c"})
+        ASSERT_TRUE(xdotool({"key", key})) << "xdotool could not press " << key;
+    headless.screen()->send(kConfirmInput);
+    for (const char* key : {"f", "a", "b", "c"})
+        headless.screen()->send(CharInput{key});
+    ASSERT_EQ(made.creation->step(), CreationStep::confirm);
+    ASSERT_TRUE(waitFor(headless.pictures(), "creation_confirm"));
+    // Y begins play with the module's introduction scene, which Esc skips:
+    // both keys at once, before the scene's first timed step.
+    ASSERT_TRUE(xdotool({"key", "y", "Escape"}));
+    headless.screen()->send(CharInput{"y"});
+    headless.screen()->send(kCancelInput);
+    ASSERT_FALSE(made.creation);
+    ASSERT_FALSE(made.cutscene);
+    ASSERT_EQ(made.party.members.front().name, "Tamsin");
     ASSERT_TRUE(waitFor(headless.pictures(), "new_game"));
 
     for (const char* key : {"Right", "Down"})
@@ -492,7 +519,7 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
 
 // The program started on a store of its own, its window found and given the
 // keys once the title screen shows (anything but the boot screen's black),
-// and a new game begun with N.
+// and a new game begun with N and a character made.
 class SavingProgram {
   public:
     explicit SavingProgram(const testing::TempDir& store)
@@ -528,7 +555,11 @@ class SavingProgram {
                      attributes.height / 2);
         XSetInputFocus(display_, *window_, RevertToPointerRoot, CurrentTime);
         XSync(display_, False);
-        if (drawn) press({"n"});
+        // A new game with a character made in haste; the second Enter is
+        // for an intro of two pages, and does nothing on the name page.
+        if (drawn)
+            press({"n", "Return", "Return", "k", "i", "t", "Return", "m", "a", "a", "a", "y",
+                   "Escape"});
         return drawn && !::testing::Test::HasFatalFailure();
     }
     void press(std::initializer_list<const char*> keys) {

@@ -237,6 +237,50 @@ TEST(GoldenFullScreen, AnEndingPage) {
     EXPECT_TRUE(matchesGolden(hud.paint(400), "hud_page_ending"));
 }
 
+// --- Character creation --------------------------------------------------------------
+
+// The town with a creation of the mode given: two intro paragraphs, a
+// question, and three classes to pick from.
+TestModule creationTown(const std::string& mode) {
+    TestModule m = townModule();
+    m.classes = json(R"([
+        {"id": "fighter", "name": "Fighter", "stats": {"str": 12, "dex": 9, "int": 4}},
+        {"id": "mage", "name": "Mage", "stats": {"str": 5, "dex": 8, "int": 14}},
+        {"id": "thief", "name": "Thief", "stats": {"str": 7, "dex": 14, "int": 8}}])");
+    m.info["creation"] = json(R"({
+        "intro": ["The lamps of Testville burn low, and the road out of town is long.",
+                  "Someone must walk it."],
+        "questions": [{"text": "A stranger asks the way to the well. What do you do?",
+            "options": [{"text": "Walk there with them.", "class": "fighter"},
+                        {"text": "Point, and go on reading.", "class": "mage"},
+                        {"text": "Take their purse while they look.", "class": "thief"}]}]})");
+    m.info["creation"]["mode"] = mode;
+    return m;
+}
+
+TEST(GoldenFullScreen, CreationPagesAnIntroTheNameAQuestionAndTheClasses) {
+    Hud quiz(creationTown("questionnaire"), baseLayout(), nullptr, titleOptions());
+    quiz.game->handle(CharInput{"n"});
+    ASSERT_TRUE(quiz.game->creation);
+    EXPECT_TRUE(matchesGolden(quiz.paint(400), "hud_creation_intro"));
+    quiz.game->handle(kConfirmInput);
+    for (const char* key : {"A", "y", "l", "a"})
+        quiz.game->handle(CharInput{key});
+    // The cursor stands after the name typed so far.
+    EXPECT_TRUE(matchesGolden(quiz.paint(0), "hud_creation_name"));
+    quiz.game->handle(kConfirmInput);
+    quiz.game->handle(CharInput{"f"});
+    EXPECT_TRUE(matchesGolden(quiz.paint(400), "hud_creation_question"));
+
+    Hud pick(creationTown("pick"), baseLayout(), nullptr, titleOptions());
+    pick.game->handle(CharInput{"n"});
+    pick.game->handle(kConfirmInput);
+    pick.game->handle(CharInput{"B"});
+    pick.game->handle(kConfirmInput);
+    pick.game->handle(CharInput{"m"});
+    EXPECT_TRUE(matchesGolden(pick.paint(400), "hud_creation_classes"));
+}
+
 // --- The help overlay --------------------------------------------------------------
 
 TEST(GoldenFullScreen, AHelpOverlayForEachRegion) {
