@@ -460,13 +460,18 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
         headless.screen()->send(CharInput{key});
     ASSERT_EQ(made.creation->step(), CreationStep::confirm);
     ASSERT_TRUE(waitFor(headless.pictures(), "creation_confirm"));
-    // Y begins play with the module's introduction scene, which Esc skips:
-    // both keys at once, before the scene's first timed step.
-    ASSERT_TRUE(xdotool({"key", "y", "Escape"}));
+    // Y begins play with the module's introduction scene, which Esc skips
+    // once the log's pages it filled are turned: all the keys in one go,
+    // before the scene's first timed step.
     headless.screen()->send(CharInput{"y"});
-    headless.screen()->send(kCancelInput);
     ASSERT_FALSE(made.creation);
+    std::vector<std::string> keys = {"key", "y"};
+    for (int i = 0; i < 10 && made.cutscene; ++i) {
+        headless.screen()->send(kCancelInput);
+        keys.push_back("Escape");
+    }
     ASSERT_FALSE(made.cutscene);
+    ASSERT_TRUE(xdotool(keys));
     ASSERT_EQ(made.party.members.front().name, "Tamsin");
     ASSERT_TRUE(waitFor(headless.pictures(), "new_game"));
 
@@ -556,10 +561,12 @@ class SavingProgram {
         XSetInputFocus(display_, *window_, RevertToPointerRoot, CurrentTime);
         XSync(display_, False);
         // A new game with a character made in haste; the second Enter is
-        // for an intro of two pages, and does nothing on the name page.
+        // for an intro of two pages, and does nothing on the name page. Esc
+        // turns the log's pages of the introduction scene, then skips it;
+        // one left over does nothing in play.
         if (drawn)
             press({"n", "Return", "Return", "k", "i", "t", "Return", "m", "a", "a", "a", "y",
-                   "Escape"});
+                   "Escape", "Escape", "Escape", "Escape", "Escape"});
         return drawn && !::testing::Test::HasFatalFailure();
     }
     void press(std::initializer_list<const char*> keys) {
