@@ -18,6 +18,15 @@ using namespace std::chrono_literals;
 using toolkit::Key;
 using Lines = std::vector<std::string>;
 
+// A left click in cell (col, row) of the screen's grid, in device pixels of
+// the 1280 by 720 view: scale 3 from (160, 60), the grid 4 pixels down.
+toolkit::PointerEvent tapAt(int col, int row) {
+    return {.x = 160 + 3.0 * (8 * col + 4),
+            .y = 60 + 3.0 * (4 + 8 * row + 4),
+            .kind = toolkit::PointerKind::mouse,
+            .buttons = toolkit::kPrimaryButton};
+}
+
 class NewGame : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -111,6 +120,13 @@ TEST_F(NewGame, KeysMakeTheCharacterAndPlayBegins) {
     press(Key::enter);
     EXPECT_EQ(page(), (Lines{"Tamsin, are you male or female?", "", "(M/F)?"}));
     type("f");
+    EXPECT_EQ(page().front(), "1 of 3");
+    // A tap on an option's line picks it, as its letter does.
+    EXPECT_EQ(page()[6], "A) Climb down with a rope and haul");
+    screen->onPointerDown(tapAt(10, 2 + 6));
+    EXPECT_EQ(game().creation->answers, std::vector<int>{0});
+    press(Key::escape);  // back to the first question, the answer dropped
+    EXPECT_TRUE(game().creation->answers.empty());
     EXPECT_EQ(page().front(), "1 of 3");
     type("a");
     EXPECT_EQ(page().front(), "2 of 3");
