@@ -68,7 +68,9 @@ Boot::Boot(AppEnvironment environment, LaunchArguments arguments, std::function<
     : environment_(std::move(environment)),
       arguments_(std::move(arguments)),
       onChange_(std::move(onChange)),
-      options_(std::move(options)) {}
+      options_(std::move(options)) {
+    if (!environment_.quitting) environment_.quitting = std::make_shared<StopSignal>();
+}
 
 Boot::~Boot() {
     dispose();
@@ -240,6 +242,11 @@ void Boot::openModule(const ModuleRequest& request,
 }
 
 bool Boot::exitRequested() {
+    // A download or a chooser still open (at start-up too, before app_ is
+    // set) ends now rather than hold the exit up or outlive it.
+    environment_.quitting->stop();
+    if (!environment_.quitting->waitIdle(kExitFlush))
+        toolkit::debugLine("a download or file chooser did not end before exit");
     if (app_) {
         // Writes go on in the background; the process must not end before the
         // last of them has reached the disk.

@@ -99,8 +99,9 @@ class Boot {
     void openModule(const ModuleRequest& request,
                     std::function<void(std::optional<std::string>)> done);
 
-    // The application is asked to exit: waits for the stores' writes (at most
-    // kExitFlush) and shuts the audio down. Gives true: the exit may go ahead.
+    // The application is asked to exit: ends a running download or file
+    // chooser, waits for the stores' writes (at most kExitFlush each) and shuts
+    // the audio down. Gives true: the exit may go ahead.
     bool exitRequested();
     // The screen is gone: every later result is dropped.
     void dispose();

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/boot_glyphs.h"
+#include "app/dialog_chooser.h"
 #include "toolkit/debug_console.h"
 
 namespace quillmoor {
@@ -20,6 +21,8 @@ QuillmoorApp::QuillmoorApp(const toolkit::AppImports& imports, AppOptions option
     environment.mainThread = imports.mainThread;
     environment.preferences = std::move(options.preferences);
     environment.audio = std::move(options.audio);
+    environment.chooser = options.chooser ? std::move(options.chooser)
+                                          : std::make_shared<DialogModuleChooser>();
     boot_ = std::make_unique<Boot>(
         std::move(environment), parseArguments(imports.arguments), [this] { _rebuild(); },
         std::move(options.boot));

@@ -28,6 +28,8 @@ AssetFiles baseAssets();
 // Every file of a fixture module (tests/fixtures/modules/<fixture>) below the
 // asset folder (assets/modules/<id>).
 void addFixtureModule(AssetFiles& assets, const std::string& folder, const std::string& fixture);
+// A ZIP package of a fixture module, its files in a folder "game".
+std::vector<std::uint8_t> zipFixtureModule(const std::string& fixture);
 // The text files of a fixture module, each changed by the caller, below folder.
 void addModuleFiles(AssetFiles& assets, const std::string& folder,
                     const std::map<std::string, std::string>& files);
