@@ -241,12 +241,17 @@ void Boot::openModule(const ModuleRequest& request,
         });
 }
 
-bool Boot::exitRequested() {
+void Boot::stopOpening() {
     // A download or a chooser still open (at start-up too, before app_ is
-    // set) ends now rather than hold the exit up or outlive it.
+    // set) ends now rather than hold the exit up, or leave a chooser's
+    // window behind on the desktop.
     environment_.quitting->stop();
     if (!environment_.quitting->waitIdle(kExitFlush))
         toolkit::debugLine("a download or file chooser did not end before exit");
+}
+
+bool Boot::exitRequested() {
+    stopOpening();
     if (app_) {
         // Writes go on in the background; the process must not end before the
         // last of them has reached the disk.
@@ -259,6 +264,8 @@ bool Boot::exitRequested() {
 
 void Boot::dispose() {
     alive_.reset();
+    // Nobody is left to take what they would give.
+    stopOpening();
 }
 
 }  // namespace quillmoor

@@ -103,7 +103,8 @@ class Boot {
     // chooser, waits for the stores' writes (at most kExitFlush each) and shuts
     // the audio down. Gives true: the exit may go ahead.
     bool exitRequested();
-    // The screen is gone: every later result is dropped.
+    // The screen is gone: every later result is dropped, and a download or
+    // file chooser under way ends.
     void dispose();
 
     static constexpr std::chrono::milliseconds kExitFlush{2000};
@@ -112,6 +113,8 @@ class Boot {
     struct Started;
 
     void finishStart(Started started);
+    // Ends the downloads and choosers under way and waits for them.
+    void stopOpening();
     void _activate(std::shared_ptr<GameResources> resources);
     std::int64_t seed() const;
 

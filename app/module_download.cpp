@@ -256,6 +256,9 @@ Bytes downloadPackage(const std::string& address, const DownloadLimits& limits, 
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    // A proxy's answer to CONNECT is no answer of the server's: only the
+    // server's heads reach the checks below.
+    curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // No Accept-Encoding is sent and nothing is decoded: the declared length
     // counts the very bytes that come.
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
