@@ -181,22 +181,26 @@ TEST_F(DownloadTest, TwoClocksNeitherOfThemATotal) {
             if (!exchange.send(part) || !exchange.wait(150ms)) return;
     });
     server.route("/trickle", [](HttpExchange& exchange) {
-        // Ten chunks, 150 ms apart: 1.5 s in all, over both limits.
+        // Ten chunks, 150 ms apart: 1.5 s in all, well over both limits.
         if (!exchange.send(httpHead("200 OK", {"Content-Length: 10"}))) return;
         for (int i = 0; i < 10; ++i)
             if (!exchange.wait(150ms) || !exchange.send(std::string(1, char('0' + i)))) return;
     });
+    // The head limit runs to the final head, across the redirects: each of
+    // these two answers comes in time, the second not in time from the first.
     server.route("/late-redirect", [&](HttpExchange& exchange) {
-        // The head limit runs to the final head, across the redirects.
-        if (exchange.wait(200ms))
-            exchange.send(httpHead("302 Found", {"Location: /silent"}));
+        if (exchange.wait(200ms)) exchange.send(httpHead("302 Found", {"Location: /late"}));
+    });
+    server.route("/late", [&](HttpExchange& exchange) {
+        if (exchange.wait(200ms)) exchange.send(httpHead("200 OK", {"Content-Length: 2"}) + "PK");
     });
 
     EXPECT_EQ(fetch(server.url("/silent"), kQuick).message, kTimedOut);
     EXPECT_EQ(fetch(server.url("/stalled"), kQuick).message, kTimedOut);
     EXPECT_EQ(fetch(server.url("/slow-head"), kQuick).message, kTimedOut);
     EXPECT_EQ(fetch(server.url("/late-redirect"), kQuick).message, kTimedOut);
-    const Outcome trickled = fetch(server.url("/trickle"), kQuick);
+    EXPECT_EQ(fetch(server.url("/late"), kQuick).bytes, (Bytes{'P', 'K'}));
+    const Outcome trickled = fetch(server.url("/trickle"), {.head = 600ms, .idle = 600ms});
     EXPECT_EQ(trickled.message, "");
     EXPECT_EQ(trickled.bytes, (Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
 }
