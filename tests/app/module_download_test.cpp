@@ -77,6 +77,8 @@ class DownloadTest : public ::testing::Test {
 
     // Small enough that a test waits a fraction of a second.
     static constexpr DownloadLimits kQuick{.head = 300ms, .idle = 300ms};
+    // For answers that come at once: only a slow machine meets them.
+    static constexpr DownloadLimits kPatient{.head = 10s, .idle = 10s};
 
     Bytes zip = testing::makeZip({{"module.json", "{\"id\": \"downloaded\"}"}});
     HttpTestServer server;
@@ -144,7 +146,7 @@ TEST_F(DownloadTest, TheFinalAnswerDecides) {
         {"/short", std::nullopt, kCheckAddress},
     };
     for (const Case& c : cases) {
-        const Outcome outcome = fetch(server.url(c.path), kQuick);
+        const Outcome outcome = fetch(server.url(c.path), kPatient);
         EXPECT_EQ(outcome.bytes, c.bytes) << c.path;
         EXPECT_EQ(outcome.message, c.message) << c.path;
     }
@@ -158,14 +160,14 @@ TEST_F(DownloadTest, TheFinalAnswerDecides) {
 
 TEST_F(DownloadTest, AnAddressTypedInCapitalsAndBlanksIsFetched) {
     const std::string address = "  HTTP://127.0.0.1:" + std::to_string(server.port()) + "/m.zip \n";
-    EXPECT_EQ(fetch(address, kQuick).bytes, zip);
+    EXPECT_EQ(fetch(address, kPatient).bytes, zip);
 }
 
 TEST_F(DownloadTest, NothingThereOrNoPlainHttpThere) {
     const std::string closed = "http://127.0.0.1:" + std::to_string(testing::closedLocalPort()) + "/m.zip";
     const std::string tls = "https://127.0.0.1:" + std::to_string(server.port()) + "/m.zip";
-    EXPECT_EQ(fetch(closed, kQuick).message, kCheckAddress);
-    EXPECT_EQ(fetch(tls, kQuick).message, kCheckAddress);
+    EXPECT_EQ(fetch(closed, kPatient).message, kCheckAddress);
+    EXPECT_EQ(fetch(tls, kPatient).message, kCheckAddress);
 }
 
 TEST_F(DownloadTest, TwoClocksNeitherOfThemATotal) {
@@ -189,17 +191,18 @@ TEST_F(DownloadTest, TwoClocksNeitherOfThemATotal) {
     // The head limit runs to the final head, across the redirects: each of
     // these two answers comes in time, the second not in time from the first.
     server.route("/late-redirect", [&](HttpExchange& exchange) {
-        if (exchange.wait(200ms)) exchange.send(httpHead("302 Found", {"Location: /late"}));
+        if (exchange.wait(600ms)) exchange.send(httpHead("302 Found", {"Location: /late"}));
     });
     server.route("/late", [&](HttpExchange& exchange) {
-        if (exchange.wait(200ms)) exchange.send(httpHead("200 OK", {"Content-Length: 2"}) + "PK");
+        if (exchange.wait(600ms)) exchange.send(httpHead("200 OK", {"Content-Length: 2"}) + "PK");
     });
 
     EXPECT_EQ(fetch(server.url("/silent"), kQuick).message, kTimedOut);
     EXPECT_EQ(fetch(server.url("/stalled"), kQuick).message, kTimedOut);
     EXPECT_EQ(fetch(server.url("/slow-head"), kQuick).message, kTimedOut);
-    EXPECT_EQ(fetch(server.url("/late-redirect"), kQuick).message, kTimedOut);
-    EXPECT_EQ(fetch(server.url("/late"), kQuick).bytes, (Bytes{'P', 'K'}));
+    const DownloadLimits second{.head = 1000ms, .idle = 1000ms};
+    EXPECT_EQ(fetch(server.url("/late-redirect"), second).message, kTimedOut);
+    EXPECT_EQ(fetch(server.url("/late"), second).bytes, (Bytes{'P', 'K'}));
     const Outcome trickled = fetch(server.url("/trickle"), {.head = 600ms, .idle = 600ms});
     EXPECT_EQ(trickled.message, "");
     EXPECT_EQ(trickled.bytes, (Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
@@ -220,11 +223,10 @@ TEST_F(DownloadTest, TheLengthIsCheckedBeforeTheBodyAndTheBodyAsItComes) {
         if (exchange.send(httpHead("200 OK"))) exchange.sendPattern(kMaxPackageFileBytes + 1);
     });
     // The big ones are generated as they are sent; the client keeps one copy.
-    const DownloadLimits limits{.head = 5s, .idle = 5s};
-    EXPECT_EQ(fetch(server.url("/declared"), limits).message, kTooLarge);
-    EXPECT_EQ(fetch(server.url("/over"), limits).message, kTooLarge);
+    EXPECT_EQ(fetch(server.url("/declared"), kPatient).message, kTooLarge);
+    EXPECT_EQ(fetch(server.url("/over"), kPatient).message, kTooLarge);
     {
-        const Outcome exact = fetch(server.url("/exact"), limits);
+        const Outcome exact = fetch(server.url("/exact"), kPatient);
         ASSERT_TRUE(exact.bytes) << exact.message;
         ASSERT_EQ(exact.bytes->size(), kMaxPackageFileBytes);
         // Reserved once from the declared length, never grown.
@@ -266,7 +268,7 @@ TEST_F(DownloadTest, QuittingEndsADownloadAtOnce) {
 
 TEST_F(DownloadTest, AnOpenedAddressIsAPackageOfKindUrlAtTheTrimmedAddress) {
     ModuleOpener opener(std::make_shared<toolkit::MemoryAssetBundle>(testing::AssetFiles{}),
-                        OpenerOptions{.downloads = kQuick});
+                        OpenerOptions{.downloads = kPatient});
     const std::string address = server.url("/m.zip");
     for (const std::shared_ptr<const ModuleSource>& source :
          {opener.openAt(ModuleSourceKind::url, " " + address + "\t"),
