@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "audio/recording_audio_service.h"
+#include "audio/mixer_audio_service.h"
+#include "audio/sdl_mixer_engine.h"
 #include "data/json.h"
 #include "data/text.h"
 #include "toolkit/debug_console.h"
@@ -47,7 +48,11 @@ std::shared_ptr<AppBase> AppBase::load(const AppEnvironment& environment) {
     app->mainThread = environment.mainThread;
     app->layout = loadLayout(*app->assets);
     app->font = loadFont(*app->assets);
-    app->audio = environment.audio ? environment.audio : std::make_shared<RecordingAudioService>();
+    app->audio = environment.audio;
+    if (!app->audio) {
+        app->audio = std::make_shared<MixerAudioService>(
+            std::make_shared<SdlMixerEngine>(app->assets, environment.mainThread), app->assets);
+    }
     app->preferences = environment.preferences;
     if (!app->preferences)
         app->preferences = std::make_shared<Preferences>(std::nullopt, environment.mainThread);

@@ -9,6 +9,8 @@
 #include "data/module_loader.h"
 #include "data/text.h"
 #include "engine/core/module_language.h"
+#include "persistence/prefs_save_store.h"
+#include "toolkit/debug_console.h"
 #include "toolkit/png.h"
 
 namespace quillmoor {
@@ -159,8 +161,15 @@ std::shared_ptr<GameResources> GameResources::load(std::shared_ptr<AppBase> app,
         resources->images->preloadAll();
     }
 
-    // Slots stay in memory until saved games are written to the preferences.
-    resources->saves = std::make_shared<MemorySaveStore>(8);
+    const std::string moduleId = resources->module ? resources->module->info.id : "none";
+    try {
+        if (!app->preferences) throw StoreError("no preferences store");
+        resources->saves = PrefsSaveStore::open(*app->preferences, moduleId);
+    } catch (const std::exception& error) {
+        // The slots live for the run only; play goes on.
+        toolkit::debugLine(std::string("save storage unavailable: ") + error.what());
+        resources->saves = std::make_shared<MemorySaveStore>(8);
+    }
     resources->app = std::move(app);
     resources->source = std::move(source);
     return resources;

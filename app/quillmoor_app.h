@@ -24,7 +24,7 @@
 namespace quillmoor {
 
 // How the application is made beyond the embedder's imports; by default the
-// program's own (the preferences in their folder, the recording audio, the
+// program's own (the preferences in their folder, the mixer's audio, the
 // desktop's choosers).
 struct AppOptions {
     std::shared_ptr<Preferences> preferences;

@@ -64,6 +64,9 @@ Game::~Game() = default;
 // Entry points of the play screen
 
 void Game::handle(const GameInput& input) {
+    // A save waits for its store: nothing may change the game it wrote, and
+    // the dialogue's next question waits for the answer.
+    if (savingSlot) return;
     sceneStarts = 0;
     _handle(input);
     _resumeScene();

@@ -245,6 +245,12 @@ void Game::_answer(const GameInput& input) {
 // The end of a command
 
 void Game::_done() {
+    // An actor who died or fell asleep outside its own turn (in the turn that
+    // began the fight, or by an event's action) is not prompted: its turn
+    // passes on as though it had ended it.
+    if (const std::shared_ptr<Combat> fight = combat;
+        fight && !pending && fight->actor >= 0 && !_canAct(*fight, fight->actor))
+        _passTurn(*fight);
     log.gap();
     if (combat && !pending) {
         _combatPrompt(*combat);

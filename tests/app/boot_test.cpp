@@ -403,12 +403,16 @@ TEST_F(BootTest, AnExitRequestStoresWhatIsWaitingAndStopsTheAudio) {
     platform->audio->init();
     b.app()->settings.music = 1;
     b.app()->saveSettings();
+    // A save begun just before: the exit waits for it too.
+    b.resources()->saves->writeConfirmed(3, "saved at the last moment", nullptr);
     EXPECT_TRUE(b.exitRequested());
     EXPECT_EQ(platform->audio->calls().back(), "dispose");
     EXPECT_FALSE(platform->audio->ready());
     // Another reader of the file sees every write.
     auto reader = KeyValueStore::open(platform->storeDir.path() / "store", platform->main);
     EXPECT_EQ(Settings::decode(reader->get("settings"), false).music, 1);
+    EXPECT_EQ(reader->get("save." + b.resources()->module->info.id + ".3"),
+              "saved at the last moment");
     EXPECT_EQ(ModuleChoice::fromJson(Json::parse(*reader->get("modules.last")))->location,
               kBuiltin);
 }

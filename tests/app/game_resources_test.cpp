@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "persistence/prefs_save_store.h"
 #include "tests/app/app_support.h"
+#include "tests/persistence/store_support.h"
 #include "tests/support/module_files.h"
 #include "toolkit/png.h"
 
@@ -13,6 +15,7 @@ using testing::AssetFiles;
 using testing::baseAssets;
 using testing::bundledFile;
 using testing::bytesOf;
+using testing::DebugLines;
 using testing::TestPlatform;
 
 // A fixture module's files, to be changed by the test, as a source in memory.
@@ -112,6 +115,31 @@ TEST_F(GameResourcesTest, APlayableModuleGetsPicturesSlotsAndTheApplicationsLayo
               resources->layout.tileArtSize());  // nothing drawn: the fallback
     EXPECT_EQ(resources->app, app);
     EXPECT_EQ(resources->source->location(), "/modules/emberford");
+}
+
+TEST_F(GameResourcesTest, TheSaveSlotsAreTheModulesKeysOfThePreferencesElseKeptInMemory) {
+    auto resources = load(ModuleBuilder());
+    auto prefs = std::dynamic_pointer_cast<PrefsSaveStore>(resources->saves);
+    ASSERT_TRUE(prefs);
+    EXPECT_EQ(prefs->moduleId(), "emberford");
+    resources->saves->write(2, "saved");
+    EXPECT_EQ(app->preferences->open()->get("save.emberford.2"), "saved");
+
+    // A module without module.json keeps its slots under "none".
+    auto none = load(ModuleBuilder().file("module.json", "not json"));
+    ASSERT_FALSE(none->module);
+    EXPECT_EQ(std::dynamic_pointer_cast<PrefsSaveStore>(none->saves)->moduleId(), "none");
+
+    platform = std::make_unique<TestPlatform>(baseAssets());
+    std::filesystem::create_directories(platform->storeDir.path() / "store" /
+                                        KeyValueStore::kFileName);
+    DebugLines lines;
+    app = AppBase::load(platform->environment());
+    auto unavailable = GameResources::load(app, ModuleBuilder().source());
+    EXPECT_TRUE(std::dynamic_pointer_cast<MemorySaveStore>(unavailable->saves));
+    EXPECT_EQ(unavailable->saves->slotCount(), 8);
+    ASSERT_EQ(lines.lines().size(), 3u);
+    EXPECT_TRUE(lines.lines()[2].starts_with("save storage unavailable: "));
 }
 
 TEST_F(GameResourcesTest, AThemeThatIsNotInstalledIsAWarning) {

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "app/boot.h"
 #include "app/game_screen.h"
 #include "audio/recording_audio_service.h"
+#include "data/json.h"
 #include "persistence/prefs_stores.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/manual_services.h"
@@ -341,7 +343,11 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     };
 
     const auto started = Clock::now();
-    Program program(gProgram, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors);
+    // The first key starts the audio: through the mixer's silent driver, so
+    // that the real engine plays whatever the machine's sound devices are.
+    Program program(gProgram,
+                    {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck(), "SDL_AUDIODRIVER=dummy"},
+                    errors);
     ASSERT_GT(program.pid(), 0);
 
     std::optional<Window> window;
@@ -452,6 +458,145 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     const Settings stored = Settings::decode(PrefsSettingsStore::open(preferences)->read(), false);
     EXPECT_FALSE(stored.sound);
     EXPECT_EQ(stored.idle, 0);
+}
+
+// ----------------------------------------------------------------------
+// Saving in the real program
+
+// The program started on a store of its own, its window found and given the
+// keys, once the play screen shows (anything but the boot screen's black).
+class SavingProgram {
+  public:
+    explicit SavingProgram(const testing::TempDir& store)
+        : store_(store),
+          errors_(store.path() / "stderr.txt"),
+          settings_((writeSettings(store.path()), true)),
+          program_(gProgram, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors_) {
+        display_ = XOpenDisplay(nullptr);
+    }
+    ~SavingProgram() {
+        if (display_) XCloseDisplay(display_);
+    }
+
+    // The window, showing the play screen and holding the keyboard focus.
+    bool ready() {
+        if (!display_ || program_.pid() <= 0) return false;
+        const auto started = Clock::now();
+        while (!window_ && Clock::now() < started + kPatience && !program_.waitExit(0ms)) {
+            window_ = findWindow(display_, "Quillmoor Engine");
+            if (!window_) std::this_thread::sleep_for(50ms);
+        }
+        if (!window_) return false;
+        bool drawn = false;
+        while (!drawn && Clock::now() < started + kPatience) {
+            const Screenshot shot = screenshot(display_, *window_);
+            drawn = std::any_of(shot.rgb.begin(), shot.rgb.end(),
+                                [](std::uint32_t rgb) { return rgb != 0; });
+            if (!drawn) std::this_thread::sleep_for(100ms);
+        }
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display_, *window_, &attributes);
+        XWarpPointer(display_, None, *window_, 0, 0, 0, 0, attributes.width / 2,
+                     attributes.height / 2);
+        XSetInputFocus(display_, *window_, RevertToPointerRoot, CurrentTime);
+        XSync(display_, False);
+        return drawn;
+    }
+    void press(std::initializer_list<const char*> keys) {
+        for (const char* key : keys) {
+            int status = -1;
+            for (int attempt = 0; attempt < 3 && status != 0; ++attempt) {
+                if (attempt > 0) std::this_thread::sleep_for(200ms);
+                status = run({"xdotool", "key", key});
+            }
+            ASSERT_EQ(status, 0) << "xdotool could not press " << key;
+        }
+    }
+    // The text of the built-in module's slot in the store file, as another
+    // program reads it, once it is there.
+    std::optional<std::string> slotText(int slot, std::chrono::milliseconds patience = 0ms) {
+        const auto end = Clock::now() + patience;
+        for (;;) {
+            auto main = std::make_shared<toolkit::ManualMainThread>();
+            std::optional<std::string> text =
+                KeyValueStore::open(store_.path(), main)->get("save.brinehollow." +
+                                                             std::to_string(slot));
+            if (text || Clock::now() >= end) return text;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    void close() { closeWindow(display_, *window_); }
+    Program& program() { return program_; }
+    std::string errorText() const {
+        std::ifstream in(errors_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+  private:
+    const testing::TempDir& store_;
+    std::filesystem::path errors_;
+    bool settings_;  // written before the program starts
+    Program program_;
+    Display* display_ = nullptr;
+    std::optional<Window> window_;
+};
+
+// The turn a save's text was made on.
+std::int64_t savedTurn(const std::string& text) {
+    std::optional<Json> doc = parseJson(text).value;
+    return doc && doc->contains("turn") ? (*doc)["turn"].get<std::int64_t>() : -1;
+}
+
+TEST(Smoke, QSavesTheGameIntoTheStoreFileAndASaveJustBeforeClosingIsKept) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
+    ASSERT_FALSE(gProgram.empty()) << "usage: smoke_tests <path of quillmoor_engine>";
+    testing::TempDir store;
+    SavingProgram program(store);
+    ASSERT_TRUE(program.ready()) << program.errorText();
+
+    // Slot 1, then play on.
+    program.press({"q", "1"});
+    const std::optional<std::string> first = program.slotText(0, kPatience);
+    ASSERT_TRUE(first) << program.errorText();
+    program.press({"n", "space"});
+    // Slot 1 again: replaced after Y, then play on.
+    program.press({"q", "1", "y"});
+    std::optional<std::string> second;
+    for (const auto end = Clock::now() + kPatience;
+         Clock::now() < end && (!second || second == first);)
+        second = program.slotText(0, 100ms);
+    ASSERT_NE(second, first) << program.errorText();
+    EXPECT_EQ(savedTurn(*second), savedTurn(*first) + 1);
+    program.press({"n"});
+    // Slot 2, and the window closed at once: the exit waits for the write.
+    program.press({"q", "2"});
+    program.close();
+    const std::optional<int> code = program.program().waitExit(30s);
+    ASSERT_TRUE(code) << "the program did not end after its window was closed";
+    EXPECT_EQ(*code, 0) << program.errorText();
+    EXPECT_EQ(program.slotText(0), second);
+    const std::optional<std::string> last = program.slotText(1);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(savedTurn(*last), savedTurn(*second));
+}
+
+TEST(Smoke, SigtermEndsTheProgramAsClosingDoesWithTheSaveStored) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
+    ASSERT_FALSE(gProgram.empty()) << "usage: smoke_tests <path of quillmoor_engine>";
+    testing::TempDir store;
+    SavingProgram program(store);
+    ASSERT_TRUE(program.ready()) << program.errorText();
+    program.press({"q", "3"});
+    // Long enough for the keys to reach the program, not for a loaded
+    // machine to finish the save.
+    std::this_thread::sleep_for(50ms);
+    ::kill(program.program().pid(), SIGTERM);
+    const std::optional<int> code = program.program().waitExit(30s);
+    ASSERT_TRUE(code) << "the program did not end on SIGTERM";
+    EXPECT_EQ(*code, 0) << program.errorText();
+    EXPECT_TRUE(program.slotText(2)) << program.errorText();
 }
 
 TEST(Smoke, TheWindowScalesByTheDesktopsDpiSetting) {

@@ -282,6 +282,27 @@ TEST(MapInstanceCells, TheTileTableFollowsEveryChange) {
     }
 }
 
+TEST(MapInstanceCells, TheTablesReadRowsOfEveryShape) {
+    // Plain rows are read a byte at a time; a row with another character is
+    // read cell by cell from where it stands: both give what the grid says.
+    testing::TestModule m;
+    m.map("m",
+          {"..~~#", "\xC3\xA9.~", ".?.\xC3\xA9..", "~~~~~~~~", "", "#\xE2\x82\xAC.", "~.~.~"},
+          json(R"({"legend": {".": "grass", "~": "water", "#": "wall", "\u00e9": "wall",
+                              "\u20ac": "water"}})"));
+    ValidationReport report;
+    std::shared_ptr<const GameModule> module = m.build(report);
+    MapInstance map(std::shared_ptr<const MapDef>(module, module->maps.find("m")),
+                    std::shared_ptr<const OrderedMap<TileDef>>(module, &module->tiles));
+    ASSERT_TRUE(map.dense());
+    expectTablesMatchLayers(map, "made");
+    EXPECT_EQ(map.tileAt(0, 1), "wall");
+    EXPECT_EQ(map.tileAt(3, 2), "wall");
+    EXPECT_EQ(map.tileAt(1, 5), "water");
+    EXPECT_EQ(map.tileAt(4, 3), "water");
+    EXPECT_EQ(map.tileAt(5, 3), std::nullopt);  // past the width
+}
+
 TEST(MapInstanceCells, AGridTooLargeForTablesAnswersTheSame) {
     // One long first row sets the width: 5000 by 4000 cells, most of them
     // past the end of their short rows.
