@@ -883,9 +883,9 @@ class Game : public ExprContext {
     bool _stillHere(const NpcDef& def, std::uint64_t arrival);
     // Fills the current map's occupancy snapshot (MapInstance) with the
     // present people, the map's parked vehicles and its monsters, and makes it
-    // live; false, with nothing live, on a map without cell tables. The phase
-    // that calls it keeps the snapshot in step with its own moves and ends it.
-    bool _markOccupants();
+    // live (by occupied cell on a map without cell tables). The phase that
+    // calls it keeps the snapshot in step with its own moves and ends it.
+    void _markOccupants();
 
     // ==================================================================
     // The view model: what the play screen paints (game_view.cpp). None of
@@ -1051,6 +1051,9 @@ class Game : public ExprContext {
     std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
     std::uint64_t saveWrites_ = 0;  // numbers the writes, so a stale answer is told apart
     bool insideWrite_ = false;      // the store is inside writeConfirmed
+    // Runs one entry point's work so that no failure escapes it: a failure is
+    // reported on standard error, as `what` failed, and play goes on.
+    void _guarded(const char* what, const std::function<void()>& work);
     // The "[MORE]" marker stops input: the log pages and more of its lines
     // wait unseen than fit its rows. A held log (a scene waiting for a key)
     // does not count: the scene must get the key.

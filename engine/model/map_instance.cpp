@@ -34,6 +34,8 @@ std::string cellKey(GridPoint cell) {
 // Who stands where
 
 void CellOccupancy::begin(std::size_t cells) {
+    sparse_ = false;
+    occupied_ = {};
     if (counts_.size() != cells) {
         counts_.assign(cells, Counts{});
     } else {
@@ -44,8 +46,15 @@ void CellOccupancy::begin(std::size_t cells) {
     live_ = true;
 }
 
-std::uint32_t& CellOccupancy::count(std::int64_t index, Kind kind) {
-    Counts& c = counts_[static_cast<std::size_t>(index)];
+void CellOccupancy::beginSparse() {
+    sparse_ = true;
+    counts_ = {};
+    marked_ = {};
+    occupied_.clear();
+    live_ = true;
+}
+
+std::uint32_t& CellOccupancy::count(Counts& c, Kind kind) {
     switch (kind) {
         case Kind::person:
             return c.people;
@@ -58,18 +67,30 @@ std::uint32_t& CellOccupancy::count(std::int64_t index, Kind kind) {
 }
 
 void CellOccupancy::add(std::int64_t index, Kind kind) {
-    if (!taken(index)) marked_.push_back(index);
-    std::uint32_t& n = count(index, kind);
+    if (!sparse_ && !taken(index)) marked_.push_back(index);
+    Counts& c = countsAt(index);
+    std::uint32_t& n = count(c, kind);
     if (n == UINT32_MAX) return;
     ++n;
-    ++counts_[static_cast<std::size_t>(index)].all;
+    ++c.all;
 }
 
 void CellOccupancy::remove(std::int64_t index, Kind kind) {
-    std::uint32_t& n = count(index, kind);
+    if (sparse_) {
+        auto found = occupied_.find(index);
+        if (found == occupied_.end()) return;
+        std::uint32_t& n = count(found->second, kind);
+        if (n == 0) return;
+        --n;
+        // An empty cell leaves the hash, which stays the size of the crowd.
+        if (--found->second.all == 0) occupied_.erase(found);
+        return;
+    }
+    Counts& c = countsAt(index);
+    std::uint32_t& n = count(c, kind);
     if (n == 0) return;
     --n;
-    --counts_[static_cast<std::size_t>(index)].all;
+    --c.all;
 }
 
 void CellOccupancy::move(std::int64_t from, std::int64_t to, Kind kind) {
