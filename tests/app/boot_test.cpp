@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -367,22 +368,77 @@ TEST_F(BootTest, AModuleFromTheWebPlaysAndIsRememberedByItsAddress) {
     EXPECT_EQ(launched.resources()->source->location(), address);
 }
 
-TEST_F(BootTest, QuittingEndsADownloadAtOnce) {
+// The assets, telling how many reads the built-in module's files have had.
+class CountedAssets final : public toolkit::AssetBundle {
+  public:
+    explicit CountedAssets(std::shared_ptr<const toolkit::AssetBundle> assets)
+        : assets_(std::move(assets)) {}
+    const std::vector<std::string>& names() const override { return assets_->names(); }
+    bool contains(std::string_view name) const override { return assets_->contains(name); }
+    toolkit::AssetBytes read(std::string_view name) const override {
+        if (name.starts_with(kBuiltin + "/")) ++builtinReads;
+        return assets_->read(name);
+    }
+    mutable std::atomic<int> builtinReads{0};
+
+  private:
+    std::shared_ptr<const toolkit::AssetBundle> assets_;
+};
+
+TEST_F(BootTest, QuittingEndsADownloadAtOnceAndTheWorkThatWaitedOnIt) {
     testing::HttpTestServer server;
     server.route("/silent", [](testing::HttpExchange& exchange) { exchange.holdOpen(); });
+    auto waitForRequests = [&](std::size_t count) {
+        for (int i = 0; i < 1000 && server.requests().size() < count; ++i)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_EQ(server.requests().size(), count);
+    };
+
+    // At start-up: the download ends, and the built-in module is not loaded
+    // in its place for nobody.
     platform = std::make_unique<TestPlatform>(assetsWithBuiltin());
+    auto counted = std::make_shared<CountedAssets>(platform->assets);
+    platform->assets = counted;
     boot = std::make_unique<Boot>(platform->environment(),
                                   parseArguments({server.url("/silent")}), [this] { ++changes; });
     boot->start();
-    for (int i = 0; i < 1000 && server.requests().empty(); ++i)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(server.requests().size(), 1u);
+    waitForRequests(1);
+    const int listed = counted->builtinReads;  // the list of built-in modules
+    {
+        DebugLines lines;
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(boot->exitRequested());
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+        EXPECT_EQ(lines.lines(), std::vector<std::string>{});
+    }
+    EXPECT_EQ(counted->builtinReads, listed);
+    // The worker had ended before the exit was allowed: its (empty) result waits.
+    EXPECT_GT(platform->main->runPending(), 0u);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(boot->resources(), nullptr);
+    EXPECT_EQ(boot->error(), std::nullopt);
 
-    DebugLines lines;
-    const auto asked = std::chrono::steady_clock::now();
-    EXPECT_TRUE(boot->exitRequested());
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
-    EXPECT_EQ(lines.lines(), std::vector<std::string>{});
+    // A download asked for in play ends as quietly: nobody is left to read why.
+    changes = 0;
+    Boot& b = start({});
+    bool answered = false;
+    std::optional<std::string> message = "not answered";
+    b.openModule(OpenModuleUrl{server.url("/silent")}, [&](std::optional<std::string> text) {
+        answered = true;
+        message = std::move(text);
+    });
+    waitForRequests(2);
+    {
+        DebugLines lines;
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(b.exitRequested());
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+        EXPECT_EQ(lines.lines(), std::vector<std::string>{});
+    }
+    platform->main->runPending();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(message, std::nullopt);
+    EXPECT_EQ(b.generation(), 1);
 }
 
 TEST_F(BootTest, ResultsAfterDisposeAreDropped) {
