@@ -12,6 +12,7 @@
 
 #include "app/boot.h"
 #include "tests/app/app_support.h"
+#include "tests/persistence/store_support.h"
 #include "tests/support/module_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -67,6 +68,17 @@ class DialogChooserTest : public ::testing::Test {
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         return lines;
+    }
+
+    // The stand-in's process, once it has started and waits (CHOOSER_PIDFILE).
+    static pid_t waitForPid(const std::filesystem::path& pidFile) {
+        pid_t pid = 0;
+        for (int i = 0; i < 500 && pid == 0; ++i) {
+            std::this_thread::sleep_for(10ms);
+            std::ifstream in(pidFile);
+            in >> pid;
+        }
+        return pid;
     }
 
     std::string failure(const std::function<void()>& choose) {
@@ -160,12 +172,7 @@ TEST_F(DialogChooserTest, QuittingEndsAndReapsAnOpenChooser) {
             return std::string("stopped");
         }
     });
-    pid_t pid = 0;
-    for (int i = 0; i < 500 && pid == 0; ++i) {
-        std::this_thread::sleep_for(10ms);
-        std::ifstream in(pidFile);
-        in >> pid;
-    }
+    const pid_t pid = waitForPid(pidFile);
     ASSERT_GT(pid, 0);
     const auto asked = std::chrono::steady_clock::now();
     quitting.stop();
@@ -178,27 +185,43 @@ TEST_F(DialogChooserTest, QuittingEndsAndReapsAnOpenChooser) {
 }
 
 // The real adapter behind the boot screen's module requests.
-TEST_F(DialogChooserTest, TheBootScreenOpensWhatWasChosenOrSaysWhyNot) {
-    testing::AssetFiles assets = testing::baseAssets();
-    testing::addFixtureModule(assets, "assets/modules/brinehollow", "emberford");
-    testing::TestPlatform platform(std::move(assets));
-    AppEnvironment environment = platform.environment();
-    environment.chooser = std::make_shared<DialogModuleChooser>();
-    int changes = 0;
-    Boot boot(environment, {}, [&] { ++changes; },
-              {.seed = [] { return std::int64_t{42}; }});
-    boot.start();
-    ASSERT_TRUE(platform.main->runUntil([&] { return changes > 0; }));
-    auto request = [&](const ModuleRequest& request) {
+class ChooserBootTest : public DialogChooserTest {
+  protected:
+    void SetUp() override {
+        DialogChooserTest::SetUp();
+        testing::AssetFiles assets = testing::baseAssets();
+        testing::addFixtureModule(assets, "assets/modules/brinehollow", "emberford");
+        platform = std::make_unique<testing::TestPlatform>(std::move(assets));
+        AppEnvironment environment = platform->environment();
+        environment.chooser = std::make_shared<DialogModuleChooser>();
+        boot = std::make_unique<Boot>(environment, LaunchArguments{}, [&] { ++changes; },
+                                      BootOptions{.seed = [] { return std::int64_t{42}; }});
+        boot->start();
+        ASSERT_TRUE(platform->main->runUntil([&] { return changes > 0; }));
+    }
+    void TearDown() override {
+        boot.reset();
+        DialogChooserTest::TearDown();
+    }
+
+    // Serves the request and runs the application thread until it is answered.
+    std::optional<std::string> request(const ModuleRequest& request) {
         bool answered = false;
         std::optional<std::string> message;
-        boot.openModule(request, [&](std::optional<std::string> text) {
+        boot->openModule(request, [&](std::optional<std::string> text) {
             answered = true;
             message = std::move(text);
         });
-        EXPECT_TRUE(platform.main->runUntil([&] { return answered; }));
+        EXPECT_TRUE(platform->main->runUntil([&] { return answered; }));
         return message;
-    };
+    }
+
+    std::unique_ptr<testing::TestPlatform> platform;
+    std::unique_ptr<Boot> boot;
+    int changes = 0;
+};
+
+TEST_F(ChooserBootTest, TheBootScreenOpensWhatWasChosenOrSaysWhyNot) {
 
     install("zenity");
     const Bytes zip = testing::zipFixtureModule("emberford");
@@ -206,21 +229,21 @@ TEST_F(DialogChooserTest, TheBootScreenOpensWhatWasChosenOrSaysWhyNot) {
         dir.write("My Modules/ember ford.zip", std::string(zip.begin(), zip.end())).string();
     answer(package + "\n", 0);
     EXPECT_EQ(request(PickModuleFile{}), std::nullopt);
-    EXPECT_EQ(boot.generation(), 2);
-    EXPECT_EQ(boot.resources()->source->kind(), ModuleSourceKind::file);
-    EXPECT_EQ(boot.resources()->source->location(), package);
+    EXPECT_EQ(boot->generation(), 2);
+    EXPECT_EQ(boot->resources()->source->kind(), ModuleSourceKind::file);
+    EXPECT_EQ(boot->resources()->source->location(), package);
 
     const std::string folder = testing::fixtureModulePath("emberford");
     answer(folder + "\n", 0);
     EXPECT_EQ(request(PickModuleFolder{}), std::nullopt);
-    EXPECT_EQ(boot.generation(), 3);
-    EXPECT_EQ(boot.resources()->source->kind(), ModuleSourceKind::folder);
-    EXPECT_EQ(boot.resources()->source->location(), folder);
+    EXPECT_EQ(boot->generation(), 3);
+    EXPECT_EQ(boot->resources()->source->kind(), ModuleSourceKind::folder);
+    EXPECT_EQ(boot->resources()->source->location(), folder);
 
     // Closed without a choice: nothing to say, the game goes on.
     answer("", 1);
     EXPECT_EQ(request(PickModuleFile{}), std::nullopt);
-    EXPECT_EQ(boot.generation(), 3);
+    EXPECT_EQ(boot->generation(), 3);
 
     answer("", 2, "zenity: no such option\n");
     EXPECT_EQ(request(PickModuleFolder{}),
@@ -228,8 +251,43 @@ TEST_F(DialogChooserTest, TheBootScreenOpensWhatWasChosenOrSaysWhyNot) {
     std::filesystem::remove(bin() / "zenity");
     EXPECT_EQ(request(PickModuleFile{}),
               "Could not open the module: no file chooser found (zenity or kdialog is needed)");
-    EXPECT_EQ(boot.generation(), 3);
-    EXPECT_TRUE(boot.app()->flushStores(10s));
+    EXPECT_EQ(boot->generation(), 3);
+    EXPECT_TRUE(boot->app()->flushStores(10s));
+}
+
+TEST_F(ChooserBootTest, AnOpenChooserHoldsNothingUpAndQuittingEndsIt) {
+    install("zenity");
+    const std::filesystem::path pidFile = dir.path() / "pid";
+    ::setenv("CHOOSER_PIDFILE", pidFile.c_str(), 1);
+    bool answered = false;
+    std::optional<std::string> message = "not answered";
+    boot->openModule(PickModuleFile{}, [&](std::optional<std::string> text) {
+        answered = true;
+        message = std::move(text);
+    });
+    const pid_t pid = waitForPid(pidFile);
+    ASSERT_GT(pid, 0);
+
+    // The chooser is open and the game goes on: the request came back at once.
+    std::unique_ptr<Game> game = boot->createGame();
+    const std::int64_t turn = game->turn;
+    game->handle(kPassInput);
+    EXPECT_EQ(game->turn, turn + 1);
+    platform->main->runPending();
+    EXPECT_FALSE(answered);
+
+    // Quitting closes the chooser's window and reaps its process, quietly.
+    testing::DebugLines lines;
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(boot->exitRequested());
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(lines.lines(), std::vector<std::string>{});
+    platform->main->runPending();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(message, std::nullopt);
+    EXPECT_EQ(boot->generation(), 1);
 }
 
 }  // namespace
