@@ -75,6 +75,32 @@ class SpawnActions {
     posix_spawn_file_actions_t actions_;
 };
 
+// The child starts with no signal blocked and the signals it is ended by at
+// their defaults, whatever the thread that starts it has inherited: a chooser
+// that ignored SIGTERM would hold the exit up until SIGKILL.
+class SpawnAttributes {
+  public:
+    SpawnAttributes() {
+        if (int error = ::posix_spawnattr_init(&attributes_))
+            throw std::system_error(error, std::generic_category(), "posix_spawnattr_init");
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        for (int signal : {SIGTERM, SIGINT, SIGPIPE, SIGHUP})
+            sigaddset(&defaults, signal);
+        ::posix_spawnattr_setsigmask(&attributes_, &none);
+        ::posix_spawnattr_setsigdefault(&attributes_, &defaults);
+        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t* get() { return &attributes_; }
+
+  private:
+    posix_spawnattr_t attributes_;
+};
+
 // Reads what is there without waiting; false at the end of the stream.
 bool drain(int fd, std::string& into, bool& overflow) {
     char buffer[4096];
@@ -171,7 +197,9 @@ ChildOutcome runChild(const std::string& program, const std::vector<std::string>
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (int error = ::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ))
+    SpawnAttributes attributes;
+    if (int error = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(),
+                                  argv.data(), environ))
         throw std::system_error(error, std::generic_category(), program);
     outWrite.reset();
     errWrite.reset();

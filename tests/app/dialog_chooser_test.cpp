@@ -184,6 +184,24 @@ TEST_F(DialogChooserTest, QuittingEndsAndReapsAnOpenChooser) {
     EXPECT_EQ(errno, ESRCH);
 }
 
+TEST(RunChild, TheChildBlocksNoSignalWhateverItsStarterBlocks) {
+    // A chooser that inherited a worker's blocked SIGTERM would outlive the
+    // polite ending of a quit. grep reports the mask it was started with
+    // (a shell would clear it first).
+    auto run = std::async(std::launch::async, [] {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGTERM);
+        sigaddset(&blocked, SIGHUP);
+        ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+        return runChild("/bin/grep", {"grep", "^SigBlk", "/proc/self/status"});
+    });
+    const ChildOutcome outcome = run.get();
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "SigBlk:\t0000000000000000\n");
+}
+
 // The real adapter behind the boot screen's module requests.
 class ChooserBootTest : public DialogChooserTest {
   protected:
