@@ -74,4 +74,19 @@ AppEnvironment TestPlatform::environment() const {
     return environment;
 }
 
+std::function<void(std::optional<std::string>)> ModuleAnswer::taker() {
+    return [this](std::optional<std::string> text) {
+        answered = true;
+        message = std::move(text);
+    };
+}
+
+std::optional<std::string> requestModule(Boot& boot, toolkit::ManualMainThread& main,
+                                         const ModuleRequest& request) {
+    ModuleAnswer answer;
+    boot.openModule(request, answer.taker());
+    EXPECT_TRUE(main.runUntil([&] { return answer.answered; }));
+    return answer.message;
+}
+
 }  // namespace quillmoor::testing

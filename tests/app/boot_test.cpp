@@ -58,14 +58,7 @@ class BootTest : public ::testing::Test {
 
     // Serves a request and runs the main thread until it is answered.
     std::optional<std::string> request(const ModuleRequest& request) {
-        bool answered = false;
-        std::optional<std::string> message;
-        boot->openModule(request, [&](std::optional<std::string> text) {
-            answered = true;
-            message = std::move(text);
-        });
-        EXPECT_TRUE(platform->main->runUntil([&] { return answered; }));
-        return message;
+        return testing::requestModule(*boot, *platform->main, request);
     }
 
     std::unique_ptr<TestPlatform> platform;
@@ -421,12 +414,8 @@ TEST_F(BootTest, QuittingEndsADownloadAtOnceAndTheWorkThatWaitedOnIt) {
     // A download asked for in play ends as quietly: nobody is left to read why.
     changes = 0;
     Boot& b = start({});
-    bool answered = false;
-    std::optional<std::string> message = "not answered";
-    b.openModule(OpenModuleUrl{server.url("/silent")}, [&](std::optional<std::string> text) {
-        answered = true;
-        message = std::move(text);
-    });
+    testing::ModuleAnswer answer;
+    b.openModule(OpenModuleUrl{server.url("/silent")}, answer.taker());
     waitForRequests(2);
     {
         DebugLines lines;
@@ -436,8 +425,8 @@ TEST_F(BootTest, QuittingEndsADownloadAtOnceAndTheWorkThatWaitedOnIt) {
         EXPECT_EQ(lines.lines(), std::vector<std::string>{});
     }
     platform->main->runPending();
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(message, std::nullopt);
+    EXPECT_TRUE(answer.answered);
+    EXPECT_EQ(answer.message, std::nullopt);
     EXPECT_EQ(b.generation(), 1);
 }
 

@@ -224,14 +224,7 @@ class ChooserBootTest : public DialogChooserTest {
 
     // Serves the request and runs the application thread until it is answered.
     std::optional<std::string> request(const ModuleRequest& request) {
-        bool answered = false;
-        std::optional<std::string> message;
-        boot->openModule(request, [&](std::optional<std::string> text) {
-            answered = true;
-            message = std::move(text);
-        });
-        EXPECT_TRUE(platform->main->runUntil([&] { return answered; }));
-        return message;
+        return testing::requestModule(*boot, *platform->main, request);
     }
 
     std::unique_ptr<testing::TestPlatform> platform;
@@ -277,12 +270,8 @@ TEST_F(ChooserBootTest, AnOpenChooserHoldsNothingUpAndQuittingEndsIt) {
     install("zenity");
     const std::filesystem::path pidFile = dir.path() / "pid";
     ::setenv("CHOOSER_PIDFILE", pidFile.c_str(), 1);
-    bool answered = false;
-    std::optional<std::string> message = "not answered";
-    boot->openModule(PickModuleFile{}, [&](std::optional<std::string> text) {
-        answered = true;
-        message = std::move(text);
-    });
+    testing::ModuleAnswer answer;
+    boot->openModule(PickModuleFile{}, answer.taker());
     const pid_t pid = waitForPid(pidFile);
     ASSERT_GT(pid, 0);
 
@@ -292,7 +281,7 @@ TEST_F(ChooserBootTest, AnOpenChooserHoldsNothingUpAndQuittingEndsIt) {
     game->handle(kPassInput);
     EXPECT_EQ(game->turn, turn + 1);
     platform->main->runPending();
-    EXPECT_FALSE(answered);
+    EXPECT_FALSE(answer.answered);
 
     // Quitting closes the chooser's window and reaps its process, quietly.
     testing::DebugLines lines;
@@ -303,8 +292,8 @@ TEST_F(ChooserBootTest, AnOpenChooserHoldsNothingUpAndQuittingEndsIt) {
     EXPECT_EQ(errno, ESRCH);
     EXPECT_EQ(lines.lines(), std::vector<std::string>{});
     platform->main->runPending();
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(message, std::nullopt);
+    EXPECT_TRUE(answer.answered);
+    EXPECT_EQ(answer.message, std::nullopt);
     EXPECT_EQ(boot->generation(), 1);
 }
 

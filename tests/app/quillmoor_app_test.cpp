@@ -145,16 +145,10 @@ TEST_F(QuillmoorAppTest, TheGamesQuitAsksForAnExitThatCanBeRefused) {
     const std::vector<std::string>& calls = platform->audio->calls();
     EXPECT_EQ(std::find(calls.begin(), calls.end(), "dispose"), calls.end());
     // Modules still open.
-    bool answered = false;
-    std::optional<std::string> message;
-    app->boot().openModule(
-        OpenChoice{{"E", ModuleSourceKind::folder, {}, {}, testing::fixtureModulePath("emberford")}},
-        [&](std::optional<std::string> text) {
-            answered = true;
-            message = std::move(text);
-        });
-    ASSERT_TRUE(platform->main->runUntil([&] { return answered; }));
-    EXPECT_EQ(message, std::nullopt);
+    EXPECT_EQ(testing::requestModule(app->boot(), *platform->main,
+                                     OpenChoice{{"E", ModuleSourceKind::folder, {}, {},
+                                                 testing::fixtureModulePath("emberford")}}),
+              std::nullopt);
     EXPECT_EQ(app->boot().generation(), 2);
 
     // Asked again and allowed this time: the application lets the loop end.
