@@ -277,6 +277,7 @@ TEST_F(ChooserBootTest, AnOpenChooserHoldsNothingUpAndQuittingEndsIt) {
 
     // The chooser is open and the game goes on: the request came back at once.
     std::unique_ptr<Game> game = boot->createGame();
+    game->handle(CharInput{"n"});  // from the title into play
     const std::int64_t turn = game->turn;
     game->handle(kPassInput);
     EXPECT_EQ(game->turn, turn + 1);

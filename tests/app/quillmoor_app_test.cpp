@@ -144,6 +144,7 @@ TEST_F(QuillmoorAppTest, ExitIsAllowedOnceTheStoresAreFlushed) {
 TEST_F(QuillmoorAppTest, TheGamesQuitAsksForAnExitThatCanBeRefused) {
     start(withBuiltin());
     waitForBoot();
+    EXPECT_TRUE(app->key({.key = toolkit::Key::other, .character = "n"}));  // into play
     Game& game = app->screen()->runningGame();
     game.events.push_back(kQuitEvent);
     const std::int64_t turn = game.turn;
@@ -224,10 +225,10 @@ TEST_F(QuillmoorAppTest, TheModulesPagesOpenModulesFromEveryPlaceAndClearTheList
             press(toolkit::Key::other, std::string(1, c));
     };
     auto game = [&]() -> Game& { return app->screen()->runningGame(); };
-    // The request's answer, or a new play screen.
-    auto settle = [&](int generation) {
-        ASSERT_TRUE(platform->main->runUntil(
-            [&] { return app->boot().generation() == generation || !game().modulesBusy; }));
+    // The request's answer: the page no longer busy, or a new play screen,
+    // whose game is not.
+    auto settle = [&] {
+        ASSERT_TRUE(platform->main->runUntil([&] { return !game().modulesBusy; }));
         platform->main->runPending();
     };
 
@@ -243,13 +244,13 @@ TEST_F(QuillmoorAppTest, TheModulesPagesOpenModulesFromEveryPlaceAndClearTheList
     EXPECT_EQ(game().modulesNote, "Choose in the window...");
     press(toolkit::Key::escape);  // a busy page takes nothing
     EXPECT_EQ(game().menuPage, MenuPage::modules);
-    settle(2);
+    settle();
     EXPECT_FALSE(game().modulesNote);
     press(toolkit::Key::other, "F");
-    settle(2);
+    settle();
     EXPECT_EQ(game().modulesNote, "Could not open the module: no chooser on this desktop");
     press(toolkit::Key::other, "f");
-    settle(2);
+    settle();
     ASSERT_EQ(app->boot().generation(), 2);
     EXPECT_EQ(chooser->shown(), std::vector<std::string>(3, "Open a game module (zip)"));
     EXPECT_EQ(game().menuPage, MenuPage::title);
@@ -266,7 +267,7 @@ TEST_F(QuillmoorAppTest, TheModulesPagesOpenModulesFromEveryPlaceAndClearTheList
     press(toolkit::Key::arrowUp);
     press(toolkit::Key::arrowDown);
     press(toolkit::Key::enter);
-    settle(3);
+    settle();
     ASSERT_EQ(app->boot().generation(), 3);
     EXPECT_EQ(app->boot().resources()->source->location(), zipPath);
 
@@ -278,7 +279,7 @@ TEST_F(QuillmoorAppTest, TheModulesPagesOpenModulesFromEveryPlaceAndClearTheList
     press(toolkit::Key::backspace);
     press(toolkit::Key::enter);
     EXPECT_EQ(game().modulesNote, "Loading...");
-    settle(4);
+    settle();
     ASSERT_EQ(app->boot().generation(), 4);
     EXPECT_EQ(app->boot().resources()->source->kind(), ModuleSourceKind::url);
     EXPECT_EQ(app->boot().resources()->source->location(), address);
@@ -290,7 +291,7 @@ TEST_F(QuillmoorAppTest, TheModulesPagesOpenModulesFromEveryPlaceAndClearTheList
     press(toolkit::Key::other, "x");
     press(toolkit::Key::other, "y");
     EXPECT_EQ(game().moduleMenu->choices.size(), 3u);
-    settle(4);
+    settle();
     EXPECT_EQ(game().modulesNote, "Recent modules cleared.");
     EXPECT_EQ(game().moduleMenu->choices.size(), 1u);
     EXPECT_TRUE(app->boot().app()->history.recent.empty());

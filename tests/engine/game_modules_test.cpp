@@ -410,8 +410,8 @@ TEST_F(Modules, TheAddressPageShowsTheLastEightPiecesOfTheAddress) {
     const std::vector<std::string> expected = {
         "Open a web address",
         "",
-        "Type or paste the address (URL) of",
-        "a module package (.zip):",
+        "Type or paste the address (URL) of a",
+        "module package (.zip):",
         "",
         "https://a.b/c.zip_",
         "",
