@@ -144,7 +144,7 @@ TEST_F(QuillmoorAppTest, ExitIsAllowedOnceTheStoresAreFlushed) {
 TEST_F(QuillmoorAppTest, TheGamesQuitAsksForAnExitThatCanBeRefused) {
     start(withBuiltin());
     waitForBoot();
-    EXPECT_TRUE(app->key({.key = toolkit::Key::other, .character = "n"}));  // into play
+    EXPECT_TRUE(app->key({.key = toolkit::Key::other, .character = "n"}));  // from the title into play
     Game& game = app->screen()->runningGame();
     game.events.push_back(kQuitEvent);
     const std::int64_t turn = game.turn;
