@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -76,6 +78,8 @@ class Walkthrough {
 
     Game& game() { return *game_; }
     int inputs() const { return inputs_; }
+    // The music the screen would have played between the inputs.
+    const std::set<std::string>& heard() const { return heard_; }
 
     // A scene started as the application's scene test starts one, then
     // watched to its end.
@@ -405,6 +409,7 @@ class Walkthrough {
                 (void)game_->takeEvents();
                 continue;
             }
+            if (std::optional<std::string> cue = game_->musicCue()) heard_.insert(*cue);
             return true;
         }
         return fail("the log or a scene never settled");
@@ -539,6 +544,7 @@ class Walkthrough {
     const testing::BuiltinModule& builtin_;
     Settings settings_;
     std::unique_ptr<Game> game_;
+    std::set<std::string> heard_;
     int inputs_ = 0;
     int line_ = 0;
     std::string text_;
@@ -559,6 +565,9 @@ TEST(BrinehollowPlay, TheWalkthroughReachesVictory) {
     ASSERT_TRUE(played);
     EXPECT_TRUE(walk.game().endingDone);
     EXPECT_EQ(walk.game().ending, "victory");
+    // Every track but the title's and the defeat's is heard on the way.
+    EXPECT_EQ(walk.heard(), (std::set<std::string>{"aldous", "combat", "dungeon", "sailing",
+                                                   "skerry", "town", "victory", "world"}));
 }
 
 TEST(BrinehollowPlay, EverySceneOfTheModulePlaysToItsEnd) {
@@ -578,6 +587,7 @@ TEST(BrinehollowPlay, TheBoatToTheGreenLightReachesDefeat) {
     ASSERT_TRUE(played);
     EXPECT_TRUE(walk.game().endingDone);
     EXPECT_EQ(walk.game().ending, "defeat");
+    EXPECT_TRUE(walk.heard().contains("defeat"));
 }
 
 }  // namespace
