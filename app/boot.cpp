@@ -174,14 +174,12 @@ std::unique_ptr<Game> Boot::createGame() {
     if (!resources_) return nullptr;
     if (std::unique_ptr<Game> scene = _sceneTest(*resources_)) return scene;
     GameOptions options;
-    // The title menu's pages are not built yet: a new game begins play at once
-    // with the module's starting party.
-    options.create = false;
-    options.title = false;
+    options.create = true;
+    options.title = true;
     options.saves = resources_->saves;
-    // The modules page belongs to the title pages: a game without them must
-    // not be sent to it (a start message would open it and hold every key).
-    if (options.title) options.moduleMenu = resources_->moduleMenu();
+    // The title offers the modules page only with a module menu, and that
+    // page is not built yet: until it is, no game is given one (a start
+    // message would open the page and hold every key).
     options.canQuit = true;
     return std::make_unique<Game>(resources_->module, seed(), app_->settings, std::move(options));
 }

@@ -372,8 +372,7 @@ void GameScreen::onPointer(LogicalPoint position, const toolkit::PointerEvent& e
     const double y = position.y - aimed.screenY;
     std::optional<GameInput> input;
     if (std::optional<TitleView> title = game_->titleView()) {
-        // The title page lays its menu out in cells; until it does, no cell.
-        const std::vector<MenuCell> cells;
+        const std::vector<MenuCell> cells = title->menuCells(layout().width() / 8);
         input = titleMenuTapToInput(layout(), cells, layout().titleMenuRow(), x, y);
     } else {
         std::optional<std::vector<std::string>> lines = fullScreenLines();

@@ -101,11 +101,13 @@ TEST_F(BootTest, WithNothingChosenTheBuiltInModuleIsPlayed) {
     std::unique_ptr<Game> game = b.createGame();
     ASSERT_TRUE(game);
     EXPECT_EQ(&game->settings, &b.app()->settings);
-    EXPECT_EQ(game->party.members.size(), 1u);  // play has begun with the starting party
-    EXPECT_FALSE(game->menuPage);
+    // The game opens on its title menu, from which a new party is made.
+    EXPECT_EQ(game->menuPage, MenuPage::title);
+    EXPECT_TRUE(game->title);
+    EXPECT_FALSE(game->begun);
     EXPECT_TRUE(game->canQuit);
     EXPECT_EQ(game->saves, b.resources()->saves);
-    // No title pages yet, so no modules page to send the game to.
+    // No modules page yet, so no module menu to offer it with.
     EXPECT_FALSE(game->moduleMenu);
     EXPECT_EQ(b.resources()->moduleMenu()->current.location, kBuiltin);
 }

@@ -72,6 +72,9 @@ TEST_F(QuillmoorAppTest, BlackWhileLoadingThenThePlayScreen) {
     ASSERT_NE(playing.picture, nullptr);
     EXPECT_EQ(playing.scale, 3);
     EXPECT_NE(playing.version, loading.version);
+    // The title first; N begins play, where Space passes a turn.
+    EXPECT_EQ(app->screen()->runningGame().menuPage, MenuPage::title);
+    EXPECT_TRUE(app->key({.key = toolkit::Key::other, .character = "n"}));
     const std::int64_t turn = app->screen()->runningGame().turn;
     EXPECT_TRUE(app->key({.key = toolkit::Key::space, .character = " "}));
     EXPECT_EQ(app->screen()->runningGame().turn, turn + 1);
@@ -86,6 +89,8 @@ TEST_F(QuillmoorAppTest, AfterALaunchTargetFailsTheBuiltInModuleStillPlays) {
     ASSERT_NE(app->screen(), nullptr);
     ASSERT_TRUE(app->boot().startMessage());
     Game& game = app->screen()->runningGame();
+    EXPECT_EQ(game.menuPage, MenuPage::title);
+    EXPECT_TRUE(app->key({.key = toolkit::Key::other, .character = "n"}));
     EXPECT_FALSE(game.menuPage);
     const std::int64_t turn = game.turn;
     EXPECT_TRUE(app->key({.key = toolkit::Key::space, .character = " "}));

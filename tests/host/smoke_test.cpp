@@ -1,8 +1,9 @@
 // The real program in a real window: starts quillmoor_engine on the X server
 // of xvfb-run (a fixed screen at 96 DPI), waits until the window shows the
-// frame that the same code paints headless, sends arrow keys, a letter
-// command and a wheel step, waits for the frame after each, closes the window,
-// expects exit code 0 and finds the changed setting in the store on disk.
+// title screen that the same code paints headless, starts a new game with N,
+// sends arrow keys, a letter command and a wheel step, waits for the frame
+// after each, closes the window, expects exit code 0 and finds the changed
+// setting in the store on disk.
 //
 // Run by CTest as: xvfb-run -a -s "-screen 0 1600x900x24 -dpi 96" smoke_tests
 // <program>. Without a display it is skipped.
@@ -262,14 +263,18 @@ Screenshot screenshot(Display* display, Window window) {
 
 // The window shows the picture: every logical pixel a uniform block of its
 // colour at the viewport's place, and the letterbox around it in the colour.
+// Pixels inside `skip` (logical) are not compared.
 bool shows(const Screenshot& shot, const QuillmoorViewport& viewport, const toolkit::Image& picture,
-           toolkit::Color letterbox) {
+           toolkit::Color letterbox, const std::optional<toolkit::Rect>& skip) {
     const int s = viewport.scale();
     const int left = viewport.left(), top = viewport.top();
     if (shot.width < left + picture.width() * s || shot.height < top + picture.height() * s)
         return false;
     for (int ly = 0; ly < picture.height(); ++ly)
         for (int lx = 0; lx < picture.width(); ++lx) {
+            if (skip && lx >= skip->x && lx < skip->right() && ly >= skip->y &&
+                ly < skip->bottom())
+                continue;
             const toolkit::Color c = picture.colorAt(lx, ly);
             const std::uint32_t want =
                 std::uint32_t(c.r()) << 16 | std::uint32_t(c.g()) << 8 | c.b();
@@ -370,13 +375,14 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     const QuillmoorViewport& viewport = headless.screen()->viewport();
     const toolkit::Color letterbox = headless.screen()->layout().color("letterbox");
 
-    auto waitFor = [&](const std::vector<toolkit::Image>& pictures, const std::string& what) {
+    auto waitFor = [&](const std::vector<toolkit::Image>& pictures, const std::string& what,
+                       std::optional<toolkit::Rect> skip = std::nullopt) {
         Screenshot shot;
         const auto start = Clock::now();
         while (Clock::now() < start + kPatience) {
             shot = screenshot(display, *window);
             for (const toolkit::Image& picture : pictures) {
-                if (!shows(shot, viewport, picture, letterbox)) continue;
+                if (!shows(shot, viewport, picture, letterbox, skip)) continue;
                 // To look at what the player saw: QUILLMOOR_SMOKE_SHOTS=<folder>.
                 if (const char* folder = std::getenv("QUILLMOOR_SMOKE_SHOTS"))
                     writeLogical(shot, viewport, picture.width(), picture.height(),
@@ -394,9 +400,22 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
         return false;
     };
 
-    ASSERT_TRUE(waitFor(headless.pictures(), "first_frame"));
+    // The title screen. A title map that wraps pans with the program's own
+    // clock, which the headless one cannot follow: then its scene is left
+    // out of the comparison.
+    const std::optional<TitleView> title = headless.screen()->titleView();
+    ASSERT_TRUE(title) << "the game does not open on its title";
+    std::optional<toolkit::Rect> scene;
+    if (title->pan) {
+        const ScreenLayout& layout = headless.screen()->layout();
+        const CellRect area = layout.titleScene();
+        scene = toolkit::Rect{layout.originX() + 8.0 * area.col,
+                              layout.originY() + 8.0 * area.row, 8.0 * area.cols,
+                              8.0 * area.rows};
+    }
+    ASSERT_TRUE(waitFor(headless.pictures(), "title", scene));
     std::printf(
-        "first frame after %lld ms\n",
+        "title after %lld ms\n",
         (long long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started)
             .count());
 
@@ -416,6 +435,14 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
         }
         return status == 0;
     };
+
+    // N: a new game. Without character creation it begins at once with the
+    // module's own party.
+    ASSERT_TRUE(xdotool({"key", "n"})) << "xdotool could not press n";
+    headless.screen()->send(CharInput{"n"});
+    ASSERT_FALSE(headless.screen()->runningGame().menuPage);
+    ASSERT_TRUE(waitFor(headless.pictures(), "new_game"));
+
     for (const char* key : {"Right", "Down"})
         ASSERT_TRUE(xdotool({"key", key})) << "xdotool could not press " << key;
     headless.screen()->send(DirectionInput{Direction::east});
@@ -464,7 +491,8 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
 // Saving in the real program
 
 // The program started on a store of its own, its window found and given the
-// keys, once the play screen shows (anything but the boot screen's black).
+// keys once the title screen shows (anything but the boot screen's black),
+// and a new game begun with N.
 class SavingProgram {
   public:
     explicit SavingProgram(const testing::TempDir& store)
@@ -500,7 +528,8 @@ class SavingProgram {
                      attributes.height / 2);
         XSetInputFocus(display_, *window_, RevertToPointerRoot, CurrentTime);
         XSync(display_, False);
-        return drawn;
+        if (drawn) press({"n"});
+        return drawn && !::testing::Test::HasFatalFailure();
     }
     void press(std::initializer_list<const char*> keys) {
         for (const char* key : keys) {
@@ -630,7 +659,12 @@ TEST(Smoke, TheWindowScalesByTheDesktopsDpiSetting) {
     EXPECT_EQ(attributes.x, 12);
     EXPECT_EQ(attributes.y, 12);
     closeWindow(display, *window);
-    EXPECT_EQ(program.waitExit(30s), 0);
+    EXPECT_EQ(program.waitExit(30s), 0) << [&] {
+        std::ifstream in(errors);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }();
     XCloseDisplay(display);
 }
 
