@@ -56,7 +56,9 @@ std::shared_ptr<AppBase> AppBase::load(const AppEnvironment& environment) {
     app->preferences = environment.preferences;
     if (!app->preferences)
         app->preferences = std::make_shared<Preferences>(std::nullopt, environment.mainThread);
-    app->opener = std::make_shared<const ModuleOpener>(app->assets, environment.chooser);
+    app->opener = std::make_shared<const ModuleOpener>(
+        app->assets,
+        OpenerOptions{environment.chooser, environment.downloads, environment.quitting});
 
     try {
         app->settingsStore = PrefsSettingsStore::open(*app->preferences);

@@ -44,6 +44,11 @@ struct AppEnvironment {
     std::shared_ptr<AudioService> audio;
     // The platform's file and folder choosers; none: every choice is closed.
     std::shared_ptr<ModuleChooser> chooser;
+    // The time limits of downloads.
+    DownloadLimits downloads;
+    // Raised when the application quits, to end downloads and choosers at
+    // once; none: they run to their end.
+    std::shared_ptr<StopSignal> quitting;
 };
 
 // Start-up cannot go on: the base layout or the application font is missing or

@@ -35,6 +35,16 @@ std::string openFailure(const std::exception_ptr& failure) {
 
 }  // namespace
 
+template <typename Result>
+void Boot::_inBackground(std::function<Result()> work, std::function<void(Result)> done) {
+    // Taken here, on the application thread, so that an exit asked for before
+    // the worker has even begun still waits for it.
+    auto busy = std::make_shared<StopSignal::Watch>(environment_.quitting->watch([] {}));
+    toolkit::runInBackground<Result>(
+        environment_.mainThread, alive_,
+        [busy = std::move(busy), work = std::move(work)] { return work(); }, std::move(done));
+}
+
 LaunchArguments parseArguments(const std::vector<std::string>& arguments) {
     std::vector<std::string> rest = arguments;
     LaunchArguments launch;
@@ -68,7 +78,9 @@ Boot::Boot(AppEnvironment environment, LaunchArguments arguments, std::function<
     : environment_(std::move(environment)),
       arguments_(std::move(arguments)),
       onChange_(std::move(onChange)),
-      options_(std::move(options)) {}
+      options_(std::move(options)) {
+    if (!environment_.quitting) environment_.quitting = std::make_shared<StopSignal>();
+}
 
 Boot::~Boot() {
     dispose();
@@ -80,8 +92,7 @@ void Boot::start() {
     auto hint = options_.installHint
                     ? options_.installHint
                     : std::function<std::optional<std::string>()>([] { return installHint(); });
-    toolkit::runInBackground<Started>(
-        environment_.mainThread, alive_,
+    _inBackground<Started>(
         [environment = environment_, target = arguments_.target, hint]() {
             Started started;
             try {
@@ -102,6 +113,10 @@ void Boot::start() {
                         started.startMessage = openFailure(std::current_exception());
                     }
                 }
+                // Quitting ended the download or the wait for it: the built-in
+                // module would only hold the exit up. What was loaded goes back
+                // to the application thread, to end there with the rest.
+                if (environment.quitting->stopped()) return Started{.app = std::move(started.app)};
                 if (!started.resources) {
                     std::shared_ptr<GameResources> builtin = GameResources::load(
                         app, AssetModuleSource::open(app->assets,
@@ -215,13 +230,16 @@ void Boot::openModule(const ModuleRequest& request,
         std::shared_ptr<GameResources> resources;  // none with a message, or for no choice
         std::optional<std::string> message;
     };
-    toolkit::runInBackground<Opened>(
-        environment_.mainThread, alive_,
-        [app = app_, request]() {
+    _inBackground<Opened>(
+        [app = app_, request, quitting = environment_.quitting]() {
             Opened opened;
             try {
                 std::shared_ptr<const ModuleSource> source = app->opener->open(request);
-                if (source) opened.resources = loadPlayable(app, std::move(source));
+                // Nobody is left to play what was opened.
+                if (source && !quitting->stopped())
+                    opened.resources = loadPlayable(app, std::move(source));
+            } catch (const WorkStopped&) {
+                // The application is quitting: there is nobody to tell.
             } catch (...) {
                 opened.message = openFailure(std::current_exception());
                 toolkit::debugLine("module not opened: " + *opened.message);
@@ -237,7 +255,19 @@ void Boot::openModule(const ModuleRequest& request,
         });
 }
 
+void Boot::stopOpening() {
+    // A download or a chooser still open (at start-up too, before app_ is
+    // set) ends now rather than hold the exit up, or leave a chooser's
+    // window behind on the desktop. The workers then give up what they were
+    // about, and the exit waits for them: code of the application still
+    // running on a worker as the process ends would find its statics gone.
+    environment_.quitting->stop();
+    if (!environment_.quitting->waitIdle(kExitFlush))
+        toolkit::debugLine("opening or loading a module did not end before exit");
+}
+
 bool Boot::exitRequested() {
+    stopOpening();
     if (app_) {
         // Writes go on in the background; the process must not end before the
         // last of them has reached the disk.
@@ -250,6 +280,8 @@ bool Boot::exitRequested() {
 
 void Boot::dispose() {
     alive_.reset();
+    // Nobody is left to take what they would give.
+    stopOpening();
 }
 
 }  // namespace quillmoor

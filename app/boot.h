@@ -99,10 +99,13 @@ class Boot {
     void openModule(const ModuleRequest& request,
                     std::function<void(std::optional<std::string>)> done);
 
-    // The application is asked to exit: waits for the stores' writes (at most
-    // kExitFlush) and shuts the audio down. Gives true: the exit may go ahead.
+    // The application is asked to exit: ends a running download or file
+    // chooser, waits for the background work to give up and for the stores'
+    // writes (at most kExitFlush each) and shuts the audio down. Gives true:
+    // the exit may go ahead.
     bool exitRequested();
-    // The screen is gone: every later result is dropped.
+    // The screen is gone: every later result is dropped, and a download or
+    // file chooser under way ends (waited for, as on exit).
     void dispose();
 
     static constexpr std::chrono::milliseconds kExitFlush{2000};
@@ -111,6 +114,13 @@ class Boot {
     struct Started;
 
     void finishStart(Started started);
+    // Ends the downloads and choosers under way and waits for every
+    // background job to end.
+    void stopOpening();
+    // Work on a worker whose result comes back on the application thread,
+    // unless the boot is gone by then; stopOpening waits for it.
+    template <typename Result>
+    void _inBackground(std::function<Result()> work, std::function<void(Result)> done);
     void _activate(std::shared_ptr<GameResources> resources);
     std::int64_t seed() const;
 

@@ -111,7 +111,7 @@ void GameScreen::_afterChange() {
                                effects_.emplace_back(layer, std::move(frame));
                        },
                        [&](ModuleEvent& module) { _openModule(module.request); },
-                       [&](QuitEvent&) { services_.exitControl->requestExit(); },
+                       [&](QuitEvent&) { quitApp(*services_.exitControl); },
                        [&](TitleEvent&) {
                            effects_.clear();
                            queued_.clear();

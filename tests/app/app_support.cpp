@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/data/zip_writer.h"
+
 namespace quillmoor::testing {
 
 namespace fs = std::filesystem;
@@ -44,6 +46,15 @@ void addFixtureModule(AssetFiles& assets, const std::string& folder, const std::
     }
 }
 
+std::vector<std::uint8_t> zipFixtureModule(const std::string& fixture) {
+    AssetFiles files;
+    addFixtureModule(files, "game", fixture);
+    std::vector<ZipEntry> entries;
+    for (const auto& [path, bytes] : files)
+        entries.push_back({path, std::string(bytes.begin(), bytes.end())});
+    return makeZip(entries);
+}
+
 void addModuleFiles(AssetFiles& assets, const std::string& folder,
                     const std::map<std::string, std::string>& files) {
     for (const auto& [path, text] : files)
@@ -61,6 +72,21 @@ AppEnvironment TestPlatform::environment() const {
     environment.preferences = preferences;
     environment.audio = audio;
     return environment;
+}
+
+std::function<void(std::optional<std::string>)> ModuleAnswer::taker() {
+    return [this](std::optional<std::string> text) {
+        answered = true;
+        message = std::move(text);
+    };
+}
+
+std::optional<std::string> requestModule(Boot& boot, toolkit::ManualMainThread& main,
+                                         const ModuleRequest& request) {
+    ModuleAnswer answer;
+    boot.openModule(request, answer.taker());
+    EXPECT_TRUE(main.runUntil([&] { return answer.answered; }));
+    return answer.message;
 }
 
 }  // namespace quillmoor::testing

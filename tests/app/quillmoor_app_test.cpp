@@ -5,6 +5,7 @@
 #include "app/boot_glyphs.h"
 
 #include "tests/app/app_support.h"
+#include "tests/support/module_files.h"
 #include "tests/support/golden.h"
 #include "toolkit/manual_services.h"
 
@@ -131,6 +132,36 @@ TEST_F(QuillmoorAppTest, ExitIsAllowedOnceTheStoresAreFlushed) {
     const std::vector<std::string>& calls = platform->audio->calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "dispose"), calls.end());
     EXPECT_TRUE(app->exitRequested());  // asked again: still yes
+}
+
+TEST_F(QuillmoorAppTest, TheGamesQuitAsksForAnExitThatCanBeRefused) {
+    start(withBuiltin());
+    waitForBoot();
+    EXPECT_TRUE(app->key({.key = toolkit::Key::other, .character = "n"}));  // from the title into play
+    Game& game = app->screen()->runningGame();
+    game.events.push_back(kQuitEvent);
+    const std::int64_t turn = game.turn;
+    app->screen()->send(kPassInput);
+    EXPECT_EQ(exitControl->requests, 1);
+
+    // The platform said no: nothing has been shut down, and play goes on.
+    EXPECT_EQ(app->screen()->runningGame().turn, turn + 1);
+    EXPECT_TRUE(app->key({.key = toolkit::Key::space, .character = " "}));
+    EXPECT_EQ(app->screen()->runningGame().turn, turn + 2);
+    const std::vector<std::string>& calls = platform->audio->calls();
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "dispose"), calls.end());
+    // Modules still open.
+    EXPECT_EQ(testing::requestModule(app->boot(), *platform->main,
+                                     OpenChoice{{"E", ModuleSourceKind::folder, {}, {},
+                                                 testing::fixtureModulePath("emberford")}}),
+              std::nullopt);
+    EXPECT_EQ(app->boot().generation(), 2);
+
+    // Asked again and allowed this time: the application lets the loop end.
+    quitApp(*exitControl);
+    EXPECT_EQ(exitControl->requests, 2);
+    EXPECT_TRUE(app->exitRequested());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "dispose"), calls.end());
 }
 
 TEST_F(QuillmoorAppTest, AModuleRequestReplacesThePlayScreenOrReportsItsFailure) {
