@@ -192,9 +192,7 @@ std::unique_ptr<Game> Boot::createGame() {
     options.create = true;
     options.title = true;
     options.saves = resources_->saves;
-    // The title offers the modules page only with a module menu, and that
-    // page is not built yet: until it is, no game is given one (a start
-    // message would open the page and hold every key).
+    options.moduleMenu = resources_->moduleMenu();
     options.canQuit = true;
     return std::make_unique<Game>(resources_->module, seed(), app_->settings, std::move(options));
 }
@@ -211,11 +209,22 @@ std::unique_ptr<Game> Boot::_sceneTest(const GameResources& resources) {
 void Boot::openModule(const ModuleRequest& request,
                       std::function<void(std::optional<std::string>)> done) {
     if (std::holds_alternative<ClearRecentModules>(request)) {
-        if (app_) app_->clearHistory();
+        // Told only once the store holds the cleared list, and always on a
+        // later turn of the main loop, as every other answer is.
         std::weak_ptr<const int> alive = alive_;
-        environment_.mainThread->post([alive, done = std::move(done)] {
-            if (!alive.expired() && done) done(std::nullopt);
-        });
+        auto answer = [alive, main = environment_.mainThread,
+                       done = std::move(done)](std::optional<std::string> error) {
+            std::optional<std::string> message;
+            if (error) message = "Recent modules not cleared: " + *error;
+            main->post([alive, done, message = std::move(message)] {
+                if (!alive.expired() && done) done(message);
+            });
+        };
+        if (app_) {
+            app_->clearHistory(std::move(answer));
+        } else {
+            answer(std::string("still starting"));
+        }
         return;
     }
     if (!app_) {

@@ -90,12 +90,13 @@ class Boot {
     // no such cutscene.
     std::unique_ptr<Game> _sceneTest(const GameResources& resources);
 
-    // Serves a module request of the title pages. Clearing the list is done at
-    // once; any other request is opened and loaded in the background. done is
-    // called on the application thread with none when nothing opened (a
-    // chooser closed) or the module now plays (a new generation, onChange
-    // called first), else with the failure text; the running game goes on. It
-    // is not called once the boot is gone.
+    // Serves a module request of the title pages. Clearing the list gives
+    // none once the store has forgotten it, else "Recent modules not
+    // cleared: " and why, the list kept. Any other request is opened and
+    // loaded in the background. done is called on the application thread
+    // with none when nothing opened (a chooser closed) or the module now
+    // plays (a new generation, onChange called first), else with the failure
+    // text; the running game goes on. It is not called once the boot is gone.
     void openModule(const ModuleRequest& request,
                     std::function<void(std::optional<std::string>)> done);
 

@@ -730,13 +730,36 @@ class Game : public ExprContext {
     std::int64_t _autoPassSeconds() const;
     void _endingInput(const GameInput& input);
     void _settingsChanged();
-    void _moduleResult(const std::optional<std::string>& message);
     const EndingSpec* _endingSpec() const;
     std::vector<std::string> _endingLines(int cols, int rows);
     std::string _endingTitle() const;
     std::optional<std::vector<std::string>> _menuLines(int cols, int rows);
     TitleView _titleView() const;
     const MapDef* _titleMap() const;
+
+    // The modules and web-address pages (game_modules.cpp)
+    //
+    // The modules page takes nothing while a request is under way; the
+    // clearing question lasts one input.
+    void _modulesInput(const GameInput& input);
+    void _urlInput(const GameInput& input);
+    // Marks the page busy with its note and queues the request.
+    void _requestModule(const ModuleRequest& request);
+    // The outcome of the request under way, or the start message: a text
+    // opens the modules page with it; a clearing that the store confirmed
+    // leaves the built-in modules listed.
+    void _moduleResult(const std::optional<std::string>& message);
+    // Adds to the address, never past 1024 characters.
+    void _typeUrl(std::string_view text);
+    // The modules page for cols by rows; stores the list's rows, scroll and
+    // first line for the taps.
+    std::vector<std::string> _moduleLines(int cols, int rows);
+    std::vector<std::string> _urlLines(int cols) const;
+    // Two lines about the entry: where it was opened from, or the built-in
+    // module's byline and author.
+    static std::vector<std::string> _moduleDetails(const ModuleChoice& entry, int cols);
+    // The text's last width characters, "..." first when it was longer.
+    static std::string _tail(std::string_view text, int width);
 
     // Help pages (game_help.cpp)
     Help& _openHelp(bool keysOnly, bool about = false);
@@ -1016,6 +1039,7 @@ class Game : public ExprContext {
     int moduleRows = 1;
     int moduleListRow = -1;  // page line of the first module row; -1: none
     bool confirmClear = false;
+    std::optional<ModuleRequest> moduleRequest;  // the request under way
     std::optional<std::string> savedVersion;  // module version of the save last restored
     std::optional<std::vector<std::optional<SaveSummary>>> slots;  // while a slot is chosen
     std::optional<int> savingSlot;  // a save waits for its store's confirmation; input waits

@@ -144,8 +144,10 @@ void Game::_menuInput(const GameInput& input) {
             }
             return;
         case MenuPage::modules:
+            _modulesInput(input);
+            return;
         case MenuPage::url:
-            // Their keys come with the modules pages.
+            _urlInput(input);
             return;
     }
 }
@@ -335,7 +337,7 @@ void Game::_settingsChanged() {
 // ----------------------------------------------------------------------
 // Page lines
 
-std::optional<std::vector<std::string>> Game::_menuLines(int cols, int /*rows*/) {
+std::optional<std::vector<std::string>> Game::_menuLines(int cols, int rows) {
     if (!menuPage) return std::nullopt;
     switch (*menuPage) {
         case MenuPage::title:
@@ -345,20 +347,11 @@ std::optional<std::vector<std::string>> Game::_menuLines(int cols, int /*rows*/)
         case MenuPage::options:
             return _optionLines();
         case MenuPage::modules:
+            return _moduleLines(cols, rows);
         case MenuPage::url:
-            // Laid out with the modules pages.
-            return std::nullopt;
+            return _urlLines(cols);
     }
     return std::nullopt;
-}
-
-// ----------------------------------------------------------------------
-// The modules pages' outcome
-
-void Game::_moduleResult(const std::optional<std::string>& message) {
-    modulesBusy = false;
-    modulesNote = message;
-    if (message && moduleMenu) menuPage = MenuPage::modules;
 }
 
 // ----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "tests/data/zip_writer.h"
 
@@ -79,6 +80,39 @@ std::function<void(std::optional<std::string>)> ModuleAnswer::taker() {
         answered = true;
         message = std::move(text);
     };
+}
+
+void ScriptedChooser::push(Answer answer) {
+    std::lock_guard lock(mutex_);
+    script_.push_back(std::move(answer));
+}
+
+std::vector<std::string> ScriptedChooser::shown() const {
+    std::lock_guard lock(mutex_);
+    return shown_;
+}
+
+std::optional<std::string> ScriptedChooser::chooseFolder(const std::string& title, StopSignal*) {
+    return answer(title);
+}
+
+std::optional<std::string> ScriptedChooser::chooseFile(const std::string& title,
+                                                       const std::string& extension, StopSignal*) {
+    return answer(title + " (" + extension + ")");
+}
+
+std::optional<std::string> ScriptedChooser::answer(const std::string& shownAs) {
+    Answer next;
+    {
+        std::lock_guard lock(mutex_);
+        shown_.push_back(shownAs);
+        if (!script_.empty()) {
+            next = std::move(script_.front());
+            script_.pop_front();
+        }
+    }
+    if (next.failure) throw std::runtime_error(*next.failure);
+    return next.path;
 }
 
 std::optional<std::string> requestModule(Boot& boot, toolkit::ManualMainThread& main,

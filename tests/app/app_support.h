@@ -4,8 +4,10 @@
 // font from the build tree, fixture modules placed among the assets, a
 // preferences store in a temporary folder and a hand-driven main thread.
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +58,35 @@ struct ModuleAnswer {
     std::optional<std::string> message;
     // The done routine for Boot::openModule; the answer must outlive the request.
     std::function<void(std::optional<std::string>)> taker();
+};
+
+// The platform's choosers as a script: each showing takes the next answer (a
+// path, a close without a choice, or a failure; closed once the script is
+// done) and records its title. Shown on the opener's worker, read by the test.
+class ScriptedChooser final : public ModuleChooser {
+  public:
+    struct Answer {
+        std::optional<std::string> path;     // none: closed
+        std::optional<std::string> failure;  // thrown as the reason
+    };
+    static Answer chosen(std::string path) { return {.path = std::move(path)}; }
+    static Answer closed() { return {}; }
+    static Answer failing(std::string why) { return {.failure = std::move(why)}; }
+
+    void push(Answer answer);
+    // The titles shown so far; a file chooser's ends in " (" and the extension ")".
+    std::vector<std::string> shown() const;
+
+    std::optional<std::string> chooseFolder(const std::string& title, StopSignal* stop) override;
+    std::optional<std::string> chooseFile(const std::string& title, const std::string& extension,
+                                          StopSignal* stop) override;
+
+  private:
+    std::optional<std::string> answer(const std::string& shownAs);
+
+    mutable std::mutex mutex_;
+    std::deque<Answer> script_;
+    std::vector<std::string> shown_;
 };
 
 // Serves the request and runs the application thread until it is answered:

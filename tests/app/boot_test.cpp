@@ -107,9 +107,8 @@ TEST_F(BootTest, WithNothingChosenTheBuiltInModuleIsPlayed) {
     EXPECT_FALSE(game->begun);
     EXPECT_TRUE(game->canQuit);
     EXPECT_EQ(game->saves, b.resources()->saves);
-    // No modules page yet, so no module menu to offer it with.
-    EXPECT_FALSE(game->moduleMenu);
-    EXPECT_EQ(b.resources()->moduleMenu()->current.location, kBuiltin);
+    ASSERT_TRUE(game->moduleMenu);
+    EXPECT_EQ(game->moduleMenu->current.location, kBuiltin);
 }
 
 TEST_F(BootTest, ALaunchTargetThatFailsFallsBackWithItsMessage) {

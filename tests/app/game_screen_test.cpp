@@ -309,11 +309,10 @@ TEST_F(GameScreenTest, AnOpenerThatFailsIsReportedAndPlayGoesOn) {
     EXPECT_EQ(game().turn, turn + 1);
     EXPECT_EQ(game().modulesNote, "Could not open the module: no opener");
 
-    // Clearing the list has nothing to report.
-    game().modulesNote.reset();
+    // Nor is the list cleared when nobody could clear it.
     game().events.push_back(ModuleEvent{ClearRecentModules{}});
     EXPECT_NO_THROW(screen->send(kPassInput));
-    EXPECT_EQ(game().modulesNote, std::nullopt);
+    EXPECT_EQ(game().modulesNote, "Recent modules not cleared: no opener");
 }
 
 TEST_F(GameScreenTest, LateResultsReachNoScreenThatIsGone) {
@@ -650,16 +649,19 @@ TEST_F(GameScreenTest, TheGameOpensOnTheTitleWhoseEntriesATapPicks) {
     open();
     ASSERT_EQ(game().menuPage, MenuPage::title);
     ASSERT_TRUE(screen->titleView());
-    // N, I, A down the left from column 6; O and Q from column 24; row 13.
+    // N, M, I down the left from column 6; A, O and Q from column 24; row 13.
     EXPECT_EQ(screen->titleView()->menu,
-              (std::vector<std::string>{"N) New game", "I) Instructions", "A) About",
-                                        "O) Options", "Q) Quit"}));
+              (std::vector<std::string>{"N) New game", "M) Modules", "I) Instructions",
+                                        "A) About", "O) Options", "Q) Quit"}));
     screen->onPointerDown(tapAt(3, 13));  // left of the menu
     EXPECT_EQ(game().menuPage, MenuPage::title);
-    screen->onPointerDown(tapAt(33, 13));  // within O's cell, past its text
+    screen->onPointerDown(tapAt(33, 14));  // within O's cell, past its text
     EXPECT_EQ(game().menuPage, MenuPage::options);
     screen->send(kCancelInput);
-    screen->onPointerDown(tapAt(24, 14));
+    screen->onPointerDown(tapAt(6, 14));
+    EXPECT_EQ(game().menuPage, MenuPage::modules);
+    screen->send(kCancelInput);
+    screen->onPointerDown(tapAt(24, 15));
     EXPECT_EQ(exitControl->requests, 1);
     screen->onPointerDown(tapAt(6, 13));
     EXPECT_FALSE(game().menuPage);
@@ -682,6 +684,52 @@ TEST_F(GameScreenTest, OptionsTakeEffectAtOnceAndAreStored) {
         Settings::decode(PrefsSettingsStore::open(again)->read(), false);
     EXPECT_EQ(stored.music, 7);
     EXPECT_FALSE(stored.sound);
+}
+
+TEST_F(GameScreenTest, OnTheModulesPageATapSelectsARowASecondOpensItAndKeysArePicked) {
+    open();
+    auto menu = std::make_shared<ModuleMenu>(*game().moduleMenu);
+    for (int i = 1; i <= 11; ++i)
+        menu->choices.push_back({.title = "Folder " + std::to_string(i),
+                                 .kind = ModuleSourceKind::folder,
+                                 .location = "/f" + std::to_string(i)});
+    game().moduleMenu = menu;
+    screen->send(CharInput{"m"});
+    ASSERT_TRUE(screen->fullScreenLines());
+    // Eight rows under the upper marker, from page line 3: screen row 5.
+    ASSERT_EQ(game().moduleListRow, 3);
+    ASSERT_EQ(game().moduleRows, 8);
+    screen->onPointerDown(tapAt(3, 4));  // the marker
+    screen->onPointerDown(tapAt(3, 13));  // the lower marker
+    EXPECT_EQ(game().moduleCursor, 0);
+    screen->onPointerDown(tapAt(20, 6));
+    EXPECT_EQ(game().moduleCursor, 1);
+    EXPECT_TRUE(requests.empty());
+    screen->onPointerDown(tapAt(20, 6));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], ModuleRequest(OpenChoice{menu->choices[1]}));
+    answers[0](std::nullopt);  // as when a module opened elsewhere
+    EXPECT_FALSE(game().modulesBusy);
+
+    // The two-sided line: its left half is F, its right half U.
+    screen->onPointerDown(tapAt(3, 18));
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1], ModuleRequest(PickModuleFile{}));
+    answers[1](std::nullopt);  // closed
+    EXPECT_FALSE(game().modulesNote);
+    screen->onPointerDown(tapAt(35, 18));
+    EXPECT_EQ(game().menuPage, MenuPage::url);
+    screen->send(kCancelInput);
+
+    // Clearing: the store's answer comes back to the page.
+    screen->send(CharInput{"x"});
+    screen->send(CharInput{"y"});
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2], ModuleRequest(ClearRecentModules{}));
+    EXPECT_EQ(game().moduleMenu->choices.size(), 12u);
+    answers[2](std::nullopt);
+    EXPECT_EQ(game().modulesNote, "Recent modules cleared.");
+    EXPECT_EQ(game().moduleMenu->choices.size(), 1u);
 }
 
 TEST_F(GameScreenTest, AfterTheLastEndingPageTheTitleReturns) {

@@ -209,6 +209,37 @@ TEST(GoldenFullScreen, TheLoadPageWithANoteAndTheOptionsPage) {
     EXPECT_TRUE(matchesGolden(hud.paint(400), "hud_page_options"));
 }
 
+TEST(GoldenFullScreen, TheModulesPageScrolledWithANoteAndTheAddressPage) {
+    auto menu = std::make_shared<ModuleMenu>();
+    menu->choices.push_back({.title = "Brinehollow",
+                             .kind = ModuleSourceKind::bundled,
+                             .byline = "A harbour under the fog",
+                             .author = "Quillmoor",
+                             .location = "assets/modules/brinehollow"});
+    for (int i = 1; i <= 12; ++i)
+        menu->choices.push_back({.title = "Folder module " + std::to_string(i),
+                                 .kind = ModuleSourceKind::folder,
+                                 .location = "/home/player/adventures/module-" + std::to_string(i)});
+    menu->choices.push_back({.title = "The Web Module",
+                             .kind = ModuleSourceKind::url,
+                             .location = "https://modules.example.org/downloads/web-module.zip"});
+    menu->current = menu->choices[0];
+    GameOptions options = titleOptions();
+    options.moduleMenu = menu;
+    Hud hud(townModule(), baseLayout(), nullptr, options);
+    hud.game->handle(CharInput{"m"});
+    for (int i = 0; i < 13; ++i)
+        hud.game->handle(DirectionInput{Direction::south});
+    hud.game->modulesNote = "Download failed (HTTP 404).";
+    // The markers count what lies above and below; the arrows are glyphs.
+    EXPECT_TRUE(matchesGolden(hud.paint(0), "hud_page_modules"));
+
+    hud.game->modulesNote.reset();
+    hud.game->handle(CharInput{"u"});
+    hud.game->handle(TextInput{"http://127.0.0.1:8080/downloads/a-module-package-with-a-long-name.zip"});
+    EXPECT_TRUE(matchesGolden(hud.paint(0), "hud_page_url"));
+}
+
 TEST(FullScreenPage, TheCursorFollowsTheLineAsTheGameHoldsIt) {
     struct Case {
         std::string last;
