@@ -39,7 +39,10 @@ struct Adventure {
     const char* line;
 };
 constexpr Adventure kAdventures[] = {
-    {"Brinehollow", "a fishing village on the Brine Coast, where a fog has settled on the sea."},
+    {"Brinehollow",
+     "forty days of fog on the Brine Coast, and a green light on Skerry where the lighthouse "
+     "stood dark. Two fishing towns, the sea between them and a drowned stair below the light; "
+     "about half an hour of play."},
 };
 
 // The libraries the engine stands on, named on the about page.
