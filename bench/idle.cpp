@@ -1,7 +1,9 @@
 // What the program costs at rest: quillmoor_engine in a real window on a
 // virtual X server (the bench's own DISPLAY when it has one), with a fresh
-// preferences store, left alone at the start cell of the built-in module once
-// it has settled, for 20 s by default. Nothing is pressed: the tiles animate,
+// preferences store, led from the title into a new game by keys (a character
+// made as a player makes one), then left alone at the start cell of the
+// built-in module once it has settled, for 20 s by default. Nothing more is
+// pressed: the tiles animate,
 // the cursor blinks and the idle pass takes its turns, as for a player who
 // has stepped away. The last line gives the share of one core it used:
 //
@@ -40,6 +42,24 @@ bool settle(Process& program) {
     return false;
 }
 
+// The keys that lead the built-in module from its title into play: N, the
+// intro pages, a typed name, the sex, the questionnaire's answers, Y, and Esc
+// past the arrival scene. Fixed words, so the shell sees nothing of ours.
+bool beginPlay(const std::string& display) {
+    ::setenv("DISPLAY", display.c_str(), 1);
+    const char* steps[] = {
+        "xdotool key n",          "xdotool key Return",   "xdotool key Return",
+        "xdotool key Return",     "xdotool key Return",   "xdotool type Tamsin",
+        "xdotool key Return",     "xdotool key f a b c",  "xdotool key y",
+        "xdotool key Escape Escape Escape Escape Escape Escape",
+    };
+    for (const char* step : steps) {
+        if (std::system(step) != 0) return false;
+        std::this_thread::sleep_for(500ms);
+    }
+    return true;
+}
+
 void IdleProgram(benchmark::State& state) {
     for (auto _ : state) {
         Display display;
@@ -52,6 +72,10 @@ void IdleProgram(benchmark::State& state) {
                         {"DISPLAY=" + display.name(), "QUILLMOOR_STORE_DIR=" + store.path().string()});
         if (program.pid() <= 0 || !settle(program)) {
             state.SkipWithError("the program did not start and settle");
+            return;
+        }
+        if (!beginPlay(display.name()) || !settle(program)) {
+            state.SkipWithError("the program did not begin play and settle (xdotool is needed)");
             return;
         }
         const double cpuBefore = program.cpuSeconds();
