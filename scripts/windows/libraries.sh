@@ -1,0 +1,310 @@
+# Sourced by scripts/cross-windows: the libraries the Windows program links,
+# built with mingw-w64 from Debian's own source packages into a prefix kept
+# outside the clone. The prefix's name holds a hash of the source versions,
+# this file, the toolchain file and the compiler, so it is built once and again
+# only when one of them changes.
+#
+# What the Windows program carries, library by library:
+#   zlib, libpng, SQLite, libzip  static, inside app.so and the program: small C
+#                                 libraries nothing else in the process shares
+#   SDL2                          SDL2.dll beside the program: one SDL for the
+#                                 whole process (the window in the program, the
+#                                 audio in app.so), as libSDL2.so is on Linux
+#   SDL2_mixer                    static, over SDL2.dll: WAV, Ogg Vorbis (stb),
+#                                 MP3 (dr_mp3) and FLAC (dr_flac) built in, no
+#                                 further DLLs
+#   ICU                           static common and i18n libraries without data;
+#                                 the data is data/icudtl.dat, cut down to what
+#                                 locale-independent text services read
+#   libcurl                       static over Schannel: Windows' own TLS and its
+#                                 certificate store, kept up to date by Windows,
+#                                 rather than an OpenSSL and a CA file to ship
+#                                 and keep current; host names through Windows'
+#                                 IDN conversion
+#   nlohmann/json                 headers only, the build machine's own
+
+windows_triple=x86_64-w64-mingw32
+windows_sources=(zlib libpng1.6 sqlite3 libzip libsdl2 libsdl2-mixer icu curl)
+
+# The ICU data items kept in icudtl.dat: character properties, names and
+# normalisation, and the root locale where every locale lookup ends. Case
+# mapping and white space, all the program asks of ICU today, are compiled
+# into its common library.
+windows_icu_data_items=('*.icu' '*.nrm' res_index.res root.res pool.res)
+
+# --- Debian sources -----------------------------------------------------------
+
+# apt with a sources file, lists and cache of our own: the machine's lists stay
+# as they are.
+windows_apt() {
+    local command=$1
+    shift
+    "$command" -q \
+        -o Dir::Etc::SourceList="$windows_cache/apt/sources.list" \
+        -o Dir::Etc::SourceParts=/dev/null \
+        -o Dir::State::Lists="$windows_cache/apt/lists" \
+        -o Dir::Cache="$windows_cache/apt/cache" \
+        -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= \
+        -o APT::Sandbox::User="$(id -un)" \
+        "$@"
+}
+
+windows_fetch_lists() {
+    local codename mirror=${QUILLMOOR_DEBIAN_MIRROR:-http://deb.debian.org}
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    mkdir -p "$windows_cache/apt/lists/partial" "$windows_cache/apt/cache/archives/partial"
+    local key=/usr/share/keyrings/debian-archive-keyring.gpg
+    cat >"$windows_cache/apt/sources.list.new" <<EOF
+deb-src [signed-by=$key] $mirror/debian $codename main
+deb-src [signed-by=$key] $mirror/debian $codename-updates main
+deb-src [signed-by=$key] $mirror/debian-security $codename-security main
+EOF
+    # The lists are fetched once a day at most: a warm cache needs no network.
+    if ! cmp -s "$windows_cache/apt/sources.list.new" "$windows_cache/apt/sources.list" ||
+        [[ -z $(find "$windows_cache/apt/lists" -maxdepth 1 -name '*Sources*' -mtime -1 -print -quit) ]]; then
+        mv "$windows_cache/apt/sources.list.new" "$windows_cache/apt/sources.list"
+        windows_apt apt-get update >/dev/null
+    fi
+    rm -f "$windows_cache/apt/sources.list.new"
+}
+
+# The versions of a source package the lists offer, newest first.
+windows_versions() {
+    windows_apt apt-cache showsrc "$1" | awk '/^Version:/ {print $2}' | sort -u | sort -rV
+}
+
+# Downloads (once) the newest version of a source package that the archive
+# serves, checked against the signed lists by apt; prints its .dsc file name.
+# A version the lists name but the mirror no longer holds is passed over.
+windows_download() {
+    local name=$1 version dsc
+    mkdir -p "$windows_cache/downloads"
+    for version in $(windows_versions "$name"); do
+        dsc="${name}_${version#*:}.dsc"
+        if [[ -f "$windows_cache/downloads/$dsc.ok" ]]; then
+            echo "$dsc"
+            return 0
+        fi
+        if (cd "$windows_cache/downloads" &&
+            windows_apt apt-get source --download-only "$name=$version" >/dev/null 2>&1); then
+            touch "$windows_cache/downloads/$dsc.ok"
+            echo "$dsc"
+            return 0
+        fi
+    done
+    echo "cross-windows: no version of the source package $name could be downloaded" >&2
+    return 1
+}
+
+# Unpacks a downloaded source package, Debian's patches applied, into a folder
+# of the work area; prints the folder.
+windows_unpack() {
+    local dsc=$1 folder
+    folder="$windows_work/${dsc%.dsc}"
+    rm -rf "$folder"
+    dpkg-source --no-check -x "$windows_cache/downloads/$dsc" "$folder" >/dev/null
+    echo "$folder"
+}
+
+# --- the prefix -----------------------------------------------------------------
+
+windows_cross_environment() {
+    export CC=$windows_triple-gcc-posix CXX=$windows_triple-g++-posix
+    export AR=$windows_triple-gcc-ar-posix RANLIB=$windows_triple-gcc-ranlib-posix
+    export RC=$windows_triple-windres WINDRES=$windows_triple-windres
+    export STRIP=$windows_triple-strip
+    export CFLAGS="-O2" CXXFLAGS="-O2" CPPFLAGS="-I$windows_prefix/include" LDFLAGS="-L$windows_prefix/lib"
+    export PKG_CONFIG_LIBDIR="$windows_prefix/lib/pkgconfig" PKG_CONFIG_PATH=
+}
+
+windows_cmake_library() {
+    local source=$1 build=$2
+    shift 2
+    cmake -S "$source" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$windows_root/cmake/mingw-w64.cmake" \
+        -DQUILLMOOR_MINGW_PREFIX="$windows_prefix" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$windows_prefix" \
+        -DBUILD_SHARED_LIBS=OFF -Wno-dev -Wno-deprecated "$@" >/dev/null
+    cmake --build "$build" -j "$windows_jobs" >/dev/null
+    cmake --install "$build" >/dev/null
+}
+
+windows_build_zlib() {
+    # Debian's repack has no win32/ folder and ./configure refuses mingw: the
+    # static CMake target alone, with a pkg-config file of our own.
+    cmake -S "$1" -B "$1/build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$windows_root/cmake/mingw-w64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -Wno-dev -Wno-deprecated >/dev/null
+    cmake --build "$1/build" --target zlibstatic -j "$windows_jobs" >/dev/null
+    mkdir -p "$windows_prefix/include" "$windows_prefix/lib/pkgconfig"
+    cp "$1/build/libzlibstatic.a" "$windows_prefix/lib/libz.a"
+    cp "$1/zlib.h" "$1/build/zconf.h" "$windows_prefix/include/"
+    cat >"$windows_prefix/lib/pkgconfig/zlib.pc" <<EOF
+prefix=$windows_prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+Name: zlib
+Description: zlib compression library
+Version: $(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$1/zlib.h")
+Libs: -L\${libdir} -lz
+Cflags: -I\${includedir}
+EOF
+}
+
+windows_build_libpng1.6() {
+    (cd "$1" && ./configure --host=$windows_triple --prefix="$windows_prefix" \
+        --disable-shared --enable-static >/dev/null &&
+        make -j "$windows_jobs" >/dev/null && make install >/dev/null)
+}
+
+windows_build_sqlite3() {
+    # The build compiles helper programs for the build machine (it needs the
+    # machine's tclsh); told it cross-compiles, it names them without .exe.
+    (cd "$1" && ./configure --host=$windows_triple --prefix="$windows_prefix" \
+        --disable-shared --enable-static --disable-tcl --disable-readline \
+        config_TARGET_EXEEXT=.exe >/dev/null &&
+        make -j "$windows_jobs" BEXE= CROSS_BUILDING=yes libsqlite3.la >/dev/null &&
+        make BEXE= CROSS_BUILDING=yes install-libLTLIBRARIES install-includeHEADERS \
+            install-pkgconfigDATA >/dev/null)
+}
+
+windows_build_libzip() {
+    windows_cmake_library "$1" "$1/build" \
+        -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_COMMONCRYPTO=OFF \
+        -DENABLE_OPENSSL=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
+        -DENABLE_WINDOWS_CRYPTO=ON \
+        -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+}
+
+windows_build_libsdl2() {
+    (cd "$1" && ./configure --host=$windows_triple --prefix="$windows_prefix" \
+        --enable-shared --enable-static >/dev/null &&
+        make -j "$windows_jobs" >/dev/null && make install >/dev/null)
+    $STRIP --strip-unneeded "$windows_prefix/bin/SDL2.dll"
+}
+
+windows_build_libsdl2-mixer() {
+    windows_cmake_library "$1" "$1/build" \
+        -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
+        -DSDL2MIXER_WAVE=ON -DSDL2MIXER_VORBIS=STB \
+        -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF \
+        -DSDL2MIXER_FLAC=ON -DSDL2MIXER_FLAC_DRFLAC=ON -DSDL2MIXER_FLAC_LIBFLAC=OFF \
+        -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_CMD=OFF
+}
+
+windows_build_icu() {
+    local source="$1/source" native="$1/native" cross="$1/cross"
+    local options=(--disable-tests --disable-samples --disable-extras --disable-layoutex --disable-icuio)
+    # ICU's build runs its own tools: a build for this machine comes first.
+    mkdir -p "$native" "$cross"
+    (cd "$native" && env -u CC -u CXX -u AR -u RANLIB -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS \
+        -u PKG_CONFIG_LIBDIR "$source/configure" "${options[@]}" >/dev/null &&
+        env -u CC -u CXX -u AR -u RANLIB -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS \
+            make -j "$windows_jobs" >/dev/null)
+    (cd "$cross" && "$source/configure" --host=$windows_triple --prefix="$windows_prefix" \
+        --with-cross-build="$native" --disable-tools "${options[@]}" \
+        --enable-static --disable-shared --with-data-packaging=archive >/dev/null &&
+        make -j "$windows_jobs" >/dev/null && make install >/dev/null)
+    # The data file the program carries, cut down with ICU's own packager:
+    # every item not kept is removed.
+    local full item pattern keep
+    full=$(find "$windows_prefix/share/icu" -name 'icudt*l.dat' | head -1)
+    mkdir -p "$windows_prefix/share/quillmoor"
+    LD_LIBRARY_PATH="$native/lib" "$native/bin/icupkg" -l "$full" | while read -r item; do
+        keep=0
+        for pattern in "${windows_icu_data_items[@]}"; do
+            # shellcheck disable=SC2053
+            [[ $item == $pattern ]] && keep=1
+        done
+        ((keep)) || echo "$item"
+    done >"$1/icu-removed.txt"
+    LD_LIBRARY_PATH="$native/lib" "$native/bin/icupkg" -r "$1/icu-removed.txt" \
+        "$full" "$windows_prefix/share/quillmoor/icudtl.dat"
+    rm -f "$full"
+}
+
+windows_build_curl() {
+    (cd "$1" && ./configure --host=$windows_triple --prefix="$windows_prefix" \
+        --disable-shared --enable-static \
+        --with-schannel --without-openssl --without-gnutls --without-nss --without-wolfssl \
+        --without-mbedtls --without-rustls --with-winidn --with-zlib="$windows_prefix" \
+        --without-brotli --without-zstd --without-libpsl --without-nghttp2 --without-nghttp3 \
+        --without-ngtcp2 --without-libssh2 --without-libssh --without-librtmp --without-libgsasl \
+        --disable-ldap --disable-ldaps --disable-manual --disable-docs >/dev/null &&
+        make -j "$windows_jobs" -C lib >/dev/null && make -C lib install >/dev/null &&
+        make -C include install >/dev/null && make install-pkgconfigDATA >/dev/null)
+}
+
+windows_add_json() {
+    # Header-only: copied from the build machine with its CMake package, so
+    # that the package's include folder is the prefix's.
+    mkdir -p "$windows_prefix/include" "$windows_prefix/share/cmake"
+    cp -r /usr/include/nlohmann "$windows_prefix/include/"
+    cp -r /usr/share/cmake/nlohmann_json "$windows_prefix/share/cmake/"
+}
+
+# Static libraries only (SDL2 aside): what a library needs privately, every
+# program linking it needs.
+windows_flatten_pkgconfig() {
+    local pc
+    for pc in "$windows_prefix"/lib/pkgconfig/*.pc; do
+        awk '
+            /^Libs.private:/ { sub(/^Libs.private:/, ""); privlibs = privlibs $0; next }
+            /^Requires.private:/ { sub(/^Requires.private:/, ""); privreq = privreq $0; next }
+            { lines[++n] = $0 }
+            END {
+                for (i = 1; i <= n; ++i) {
+                    line = lines[i]
+                    if (line ~ /^Libs:/ && pc !~ /sdl2.pc$/) line = line privlibs
+                    if (line ~ /^Requires:/ && pc !~ /sdl2.pc$/) { line = line (privreq != "" ? "," privreq : ""); privreq = "" }
+                    print line
+                }
+                if (privreq != "" && pc !~ /sdl2.pc$/) print "Requires:" privreq
+            }' pc="$pc" "$pc" >"$pc.new"
+        mv "$pc.new" "$pc"
+    done
+}
+
+# Sets windows_prefix to the prefix of the current versions, building it when
+# it is not there yet.
+windows_libraries() {
+    windows_fetch_lists
+    local name dsc key=() started
+    declare -gA windows_dsc=()
+    for name in "${windows_sources[@]}"; do
+        dsc=$(windows_download "$name")
+        windows_dsc[$name]=$dsc
+        key+=("$dsc")
+    done
+    key+=("$(dpkg-query -W -f='${Version}' nlohmann-json3-dev)")
+    key+=("$($windows_triple-g++-posix --version | head -1)")
+    key+=("$(sha256sum "$windows_root/scripts/windows/libraries.sh" "$windows_root/cmake/mingw-w64.cmake" | cut -c1-64)")
+    local hash
+    hash=$(printf '%s\n' "${key[@]}" | sha256sum | cut -c1-16)
+    windows_prefix="$windows_cache/mingw-$hash"
+    if [[ -f "$windows_prefix/.complete" ]]; then
+        echo "Windows libraries: $windows_prefix (cached)"
+        return 0
+    fi
+
+    echo "Windows libraries: building into $windows_prefix"
+    started=$SECONDS
+    rm -rf "$windows_prefix" "$windows_work"
+    mkdir -p "$windows_prefix" "$windows_work"
+    (
+        windows_cross_environment
+        local folder t
+        for name in "${windows_sources[@]}"; do
+            t=$SECONDS
+            folder=$(windows_unpack "${windows_dsc[$name]}")
+            "windows_build_$name" "$folder"
+            echo "  ${windows_dsc[$name]%.dsc}: $((SECONDS - t)) s"
+            rm -rf "$folder"
+        done
+        windows_add_json
+        windows_flatten_pkgconfig
+    )
+    printf '%s\n' "${key[@]}" >"$windows_prefix/.complete"
+    rm -rf "$windows_work"
+    echo "Windows libraries built in $((SECONDS - started)) s"
+}
