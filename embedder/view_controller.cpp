@@ -1,6 +1,10 @@
 #include "embedder/view_controller.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -51,6 +55,32 @@ toolkit::Key keyOf(SDL_Keycode sym) {
             return Key::other;
     }
 }
+
+// The application library stays loaded until the process ends: its worker
+// threads may still run its code after the application has gone.
+#ifdef _WIN32
+void* openLibrary(const std::filesystem::path& file, std::string* error) {
+    HMODULE library = LoadLibraryW(file.c_str());
+    if (!library && error)
+        *error = file.string() + ": cannot be loaded (error " + std::to_string(GetLastError()) + ")";
+    return reinterpret_cast<void*>(library);
+}
+
+using Symbol = void (*)();
+Symbol findSymbol(void* library, const char* name) {
+    return reinterpret_cast<Symbol>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+#else
+void* openLibrary(const std::filesystem::path& file, std::string* error) {
+    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library && error) *error = dlerror();
+    return library;
+}
+
+void* findSymbol(void* library, const char* name) {
+    return dlsym(library, name);
+}
+#endif
 
 std::uint32_t buttonBit(std::uint8_t button) {
     switch (button) {
@@ -119,19 +149,18 @@ ViewController::~ViewController() {
 }
 
 bool ViewController::_start(const EngineProject& project, std::string* error) {
-    library_ = dlopen(project.appLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library_) {
-        if (error) *error = dlerror();
-        return false;
-    }
-    auto entry = reinterpret_cast<toolkit::AppEntry>(dlsym(library_, toolkit::kAppEntryName));
+    library_ = openLibrary(project.appLibrary, error);
+    if (!library_) return false;
+    const std::string& entryName = project.entryPoint;
+    auto entry = reinterpret_cast<toolkit::AppEntry>(findSymbol(library_, entryName.c_str()));
     if (!entry) {
-        if (error) *error = project.appLibrary.string() + " has no " + toolkit::kAppEntryName;
+        if (error) *error = project.appLibrary.string() + " has no " + entryName;
         return false;
     }
     toolkit::AppImports imports;
     imports.arguments = project.arguments;
     imports.bundleFolder = project.bundleFolder;
+    imports.icuDataFile = project.icuDataFile;
     imports.mainThread = mainThread_;
     imports.scheduler = scheduler_;
     imports.clipboard = clipboard_;
@@ -170,31 +199,46 @@ void ViewController::_advanceTime() {
 void ViewController::run() {
     for (;;) {
         _advanceTime();
-        const std::uint64_t now = SDL_GetTicks64();
-        const std::uint64_t frameAt = lastFrameTicks_ + kFrameMs;
-        std::uint64_t wait = frameAt > now ? frameAt - now : 0;
-        if (std::optional<milliseconds> due = scheduler_->nextDue()) {
-            const std::int64_t until = due->count() - scheduler_->now().count();
-            wait = std::min<std::uint64_t>(wait, std::uint64_t(std::max<std::int64_t>(0, until)));
-        }
-        wait = std::min(wait, kMaxWaitMs);
-
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, int(wait))) {
+        if (SDL_WaitEventTimeout(&event, int(nextWake().count()))) {
             _dispatch(event);
             while (SDL_PollEvent(&event))
                 _dispatch(event);
         }
-        mainThread_->runQueued();
-        _advanceTime();
-        if (SDL_GetTicks64() >= lastFrameTicks_ + kFrameMs) _frame();
-
-        if (exitControl_->take()) quitAsked_ = true;
-        if (quitAsked_) {
-            quitAsked_ = false;
-            if (app_->exitRequested()) break;
-        }
+        if (!_turn()) break;
     }
+}
+
+bool ViewController::pump() {
+    _advanceTime();
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        _dispatch(event);
+    return _turn();
+}
+
+milliseconds ViewController::nextWake() const {
+    const std::uint64_t now = SDL_GetTicks64();
+    const std::uint64_t frameAt = lastFrameTicks_ + kFrameMs;
+    std::uint64_t wait = frameAt > now ? frameAt - now : 0;
+    if (std::optional<milliseconds> due = scheduler_->nextDue()) {
+        const std::int64_t until = due->count() - scheduler_->now().count();
+        wait = std::min<std::uint64_t>(wait, std::uint64_t(std::max<std::int64_t>(0, until)));
+    }
+    return milliseconds(std::min(wait, kMaxWaitMs));
+}
+
+bool ViewController::_turn() {
+    mainThread_->runQueued();
+    _advanceTime();
+    if (SDL_GetTicks64() >= lastFrameTicks_ + kFrameMs) _frame();
+
+    if (exitControl_->take()) quitAsked_ = true;
+    if (quitAsked_) {
+        quitAsked_ = false;
+        if (app_->exitRequested()) return false;
+    }
+    return true;
 }
 
 void ViewController::_dispatch(SDL_Event& event) {

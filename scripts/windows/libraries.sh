@@ -124,9 +124,9 @@ windows_cmake_library() {
         -DCMAKE_TOOLCHAIN_FILE="$windows_root/cmake/mingw-w64.cmake" \
         -DQUILLMOOR_MINGW_PREFIX="$windows_prefix" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$windows_prefix" \
-        -DBUILD_SHARED_LIBS=OFF -Wno-dev -Wno-deprecated "$@" >/dev/null
-    cmake --build "$build" -j "$windows_jobs" >/dev/null
-    cmake --install "$build" >/dev/null
+        -DBUILD_SHARED_LIBS=OFF -Wno-dev -Wno-deprecated "$@"
+    cmake --build "$build" -j "$windows_jobs"
+    cmake --install "$build"
 }
 
 windows_build_zlib() {
@@ -134,8 +134,8 @@ windows_build_zlib() {
     # static CMake target alone, with a pkg-config file of our own.
     cmake -S "$1" -B "$1/build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$windows_root/cmake/mingw-w64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -Wno-dev -Wno-deprecated >/dev/null
-    cmake --build "$1/build" --target zlibstatic -j "$windows_jobs" >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -Wno-dev -Wno-deprecated
+    cmake --build "$1/build" --target zlibstatic -j "$windows_jobs"
     mkdir -p "$windows_prefix/include" "$windows_prefix/lib/pkgconfig"
     cp "$1/build/libzlibstatic.a" "$windows_prefix/lib/libz.a"
     cp "$1/zlib.h" "$1/build/zconf.h" "$windows_prefix/include/"
@@ -153,8 +153,8 @@ EOF
 
 windows_build_libpng1.6() {
     (cd "$1" && ./configure --host=$windows_triple --prefix="$windows_prefix" \
-        --disable-shared --enable-static >/dev/null &&
-        make -j "$windows_jobs" >/dev/null && make install >/dev/null)
+        --disable-shared --enable-static &&
+        make -j "$windows_jobs" && make install)
 }
 
 windows_build_sqlite3() {
@@ -162,10 +162,12 @@ windows_build_sqlite3() {
     # machine's tclsh); told it cross-compiles, it names them without .exe.
     (cd "$1" && ./configure --host=$windows_triple --prefix="$windows_prefix" \
         --disable-shared --enable-static --disable-tcl --disable-readline \
-        config_TARGET_EXEEXT=.exe >/dev/null &&
-        make -j "$windows_jobs" BEXE= CROSS_BUILDING=yes libsqlite3.la >/dev/null &&
-        make BEXE= CROSS_BUILDING=yes install-libLTLIBRARIES install-includeHEADERS \
-            install-pkgconfigDATA >/dev/null)
+        config_TARGET_EXEEXT=.exe &&
+        make -j "$windows_jobs" BEXE= CROSS_BUILDING=yes libsqlite3.la sqlite3.pc &&
+        make BEXE= CROSS_BUILDING=yes lib_install &&
+        mkdir -p "$windows_prefix/include" "$windows_prefix/lib/pkgconfig" &&
+        cp sqlite3.h src/sqlite3ext.h "$windows_prefix/include/" &&
+        cp sqlite3.pc "$windows_prefix/lib/pkgconfig/")
 }
 
 windows_build_libzip() {
@@ -178,8 +180,8 @@ windows_build_libzip() {
 
 windows_build_libsdl2() {
     (cd "$1" && ./configure --host=$windows_triple --prefix="$windows_prefix" \
-        --enable-shared --enable-static >/dev/null &&
-        make -j "$windows_jobs" >/dev/null && make install >/dev/null)
+        --enable-shared --enable-static &&
+        make -j "$windows_jobs" && make install)
     $STRIP --strip-unneeded "$windows_prefix/bin/SDL2.dll"
 }
 
@@ -198,13 +200,19 @@ windows_build_icu() {
     # ICU's build runs its own tools: a build for this machine comes first.
     mkdir -p "$native" "$cross"
     (cd "$native" && env -u CC -u CXX -u AR -u RANLIB -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS \
-        -u PKG_CONFIG_LIBDIR "$source/configure" "${options[@]}" >/dev/null &&
+        -u PKG_CONFIG_LIBDIR "$source/configure" "${options[@]}" &&
         env -u CC -u CXX -u AR -u RANLIB -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS \
-            make -j "$windows_jobs" >/dev/null)
+            make -j "$windows_jobs")
     (cd "$cross" && "$source/configure" --host=$windows_triple --prefix="$windows_prefix" \
         --with-cross-build="$native" --disable-tools "${options[@]}" \
-        --enable-static --disable-shared --with-data-packaging=archive >/dev/null &&
-        make -j "$windows_jobs" >/dev/null && make install >/dev/null)
+        --enable-static --disable-shared --with-data-packaging=archive &&
+        make -j "$windows_jobs" && make install)
+    # A static ICU built by MinGW names its libraries as MSVC's do (sicuuc);
+    # CMake looks for them under the names of every other build.
+    local library
+    for library in uc in dt; do
+        ln -sf "libsicu$library.a" "$windows_prefix/lib/libicu$library.a"
+    done
     # The data file the program carries, cut down with ICU's own packager:
     # every item not kept is removed.
     local full item pattern keep
@@ -230,9 +238,9 @@ windows_build_curl() {
         --without-mbedtls --without-rustls --with-winidn --with-zlib="$windows_prefix" \
         --without-brotli --without-zstd --without-libpsl --without-nghttp2 --without-nghttp3 \
         --without-ngtcp2 --without-libssh2 --without-libssh --without-librtmp --without-libgsasl \
-        --disable-ldap --disable-ldaps --disable-manual --disable-docs >/dev/null &&
-        make -j "$windows_jobs" -C lib >/dev/null && make -C lib install >/dev/null &&
-        make -C include install >/dev/null && make install-pkgconfigDATA >/dev/null)
+        --disable-ldap --disable-ldaps --disable-manual --disable-docs &&
+        make -j "$windows_jobs" -C lib && make -C lib install &&
+        make -C include install && make install-pkgconfigDATA)
 }
 
 windows_add_json() {
@@ -293,11 +301,20 @@ windows_libraries() {
     mkdir -p "$windows_prefix" "$windows_work"
     (
         windows_cross_environment
-        local folder t
+        local folder t log
+        mkdir -p "$windows_cache/logs"
         for name in "${windows_sources[@]}"; do
             t=$SECONDS
+            log="$windows_cache/logs/$name.log"
             folder=$(windows_unpack "${windows_dsc[$name]}")
-            "windows_build_$name" "$folder"
+            # In the background and waited for: a test of its status would
+            # switch off set -e inside the recipe.
+            ("windows_build_$name" "$folder") >"$log" 2>&1 &
+            if ! wait $!; then
+                tail -n 40 "$log" >&2
+                echo "cross-windows: $name did not build; its log is $log" >&2
+                exit 1
+            fi
             echo "  ${windows_dsc[$name]%.dsc}: $((SECONDS - t)) s"
             rm -rf "$folder"
         done
