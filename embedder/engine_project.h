@@ -20,8 +20,8 @@ struct EngineProject {
     std::string entryPoint = toolkit::kAppEntryName;  // the symbol that starts it
     std::vector<std::string> arguments;  // the program's arguments after its name
 
-    // The project of an installation whose data folder is dataFolder. A
-    // relative folder is taken from the program's own folder.
+    // The project of an installation whose data folder is dataFolder. The
+    // Windows embedder takes a relative folder from the program's own.
     static EngineProject fromDataFolder(const std::filesystem::path& dataFolder,
                                         std::vector<std::string> arguments) {
         EngineProject project;

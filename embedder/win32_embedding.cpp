@@ -70,7 +70,9 @@ struct ViewController::Impl {
     }
 
     // Called for every event SDL queues, on the thread that queues it.
-    static int SDLCALL onEvent(void* self, SDL_Event*) {
+    static int SDLCALL onEvent(void* self, SDL_Event* event) {
+        // Every poll ends with a sentinel of SDL's own: nothing to wake for.
+        if (event->type == SDL_POLLSENTINEL) return 0;
         static_cast<Impl*>(self)->wake();
         return 0;
     }
@@ -142,10 +144,11 @@ std::unique_ptr<ViewController> ViewController::create(int width, int height,
     if (!SDL_GetWindowWMInfo(impl->window, &info)) return fail(SDL_GetError());
     impl->view = info.info.win.window;
     // A child window from now on, parked where nothing is ever shown until
-    // the host takes it into its own window.
+    // the host takes it into its own window; shown (SDL draws only into a
+    // shown window) without taking the activation from anyone.
     SetParent(impl->view, HWND_MESSAGE);
     SetWindowLongPtrW(impl->view, GWL_STYLE, WS_CHILD | WS_CLIPSIBLINGS);
-    SDL_ShowWindow(impl->window);
+    ShowWindow(impl->view, SW_SHOWNA);
 
     const std::filesystem::path folder = programFolder();
     EngineProject resolved = project;

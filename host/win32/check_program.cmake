@@ -40,11 +40,24 @@ if(NOT resources MATCHES "FILEVERSION 0, 8, 0, 1" OR NOT resources MATCHES "PROD
 endif()
 
 # Icon group 101: seven images, 16 to 256 pixels square (256 written as 0).
-string(REGEX MATCH "101 14 /\\* RT_GROUP_ICON \\*/\nBEGIN\n[^\n]*Has ([0-9]+) elements[^E]*END"
-       group "${resources}")
+# A resource's block: from its header to the END that closes it.
+function(resource_block header out)
+    string(FIND "${resources}" "${header}" start)
+    if(start EQUAL -1)
+        set(${out} "" PARENT_SCOPE)
+        return()
+    endif()
+    string(SUBSTRING "${resources}" ${start} -1 rest)
+    string(FIND "${rest}" "\nEND" end)
+    string(SUBSTRING "${rest}" 0 ${end} block)
+    set(${out} "${block}" PARENT_SCOPE)
+endfunction()
+
+resource_block("101 14 /* RT_GROUP_ICON */" group)
 if(NOT group)
     problem("no icon group 101")
 else()
+    string(REGEX MATCH "Has ([0-9]+) elements" count "${group}")
     if(NOT CMAKE_MATCH_1 EQUAL 7)
         problem("icon group 101 has ${CMAKE_MATCH_1} images, not 7")
     endif()
@@ -62,7 +75,7 @@ else()
 endif()
 
 # The manifest: as invoker, per-monitor DPI version 2, Windows 10.
-string(REGEX MATCH "1 24 /\\* RT_MANIFEST \\*/\nBEGIN\n.*END" manifest "${resources}")
+resource_block("1 24 /* RT_MANIFEST */" manifest)
 foreach(needed "level=\"\"asInvoker\"\"" ">PerMonitorV2<" "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}")
     string(FIND "${manifest}" "${needed}" at)
     if(at EQUAL -1)

@@ -20,16 +20,18 @@
 #                                 certificate store, kept up to date by Windows,
 #                                 rather than an OpenSSL and a CA file to ship
 #                                 and keep current; host names through Windows'
-#                                 IDN conversion
+#                                 IDN conversion; HTTP and HTTPS only, all a
+#                                 module download speaks
 #   nlohmann/json                 headers only, the build machine's own
 
 windows_triple=x86_64-w64-mingw32
 windows_sources=(zlib libpng1.6 sqlite3 libzip libsdl2 libsdl2-mixer icu curl)
 
-# The ICU data items kept in icudtl.dat: character properties, names and
-# normalisation, and the root locale where every locale lookup ends. Case
-# mapping and white space, all the program asks of ICU today, are compiled
-# into its common library.
+# The ICU data items kept in icudtl.dat, of the package's top level only (no
+# locale's collation, break rules, names or zones): character properties,
+# names and normalisation, converter aliases, and the root locale where every
+# locale lookup ends. Case mapping and white space, all the program asks of
+# ICU today, are compiled into its common library.
 windows_icu_data_items=('*.icu' '*.nrm' res_index.res root.res pool.res)
 
 # --- Debian sources -----------------------------------------------------------
@@ -176,6 +178,8 @@ windows_build_libzip() {
         -DENABLE_OPENSSL=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
         -DENABLE_WINDOWS_CRYPTO=ON \
         -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+    # Its header declares the functions as a DLL's unless told otherwise.
+    sed -i 's/^Cflags: \(.*\)$/Cflags: \1 -DZIP_STATIC/' "$windows_prefix/lib/pkgconfig/libzip.pc"
 }
 
 windows_build_libsdl2() {
@@ -192,6 +196,18 @@ windows_build_libsdl2-mixer() {
         -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF \
         -DSDL2MIXER_FLAC=ON -DSDL2MIXER_FLAC_DRFLAC=ON -DSDL2MIXER_FLAC_LIBFLAC=OFF \
         -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_CMD=OFF
+    # Its build writes a pkg-config file for a DLL only.
+    cat >"$windows_prefix/lib/pkgconfig/SDL2_mixer.pc" <<EOF
+prefix=$windows_prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+Name: SDL2_mixer
+Description: mixer library for SDL2
+Version: $(awk '/define SDL_MIXER_(MAJOR_VERSION|MINOR_VERSION|PATCHLEVEL)/ {v = v (v ? "." : "") $3} END {print v}' "$1/include/SDL_mixer.h")
+Requires: sdl2
+Libs: -L\${libdir} -lSDL2_mixer
+Cflags: -I\${includedir}/SDL2
+EOF
 }
 
 windows_build_icu() {
@@ -216,19 +232,20 @@ windows_build_icu() {
     # The data file the program carries, cut down with ICU's own packager:
     # every item not kept is removed.
     local full item pattern keep
-    full=$(find "$windows_prefix/share/icu" -name 'icudt*l.dat' | head -1)
+    full=$(find "$cross/data/out" -maxdepth 1 -name 'icudt*l.dat' | head -1)
     mkdir -p "$windows_prefix/share/quillmoor"
     LD_LIBRARY_PATH="$native/lib" "$native/bin/icupkg" -l "$full" | while read -r item; do
         keep=0
-        for pattern in "${windows_icu_data_items[@]}"; do
-            # shellcheck disable=SC2053
-            [[ $item == $pattern ]] && keep=1
-        done
-        ((keep)) || echo "$item"
+        if [[ $item != */* ]]; then
+            for pattern in "${windows_icu_data_items[@]}"; do
+                # shellcheck disable=SC2053
+                if [[ $item == $pattern ]]; then keep=1; fi
+            done
+        fi
+        if ((!keep)); then echo "$item"; fi
     done >"$1/icu-removed.txt"
     LD_LIBRARY_PATH="$native/lib" "$native/bin/icupkg" -r "$1/icu-removed.txt" \
         "$full" "$windows_prefix/share/quillmoor/icudtl.dat"
-    rm -f "$full"
 }
 
 windows_build_curl() {
@@ -238,7 +255,9 @@ windows_build_curl() {
         --without-mbedtls --without-rustls --with-winidn --with-zlib="$windows_prefix" \
         --without-brotli --without-zstd --without-libpsl --without-nghttp2 --without-nghttp3 \
         --without-ngtcp2 --without-libssh2 --without-libssh --without-librtmp --without-libgsasl \
-        --disable-ldap --disable-ldaps --disable-manual --disable-docs &&
+        --disable-ldap --disable-ldaps --disable-dict --disable-file --disable-ftp \
+        --disable-gopher --disable-imap --disable-mqtt --disable-pop3 --disable-rtsp \
+        --disable-smb --disable-smtp --disable-telnet --disable-tftp --disable-manual &&
         make -j "$windows_jobs" -C lib && make -C lib install &&
         make -C include install && make install-pkgconfigDATA)
 }

@@ -1,7 +1,9 @@
+// GoogleTest before the header: Xlib's macros, which it brings, break it.
+#include <gtest/gtest.h>
+
 #include "tests/host/window_test_support.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +18,8 @@
 #include "audio/recording_audio_service.h"
 #include "persistence/prefs_stores.h"
 #include "toolkit/png.h"
+
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -145,6 +149,9 @@ int run(std::vector<std::string> argv) {
 }
 
 std::optional<Window> findWindow(Display* display, const std::string& title, bool mappedOnly) {
+    // A window listed can be gone when it is asked about (wine makes and drops
+    // windows of its own): Xlib's default would end the test for that.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, root, &root, &parent, &children, &count)) return std::nullopt;

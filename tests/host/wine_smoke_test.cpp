@@ -219,7 +219,7 @@ TEST_F(WineSmoke, ArgumentsArriveAsUtf8ThroughWindowsSplitting) {
                           LaunchArguments{module.string(), "x\"y"});
     ASSERT_NE(headless.screen(), nullptr);
     ASSERT_TRUE(headless.screen()->game().cutscene) << "the scene does not play headless";
-    EXPECT_EQ(headless.screen()->game().cutscene->id, "x\"y");
+    EXPECT_EQ(headless.screen()->game().cutscene->def->id, "x\"y");
     EXPECT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_arguments",
                            gFolder, program.said()));
     closeAndExpectExit0(program, *window);
