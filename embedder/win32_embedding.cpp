@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -124,9 +123,10 @@ ViewController::ViewController(std::unique_ptr<Impl> impl)
 ViewController::~ViewController() = default;
 
 std::unique_ptr<ViewController> ViewController::create(int width, int height,
-                                                       const EngineProject& project) {
-    auto fail = [](const std::string& why) -> std::unique_ptr<ViewController> {
-        std::fprintf(stderr, "(%s)\n", why.c_str());
+                                                       const EngineProject& project,
+                                                       std::string* error) {
+    auto fail = [error](const std::string& why) -> std::unique_ptr<ViewController> {
+        if (error) *error = why;
         return nullptr;
     };
     // The host's message loop dispatches every message, SDL's window's too;
@@ -155,9 +155,9 @@ std::unique_ptr<ViewController> ViewController::create(int width, int height,
     resolved.bundleFolder = fromProgram(folder, project.bundleFolder);
     resolved.appLibrary = fromProgram(folder, project.appLibrary);
     resolved.icuDataFile = fromProgram(folder, project.icuDataFile);
-    std::string error;
-    impl->controller = embedder::ViewController::create(impl->window, resolved, &error);
-    if (!impl->controller) return fail(error);
+    std::string why;
+    impl->controller = embedder::ViewController::create(impl->window, resolved, &why);
+    if (!impl->controller) return fail(why);
 
     WNDCLASSW pumpClass{};
     pumpClass.lpfnWndProc = &Impl::pumpProc;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "embedder/engine_project.h"
 
@@ -51,10 +52,11 @@ class View {
 class ViewController {
   public:
     // Makes the engine from the project (relative paths are taken from the
-    // program's folder) and a view of width by height pixels. None, with one
-    // line on standard error saying why, when either cannot be made.
+    // program's folder) and a view of width by height pixels. None, with the
+    // reason in error, when either cannot be made.
     static std::unique_ptr<ViewController> create(int width, int height,
-                                                  const EngineProject& project);
+                                                  const EngineProject& project,
+                                                  std::string* error = nullptr);
     // Ends the application and takes the view and the engine with it.
     ~ViewController();
     ViewController(const ViewController&) = delete;

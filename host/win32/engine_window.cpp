@@ -1,6 +1,7 @@
 #include "host/win32/engine_window.h"
 
 #include <cstdio>
+#include <string>
 
 namespace quillmoor::host {
 
@@ -12,9 +13,13 @@ bool EngineWindow::OnCreate() {
     if (!Win32Window::OnCreate()) return false;
 
     const RECT frame = GetClientArea();
-    controller_ = embedder::win32::ViewController::create(frame.right - frame.left,
-                                                           frame.bottom - frame.top, project_);
-    if (!controller_) std::fputs("Failed to create view controller.\n", stderr);
+    std::string why;
+    controller_ = embedder::win32::ViewController::create(
+        frame.right - frame.left, frame.bottom - frame.top, project_, &why);
+    if (!controller_) {
+        std::fputs("Failed to create view controller.\n", stderr);
+        if (!why.empty()) std::fprintf(stderr, "(%s)\n", why.c_str());
+    }
     if (!controller_ || !controller_->engine() || !controller_->view()) return false;
     // The engine has no plug-ins to register.
     SetChildContent(controller_->view()->nativeWindow());

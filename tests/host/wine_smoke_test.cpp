@@ -177,7 +177,16 @@ TEST_F(WineSmoke, StartsOnBrinehollowShownAfterItsFirstFrameMovesAndClosesWith0)
     // The window existed, titled and hidden, before the engine drew into it.
     EXPECT_TRUE(hiddenFirst);
 
+    // At 96 DPI the window is 1280 by 720 at (10, 10). Without a window
+    // manager wine's X window is its client area: inside that rectangle, with
+    // a frame as wide on the left, right and bottom, and the title above.
     const XWindowAttributes place = attributes(*window);
+    const int border = place.x - 10;
+    EXPECT_GT(border, 0);
+    EXPECT_EQ(10 + 1280 - (place.x + place.width), border);
+    EXPECT_EQ(10 + 720 - (place.y + place.height), border);
+    EXPECT_GT(place.y - 10, border);
+
     HeadlessPlay headless(gFolder / "data" / "bundle", headlessStore_.path(),
                           {.width = place.width, .height = place.height});
     ASSERT_NE(headless.screen(), nullptr);
@@ -232,6 +241,22 @@ TEST_F(WineSmoke, ArgumentsArriveAsUtf8ThroughWindowsSplitting) {
     ASSERT_TRUE(last);
     const nlohmann::json choice = nlohmann::json::parse(*last, nullptr, false);
     EXPECT_EQ(choice.value("location", ""), windowsPath(module)) << *last;
+}
+
+TEST_F(WineSmoke, WithoutItsApplicationTheProgramSaysSoAndExitsWith1) {
+    const fs::path copy = store_.path() / "program";
+    fs::copy(gFolder, copy, fs::copy_options::recursive);
+    fs::remove(copy / "data" / "app.so");
+    const fs::path errors = store_.path() / "errors.txt";
+    Program program({Wine::instance().loader(), (copy / "quillmoor_engine.exe").string()},
+                    Wine::instance().environment({"QUILLMOOR_STORE_DIR=" + windowsPath(store_.path())}),
+                    errors);
+    ASSERT_GT(program.pid(), 0);
+    EXPECT_EQ(program.waitExit(kPatience), 1);
+    // Standard error is a text stream: its lines end in CR LF.
+    const std::string said = fileText(errors);
+    EXPECT_EQ(said.substr(0, said.find('\r')), "Failed to create view controller.") << said;
+    EXPECT_FALSE(findWindow(display_, kTitle));
 }
 
 }  // namespace
