@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -51,12 +52,16 @@ std::string windowsPath(const fs::path& path) {
     return text;
 }
 
-// Wine in a prefix of its own, made once for every test of the run.
+// Wine in a prefix of its own, made once for every test of the run; one at
+// 96 DPI, another at the DPI a test asks for (the desktop's setting, which
+// wine gives as every monitor's).
 class Wine {
   public:
-    static Wine& instance() {
-        static Wine wine;
-        return wine;
+    static Wine& instance(int dpi = 96) {
+        static std::map<int, std::unique_ptr<Wine>> wines;
+        std::unique_ptr<Wine>& wine = wines[dpi];
+        if (!wine) wine.reset(new Wine(dpi));
+        return *wine;
     }
 
     const std::string& loader() const { return loader_; }
@@ -71,13 +76,20 @@ class Wine {
     }
 
   private:
-    Wine() {
+    explicit Wine(int dpi) {
         const char* given = std::getenv("QUILLMOOR_WINE");
         loader_ = given && *given ? given : "/usr/lib/wine/wine64";
         // The prefix is made before any program is timed: the first start of
         // wine in a new prefix takes far longer than any program's.
-        Program boot({loader_, "wineboot", "--init"}, environment({}), prefix_.path() / "boot.txt");
-        ready_ = boot.pid() > 0 && boot.waitExit(kPatience * 2) == 0;
+        ready_ = runToEnd({loader_, "wineboot", "--init"});
+        if (ready_ && dpi != 96)
+            ready_ = runToEnd({loader_, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v",
+                               "LogPixels", "/t", "REG_DWORD", "/d", std::to_string(dpi), "/f"});
+    }
+
+    bool runToEnd(const std::vector<std::string>& argv) {
+        Program program(argv, environment({}), prefix_.path() / "setup.txt");
+        return program.pid() > 0 && program.waitExit(kPatience * 2) == 0;
     }
 
     TempDir prefix_;
@@ -89,14 +101,13 @@ class Wine {
 // to a file of the store's folder.
 class WindowsProgram {
   public:
-    WindowsProgram(const fs::path& store, std::vector<std::string> arguments)
+    WindowsProgram(const fs::path& store, std::vector<std::string> arguments, int dpi = 96)
         : errors_(store / "stderr.txt") {
-        std::vector<std::string> argv = {Wine::instance().loader(),
-                                         (gFolder / "quillmoor_engine.exe").string()};
+        const Wine& wine = Wine::instance(dpi);
+        std::vector<std::string> argv = {wine.loader(), (gFolder / "quillmoor_engine.exe").string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         program_ = std::make_unique<Program>(
-            argv, Wine::instance().environment({"QUILLMOOR_STORE_DIR=" + windowsPath(store)}),
-            errors_);
+            argv, wine.environment({"QUILLMOOR_STORE_DIR=" + windowsPath(store)}), errors_);
     }
 
     Program& process() { return *program_; }
@@ -133,6 +144,18 @@ class WineSmoke : public ::testing::Test {
             std::this_thread::sleep_for(10ms);
         }
         return std::nullopt;
+    }
+
+    // Without a window manager wine's X window is the client area: inside the
+    // window's rectangle, with a frame as wide on the left, right and bottom,
+    // and the title bar above.
+    static void expectWindowAt(const XWindowAttributes& client, int x, int y, int width,
+                               int height) {
+        const int border = client.x - x;
+        EXPECT_GT(border, 0);
+        EXPECT_EQ(x + width - (client.x + client.width), border);
+        EXPECT_EQ(y + height - (client.y + client.height), border);
+        EXPECT_GT(client.y - y, border);
     }
 
     XWindowAttributes attributes(Window window) {
@@ -177,15 +200,9 @@ TEST_F(WineSmoke, StartsOnBrinehollowShownAfterItsFirstFrameMovesAndClosesWith0)
     // The window existed, titled and hidden, before the engine drew into it.
     EXPECT_TRUE(hiddenFirst);
 
-    // At 96 DPI the window is 1280 by 720 at (10, 10). Without a window
-    // manager wine's X window is its client area: inside that rectangle, with
-    // a frame as wide on the left, right and bottom, and the title above.
+    // At 96 DPI the window is 1280 by 720 at (10, 10).
     const XWindowAttributes place = attributes(*window);
-    const int border = place.x - 10;
-    EXPECT_GT(border, 0);
-    EXPECT_EQ(10 + 1280 - (place.x + place.width), border);
-    EXPECT_EQ(10 + 720 - (place.y + place.height), border);
-    EXPECT_GT(place.y - 10, border);
+    expectWindowAt(place, 10, 10, 1280, 720);
 
     HeadlessPlay headless(gFolder / "data" / "bundle", headlessStore_.path(),
                           {.width = place.width, .height = place.height});
@@ -241,6 +258,16 @@ TEST_F(WineSmoke, ArgumentsArriveAsUtf8ThroughWindowsSplitting) {
     ASSERT_TRUE(last);
     const nlohmann::json choice = nlohmann::json::parse(*last, nullptr, false);
     EXPECT_EQ(choice.value("location", ""), windowsPath(module)) << *last;
+}
+
+TEST_F(WineSmoke, TheWindowScalesByTheMonitorsDpi) {
+    // 120 DPI: the window at (12, 12), 1600 by 900.
+    ASSERT_TRUE(Wine::instance(120).ready()) << "wine could not make its prefix";
+    WindowsProgram program(store_.path(), {}, 120);
+    const std::optional<Window> window = waitForWindow(program);
+    ASSERT_TRUE(window) << "no window; " << program.said();
+    expectWindowAt(attributes(*window), 12, 12, 1600, 900);
+    closeAndExpectExit0(program, *window);
 }
 
 TEST_F(WineSmoke, WithoutItsApplicationTheProgramSaysSoAndExitsWith1) {
