@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "embedder/engine_project.h"
@@ -23,8 +24,9 @@ int HostMain() {
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-    embedder::EngineProject project = embedder::EngineProject::fromDataFolder("data", {});
-    project.icuDataFile = "data/icudtl.dat";
+    const std::filesystem::path data = "data";
+    embedder::EngineProject project = embedder::EngineProject::fromDataFolder(data, {});
+    project.icuDataFile = data / "icudtl.dat";
     project.arguments = ArgumentsAsUtf8();
 
     auto window = std::make_unique<EngineWindow>(project);

@@ -218,6 +218,8 @@ TEST_F(WineSmoke, StartsOnBrinehollowShownAfterItsFirstFrameMovesAndClosesWith0)
                            gFolder, program.said()));
 
     closeAndExpectExit0(program, *window);
+    // ICU took its data from data/icudtl.dat.
+    EXPECT_EQ(program.said().find("ICU data unavailable"), std::string::npos) << program.said();
 }
 
 // A module in a folder "a b" and a folder "é" below it, whose cutscene is
