@@ -184,9 +184,12 @@ windows_build_libzip() {
 
 windows_build_libsdl2() {
     (cd "$1" && ./configure --host=$windows_triple --prefix="$windows_prefix" \
-        --enable-shared --enable-static &&
+        --enable-shared --disable-static &&
         make -j "$windows_jobs" && make install)
     $STRIP --strip-unneeded "$windows_prefix/bin/SDL2.dll"
+    # Whoever links SDL2 links SDL2.dll, by its import library (which -static
+    # finds too), without SDL's WinMain: the program has its own.
+    sed -i 's/^Libs: .*/Libs: -L${libdir} -lSDL2.dll/' "$windows_prefix/lib/pkgconfig/sdl2.pc"
 }
 
 windows_build_libsdl2-mixer() {
