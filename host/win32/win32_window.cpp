@@ -1,5 +1,7 @@
 #include "host/win32/win32_window.h"
 
+#include <string_view>
+
 #include "embedder/win32_embedding.h"
 #include "host/core/window_place.h"
 #include "host/win32/host_win32.h"
@@ -138,6 +140,13 @@ LRESULT Win32Window::MessageHandler(HWND window, UINT message, WPARAM wparam,
         case WM_DWMCOLORIZATIONCOLORCHANGED:
             ApplyDarkTitleBar(window);
             return 0;
+        case WM_SETTINGCHANGE:
+            // Switching between light and dark apps announces itself so; the
+            // message goes on to the default procedure as before.
+            if (lparam && std::wstring_view(reinterpret_cast<const wchar_t*>(lparam)) ==
+                              L"ImmersiveColorSet")
+                ApplyDarkTitleBar(window);
+            return DefWindowProcW(windowHandle_, message, wparam, lparam);
         default:
             return DefWindowProcW(windowHandle_, message, wparam, lparam);
     }
