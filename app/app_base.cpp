@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
-#include "audio/recording_audio_service.h"
+#include "audio/mixer_audio_service.h"
+#include "audio/sdl_mixer_engine.h"
 #include "data/json.h"
+#include "data/text.h"
 #include "toolkit/debug_console.h"
 #include "toolkit/png.h"
 
@@ -46,7 +48,11 @@ std::shared_ptr<AppBase> AppBase::load(const AppEnvironment& environment) {
     app->mainThread = environment.mainThread;
     app->layout = loadLayout(*app->assets);
     app->font = loadFont(*app->assets);
-    app->audio = environment.audio ? environment.audio : std::make_shared<RecordingAudioService>();
+    app->audio = environment.audio;
+    if (!app->audio) {
+        app->audio = std::make_shared<MixerAudioService>(
+            std::make_shared<SdlMixerEngine>(app->assets, environment.mainThread), app->assets);
+    }
     app->preferences = environment.preferences;
     if (!app->preferences)
         app->preferences = std::make_shared<Preferences>(std::nullopt, environment.mainThread);
@@ -125,6 +131,10 @@ void AppBase::opened(const ModuleSource& source, const std::string& title) {
     choice.title = title;
     choice.kind = source.kind();
     choice.location = source.location();
+    if (!choice.textLocation()) {
+        toolkit::debugLine("module path is not UTF-8, remembered byte for byte in hexadecimal: " +
+                           decodeUtf8Text(choice.location));
+    }
     history.opened(choice);
     if (!moduleStore) return;
     moduleStore->write("recent", history.encodeRecent());

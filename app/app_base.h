@@ -40,7 +40,7 @@ struct AppEnvironment {
     std::shared_ptr<toolkit::MainThread> mainThread;
     // The preferences store; none: one in defaultStoreFolder().
     std::shared_ptr<Preferences> preferences;
-    // The audio service; none: a RecordingAudioService, which plays nothing.
+    // The audio service; none: the mixer's, over SDL2_mixer.
     std::shared_ptr<AudioService> audio;
     // The platform's file and folder choosers; none: every choice is closed.
     std::shared_ptr<ModuleChooser> chooser;

@@ -122,6 +122,8 @@ void Boot::start() {
                 }
             } catch (const std::exception& failure) {
                 started.resources.reset();
+                // The player reads the advice; whoever looks into it needs the cause.
+                toolkit::debugLine(std::string("Startup failed: ") + failure.what());
                 std::optional<std::string> install = hint();
                 started.error = "Startup failed:\n" + (install ? *install : failure.what());
             }
@@ -134,7 +136,15 @@ void Boot::finishStart(Started started) {
     app_ = std::move(started.app);
     startMessage_ = std::move(started.startMessage);
     error_ = std::move(started.error);
-    if (!error_ && started.resources) _activate(std::move(started.resources));
+    if (startMessage_) toolkit::debugLine("module not opened: " + *startMessage_);
+    if (!error_ && started.resources) {
+        const GameModule* module = started.resources->module.get();
+        if (arguments_.scene && (!module || !module->cutscenes.find(*arguments_.scene))) {
+            sceneMessage_ = "Cutscene not found: " + *arguments_.scene;
+            toolkit::debugLine("cutscene not found: " + *arguments_.scene);
+        }
+        _activate(std::move(started.resources));
+    }
     if (onChange_) onChange_();
 }
 
@@ -147,7 +157,10 @@ void Boot::_activate(std::shared_ptr<GameResources> resources) {
 }
 
 std::optional<std::string> Boot::screenStartMessage() const {
-    return generation_ == 1 ? startMessage_ : std::nullopt;
+    if (generation_ != 1 || (!startMessage_ && !sceneMessage_)) return std::nullopt;
+    if (!startMessage_) return sceneMessage_;
+    if (!sceneMessage_) return startMessage_;
+    return *startMessage_ + "\n" + *sceneMessage_;
 }
 
 std::int64_t Boot::seed() const {
@@ -213,6 +226,7 @@ void Boot::openModule(const ModuleRequest& request,
                 if (source) opened.resources = loadPlayable(app, std::move(source));
             } catch (...) {
                 opened.message = openFailure(std::current_exception());
+                toolkit::debugLine("module not opened: " + *opened.message);
             }
             return opened;
         },

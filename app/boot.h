@@ -77,7 +77,8 @@ class Boot {
     int generation() const { return generation_; }
     bool sceneTried() const { return sceneTried_; }
     // What the play screen shows once through the game's module result: the
-    // start message, on the first play screen only.
+    // start message and, when the scene test names a cutscene the module does
+    // not have, a line saying so; on the first play screen only.
     std::optional<std::string> screenStartMessage() const;
 
     // The play screen's game factory, at its start and on every return to the
@@ -122,6 +123,7 @@ class Boot {
     std::shared_ptr<GameResources> resources_;
     std::optional<std::string> error_;
     std::optional<std::string> startMessage_;
+    std::optional<std::string> sceneMessage_;  // the scene test's cutscene is missing
     int generation_ = 0;
     bool sceneTried_ = false;
     bool started_ = false;

@@ -9,11 +9,20 @@
 #include "data/module_loader.h"
 #include "data/text.h"
 #include "engine/core/module_language.h"
+#include "persistence/prefs_save_store.h"
+#include "toolkit/debug_console.h"
 #include "toolkit/png.h"
 
 namespace quillmoor {
 
 namespace {
+
+// A font sheet: 16 glyphs of 8 by 8 pixels a row; the printable glyphs (codes
+// up to 127) fill 8 rows, the screen's own pieces (frame, prompt mark,
+// arrows) 12.
+constexpr int kFontSheetWidth = 128;
+constexpr int kFontTextRows = 8;
+constexpr int kFontSheetRows = 12;
 
 bool anyAssetUnder(const toolkit::AssetBundle& assets, const std::string& prefix) {
     for (const std::string& name : assets.names())
@@ -80,6 +89,24 @@ std::shared_ptr<BitmapFont> chooseFont(const AppBase& app, const ModuleSource& s
         report.warn(kOwn, "", "font not read, app font used: " + decoded.error);
         return nullptr;
     }
+    // A sheet too small for the printable glyphs would draw every text as
+    // nothing (or as question marks it does not hold either).
+    const int width = decoded.image->width(), height = decoded.image->height();
+    const std::string size = std::to_string(width) + " by " + std::to_string(height) + " pixels";
+    if (width < kFontSheetWidth || height < kFontTextRows * 8) {
+        report.warn(kOwn, "",
+                    "font not read, app font used: the sheet is " + size + ", less than the " +
+                        std::to_string(kFontSheetWidth) + " by " +
+                        std::to_string(kFontTextRows * 8) + " that the printable glyphs fill");
+        return nullptr;
+    }
+    if (height < kFontSheetRows * 8) {
+        report.warn(kOwn, "",
+                    "font sheet of " + size + " lacks the frame, prompt and arrow glyphs (" +
+                        std::to_string(kFontSheetWidth) + " by " +
+                        std::to_string(kFontSheetRows * 8) +
+                        "); question marks are drawn in their place");
+    }
     return std::make_shared<BitmapFont>(std::move(*decoded.image));
 }
 
@@ -119,6 +146,8 @@ std::shared_ptr<GameResources> GameResources::load(std::shared_ptr<AppBase> app,
                          decodeUtf8Text(std::string_view(
                              reinterpret_cast<const char*>(bytes->data()), bytes->size())),
                          "ui/layout.json", report);
+        } else {
+            report.warn("ui/layout.json", "", "layout overlay not read: cannot read ui/layout.json");
         }
     }
 
@@ -132,8 +161,15 @@ std::shared_ptr<GameResources> GameResources::load(std::shared_ptr<AppBase> app,
         resources->images->preloadAll();
     }
 
-    // Slots stay in memory until saved games are written to the preferences.
-    resources->saves = std::make_shared<MemorySaveStore>(8);
+    const std::string moduleId = resources->module ? resources->module->info.id : "none";
+    try {
+        if (!app->preferences) throw StoreError("no preferences store");
+        resources->saves = PrefsSaveStore::open(*app->preferences, moduleId);
+    } catch (const std::exception& error) {
+        // The slots live for the run only; play goes on.
+        toolkit::debugLine(std::string("save storage unavailable: ") + error.what());
+        resources->saves = std::make_shared<MemorySaveStore>(8);
+    }
     resources->app = std::move(app);
     resources->source = std::move(source);
     return resources;

@@ -33,6 +33,8 @@ struct GameResources {
     std::shared_ptr<ImageStore> images;
     std::shared_ptr<const GameModule> module;  // none when module.json cannot be read
     ValidationReport report;                   // the load's, with this loader's warnings
+    // The module's PrefsSaveStore; a MemorySaveStore when the preferences
+    // cannot be opened.
     std::shared_ptr<SaveStore> saves;
     ScreenLayout layout;                // effective
     std::shared_ptr<BitmapFont> font;  // in use

@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kMaxQueuedInputs = 2;
 constexpr std::int64_t kClockStepMs = 50;
+// With nothing animated, how long the screen lets the embedder sleep between
+// frames of its own.
+constexpr std::int64_t kRestingFrameMs = 60'000;
 
 }  // namespace
 
@@ -29,6 +32,7 @@ GameScreen::GameScreen(std::shared_ptr<GameResources> resources, CreateGame crea
       startMessage_(std::move(startMessage)),
       services_(std::move(services)),
       metrics_(view),
+      controls_(resources_->layout.controls()),
       viewport_(resources_->layout.width(), resources_->layout.height(),
                 resources_->layout.color("letterbox"), view) {
     _startGame();
@@ -37,7 +41,8 @@ GameScreen::GameScreen(std::shared_ptr<GameResources> resources, CreateGame crea
                                             resources_->layout, *this);
     tileFrameMs_ = resources_->layout.tileFrameMs();
     cursorBlinkMs_ = resources_->layout.cursorBlinkMs();
-    ticker_ = services_.scheduler->startTicker([this](milliseconds elapsed) { _tick(elapsed); });
+    ticker_ = services_.scheduler->startTicker(
+        [this](milliseconds elapsed) { return _tick(elapsed); });
     _build();
     _restartIdle();
 }
@@ -49,27 +54,39 @@ GameScreen::~GameScreen() {
     effectTimer_.reset();
     sceneTimer_.reset();
     pressTimer_.reset();
+    padPainter_.reset();
     alive_.reset();
 }
 
 // ----------------------------------------------------------------------------
 // The frame clock
 
-void GameScreen::_tick(milliseconds elapsed) {
+toolkit::Scheduler::NextFrame GameScreen::_tick(milliseconds elapsed) {
     const std::int64_t now = std::max<std::int64_t>(0, elapsed.count());
     const std::int64_t t = now - now % kClockStepMs;
-    if (t == clock_) return;
-    // The title pages pan their scene: every step repaints.
-    if (game_->menuPage) {
-        clock_ = t;
-        return;
+    if (t != clock_) {
+        if (game_->menuPage) {
+            // The title pages pan their scene: every step repaints.
+            clock_ = t;
+        } else if (tileFrameMs_ > 0 && t / tileFrameMs_ != clock_ / tileFrameMs_) {
+            clock_ = t;
+        } else if (cursorBlinkMs_ >= 1 && t / cursorBlinkMs_ != clock_ / cursorBlinkMs_) {
+            clock_ = t;
+        }
     }
-    if (tileFrameMs_ > 0 && t / tileFrameMs_ != clock_ / tileFrameMs_) {
-        clock_ = t;
-        return;
-    }
-    if (cursorBlinkMs_ < 1) return;
-    if (t / cursorBlinkMs_ != clock_ / cursorBlinkMs_) clock_ = t;
+    // The next step at which the clock takes a new value: the next 50 ms on a
+    // title page, else the first step into the next tile frame or blink
+    // phase. Nothing else moves the picture by itself; an input or a timer
+    // brings a frame of its own anyway.
+    if (game_->menuPage) return milliseconds(t + kClockStepMs);
+    auto stepInto = [&](std::int64_t period) {
+        const std::int64_t boundary = (clock_ / period + 1) * period;
+        return (boundary + kClockStepMs - 1) / kClockStepMs * kClockStepMs;
+    };
+    std::int64_t next = t + kRestingFrameMs;
+    if (tileFrameMs_ > 0) next = std::min(next, stepInto(tileFrameMs_));
+    if (cursorBlinkMs_ >= 1) next = std::min(next, stepInto(cursorBlinkMs_));
+    return milliseconds(std::max(next, t + kClockStepMs));
 }
 
 // ----------------------------------------------------------------------------
@@ -119,6 +136,8 @@ void GameScreen::_afterChange() {
 
 void GameScreen::_startGame() {
     game_ = createGame_();
+    // A save's confirmation reaches the game between inputs.
+    game_->onChange = [this] { _afterChange(); };
     const ScreenLayout& layout = resources_->layout;
     game_->viewSize = layout.mapTilesWide();
     game_->peerCells = layout.peerCells();
@@ -264,14 +283,21 @@ void GameScreen::_refreshView() {
 
 void GameScreen::_build() {
     const ScreenLayout& layout = resources_->layout;
+    keyboardOpen_ = metrics_.bottomInset > 0;
     const int freeHeight = std::max(0, metrics_.height - std::max(0, metrics_.bottomInset));
     padShown_ = padChoice_.value_or(touchSeen_ || freeHeight > metrics_.width);
-    // The pad's own layouts come with the pad; until then the picture is the
-    // screen alone, shown or not.
-    pad_ = PadLayout::none(layout.width(), layout.height());
+    // The metrics are device pixels already: the physical size the pad's
+    // placements are scaled into.
+    pad_ = PadLayout::choose(controls_, layout.width(), layout.height(),
+                             digitsChoice_.value_or(digits_), false, padShown_, metrics_.width,
+                             freeHeight);
+    if (painter_)
+        padPainter_ =
+            std::make_unique<PadPainter>(*painter_, pad_, *resources_->font, controls_.colors());
     toolkit::ViewMetrics free = metrics_;
     free.height = freeHeight;
     viewport_ = QuillmoorViewport(pad_.width, pad_.height, layout.color("letterbox"), free);
+    painted_.reset();
     ++frameVersion_;
 }
 
@@ -325,6 +351,9 @@ void GameScreen::onScroll(const toolkit::ScrollEvent& event) {
 }
 
 void GameScreen::onPointer(LogicalPoint position, const toolkit::PointerEvent& event) {
+    // The position was taken on the picture as it was: the first touch brings
+    // the pad in, and must not land on a button that was not there.
+    const PadLayout aimed = pad_;
     if (event.kind == toolkit::PointerKind::touch && !touchSeen_) {
         touchSeen_ = true;
         _build();
@@ -334,27 +363,13 @@ void GameScreen::onPointer(LogicalPoint position, const toolkit::PointerEvent& e
         return;
     }
 
-    if (const int button = pad_.hit(position.x, position.y); button >= 0) {
-        const PadButton& pressed = pad_.buttons[std::size_t(button)];
-        pressed_ = button;
-        _changed();
-        const int pressedMs = ScreenLayout::intIn(layout().controls(), "pressedMs", 120);
-        pressTimer_ = services_.scheduler->startTimer(milliseconds(pressedMs), [this] {
-            pressed_ = -1;
-            _changed();
-        });
-        if (pressed.action == PadAction::keyboard) return;  // the soft keyboard comes later
-        if (pressed.action) {
-            digitsChoice_ = *pressed.action == PadAction::digits;
-            _build();
-            return;
-        }
-        if (pressed.input) send(*pressed.input);
+    if (const int button = aimed.hit(position.x, position.y); button >= 0) {
+        pressPad(button, aimed.buttons[std::size_t(button)]);
         return;
     }
 
-    const double x = position.x - pad_.screenX;
-    const double y = position.y - pad_.screenY;
+    const double x = position.x - aimed.screenX;
+    const double y = position.y - aimed.screenY;
     std::optional<GameInput> input;
     if (std::optional<TitleView> title = game_->titleView()) {
         // The title page lays its menu out in cells; until it does, no cell.
@@ -371,6 +386,25 @@ void GameScreen::onPointer(LogicalPoint position, const toolkit::PointerEvent& e
         }
     }
     if (input) send(*input);
+}
+
+void GameScreen::pressPad(int index, const PadButton& button) {
+    pressed_ = index;
+    _changed();
+    pressTimer_ = services_.scheduler->startTimer(milliseconds(controls_.pressedMs()), [this] {
+        pressed_ = -1;
+        _changed();
+    });
+    if (button.action == PadAction::keyboard) {
+        if (services_.softKeyboard) services_.softKeyboard->toggle(keyboardOpen_);
+        return;
+    }
+    if (button.action) {
+        digitsChoice_ = *button.action == PadAction::digits;
+        _build();
+        return;
+    }
+    if (button.input) send(*button.input);
 }
 
 std::optional<GameInput> GameScreen::_pageTap(const std::vector<std::string>& lines, double x,
@@ -408,11 +442,8 @@ toolkit::Frame GameScreen::frame() {
     }
     const std::pair now{clock_, version_};
     if (painted_ != now) {
-        canvas_->save();
-        canvas_->translate(pad_.screenX, pad_.screenY);
-        canvas_->clipRect({0, 0, double(pad_.screenWidth), double(pad_.screenHeight)});
-        painter_->paintLogical(*canvas_);
-        canvas_->restore();
+        padPainter_->setPressed(pressed_);
+        padPainter_->paintLogical(*canvas_);
         painted_ = now;
         ++frameVersion_;
     }

@@ -35,8 +35,10 @@
 #include "engine/core/module_request.h"
 #include "engine/game/game.h"
 #include "input/pad_layout.h"
+#include "input/soft_keyboard_field.h"
 #include "input/viewport.h"
 #include "render/hud_painter.h"
+#include "render/pad_painter.h"
 #include "render/play_view.h"
 #include "toolkit/app_public.h"
 #include "toolkit/canvas.h"
@@ -48,6 +50,9 @@ struct ScreenServices {
     std::shared_ptr<toolkit::Scheduler> scheduler;
     std::shared_ptr<toolkit::Clipboard> clipboard;
     std::shared_ptr<toolkit::ExitControl> exitControl;
+    // The field that takes the system keyboard's typing; none: no system
+    // keyboard (the pad's KBD button does nothing).
+    std::shared_ptr<SoftKeyboardField> softKeyboard;
 };
 
 class GameScreen final : public PlayView {
@@ -92,6 +97,10 @@ class GameScreen final : public PlayView {
     void paste();
     // Shows or hides the control pad (F2, a right click).
     void togglePad();
+    // A press on the pad's button at index: shown pressed for the controls'
+    // pressedMs, then what the button does (the system keyboard, the digit
+    // or letter keys, or its input).
+    void pressPad(int index, const PadButton& button);
 
     // --- State, for the embedder's host and for tests -------------------------
 
@@ -106,6 +115,8 @@ class GameScreen final : public PlayView {
     bool touchSeen() const { return touchSeen_; }
     bool digits() const { return digits_; }
     const PadLayout& pad() const { return pad_; }
+    // The pad button shown pressed, -1 for none.
+    int pressedButton() const { return pressed_; }
     const QuillmoorViewport& viewport() const { return viewport_; }
     bool idleTimerRunning() const { return idleTimer_ && idleTimer_->active(); }
     bool sceneTimerRunning() const { return sceneTimer_ && sceneTimer_->active(); }
@@ -145,7 +156,9 @@ class GameScreen final : public PlayView {
     // An effect frame with the sprite layer of the effect it came with.
     using EffectStep = std::pair<std::shared_ptr<const ViewGrid>, EffectFrame>;
 
-    void _tick(std::chrono::milliseconds elapsed);
+    // The frame clock's step; gives when the clock can next change, so that
+    // a screen at rest is not drawn again before then.
+    toolkit::Scheduler::NextFrame _tick(std::chrono::milliseconds elapsed);
     void _afterChange();
     void _startGame();
     void _applySettings(const Settings& settings);
@@ -193,12 +206,15 @@ class GameScreen final : public PlayView {
     PadLayout pad_;
     std::optional<bool> digitsChoice_;
     bool digits_ = false;
+    ControlsConfig controls_;
+    bool keyboardOpen_ = false;
     std::unique_ptr<Game> game_;
     std::deque<GameInput> queued_;
     std::shared_ptr<MessageLog> sample_;  // the help page's sample log last shown
 
     QuillmoorViewport viewport_;
     std::unique_ptr<HudPainter> painter_;
+    std::unique_ptr<PadPainter> padPainter_;
     toolkit::Image picture_;
     std::unique_ptr<toolkit::Canvas> canvas_;
     // What the picture shows: the clock and version it was painted at.

@@ -190,14 +190,23 @@ std::optional<std::string> installHint() {
     return installHint(executableFolder());
 }
 
-std::optional<std::string> installHint(const fs::path& programFolder) {
+std::optional<std::string> installHint(const fs::path& programFolder, HostPlatform platform) {
+    const fs::path layout = programFolder / "data" / "bundle" / "assets" / "ui" / "layout.json";
     std::error_code ec;
-    if (fs::is_regular_file(programFolder / "data" / "bundle" / "assets" / "ui" / "layout.json", ec))
-        return std::nullopt;
-    return "The game files are incomplete.\n"
-           "Right-click the downloaded zip, choose Extract All, then run quillmoor_engine.exe from "
-           "the extracted folder.\n"
-           "Running it from inside the zip does not work.";
+    if (fs::is_regular_file(layout, ec)) return std::nullopt;
+    if (platform == HostPlatform::windows) {
+        return "The game files are incomplete.\n"
+               "Right-click the downloaded zip, choose Extract All, then run quillmoor_engine.exe "
+               "from the extracted folder.\n"
+               "Running it from inside the zip does not work.";
+    }
+    // On Linux the program is built from its source tree, which lays the data
+    // folder out beside it; a missing file means a build that did not finish
+    // or a program copied away from its data.
+    return "The game files are incomplete.\n" + layout.lexically_normal().string() +
+           " is missing.\n"
+           "Build the program again with scripts/play in its source folder, and run it from the "
+           "build folder, beside its data folder.";
 }
 
 // ---------------------------------------------------------------- opener

@@ -120,10 +120,23 @@ std::string absolutePath(const std::string& path);
 
 // The folder holding the running program.
 std::filesystem::path executableFolder();
+
+// The system the program was built for: the advice on a broken installation
+// is the one that system's player can follow.
+enum class HostPlatform : std::uint8_t { gnuLinux, windows };
+#ifdef _WIN32
+inline constexpr HostPlatform kHostPlatform = HostPlatform::windows;
+#else
+inline constexpr HostPlatform kHostPlatform = HostPlatform::gnuLinux;
+#endif
+
 // None when the installation beside the program looks complete (its data
 // folder holds the bundle's base layout); else the message that tells the
-// player how to install the game properly.
+// player how to install the game properly: on Windows how to unpack the
+// downloaded zip, on Linux which file is missing where and how to build the
+// program again.
 std::optional<std::string> installHint();
-std::optional<std::string> installHint(const std::filesystem::path& programFolder);
+std::optional<std::string> installHint(const std::filesystem::path& programFolder,
+                                       HostPlatform platform = kHostPlatform);
 
 }  // namespace quillmoor

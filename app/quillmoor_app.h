@@ -24,7 +24,7 @@
 namespace quillmoor {
 
 // How the application is made beyond the embedder's imports; by default the
-// program's own (the preferences in their folder, the recording audio).
+// program's own (the preferences in their folder, the mixer's audio).
 struct AppOptions {
     std::shared_ptr<Preferences> preferences;
     std::shared_ptr<AudioService> audio;

@@ -1,8 +1,7 @@
 #pragma once
 
 // An audio service that plays nothing and remembers what it was asked: it
-// stands in for the mixer until the application has one, and lets tests see
-// what the screen and the boot screen asked of the audio.
+// lets tests see what the screen and the boot screen asked of the audio.
 //
 // It keeps the service's state as the mixer would for cues that are found:
 // the current music, the volumes, the mute flag, readiness, the open module.

@@ -8,8 +8,17 @@
 // lies about its size), lists that fill the JSON cap exactly with the
 // cheapest elements to write and the dearest to hold, and modules that fill it
 // with records the validator must go through (distinct items, a map of
-// events, one condition of a million names). Every case must stay
-// under 10 s and 2 GiB; the last line gives the worst of each.
+// events, one condition of a million names). Then hostile modules that attack
+// play and the folder sources (fuzz/hostile_modules.h), each opened, loaded
+// and played as the application would: a message naming a string variable of
+// 4 MiB four thousand times, 200,000 people wandering a map too large for
+// cell tables, a scene whose cast plays 100,000 people, and folders of sparse
+// files of 500 MiB (forty maps; forty-eight tiles, declaring small pictures
+// or one the whole pixel budget), made in a temporary folder so that they
+// take no disk. Every case must stay under 10 s and 1 GiB; the last line gives
+// the worst of each. The slow-turn case (bench/slow_turn_case.cpp) plays a
+// module in the real program instead: its time is how long the program takes
+// to end after SIGTERM, at most 2 s.
 //
 // Measure in a Release build without sanitizers.
 
@@ -20,13 +29,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/module_loader.h"
 #include "data/module_package.h"
 #include "engine/core/module_language.h"
+#include "bench/slow_turn_case.h"
 #include "fuzz/bounded_run.h"
+#include "fuzz/hostile_modules.h"
 #include "fuzz/worst_cases.h"
 
 namespace {
@@ -116,6 +129,13 @@ struct Case {
     std::function<Bytes()> package;
 };
 
+// A case that is not a package: made in this process, then opened and played
+// in a child of its own by the work it gives.
+struct PlayCase {
+    std::string name;
+    std::function<std::function<std::string()>()> prepare;
+};
+
 std::vector<Case> cases() {
     return {
         {"regression/items-zeros-8mib", [] { return regression("items-zeros-8mib.zip"); }},
@@ -142,6 +162,63 @@ std::vector<Case> cases() {
     };
 }
 
+constexpr std::uint64_t kSparseBytes = 500ull * kMiB;
+
+// A package opened as a ZIP file is.
+std::shared_ptr<quillmoor::MemoryModuleSource> decoded(const Bytes& package) {
+    return quillmoor::ModulePackage::decode(package, quillmoor::ModuleSourceKind::file,
+                                            "hostile.zip");
+}
+
+// One turn of a message that names a string variable of 4 MiB four thousand
+// times.
+std::function<std::string()> hugeMessage() {
+    Bytes package = packageOf(hugeMessageModule(4 * kMiB, 4000));
+    return [package] { return passWithHugeMessage(*decoded(package)); };
+}
+
+// Three turns of 200,000 people on a map of 4200 by 4200 cells, each trying a
+// step every turn.
+std::function<std::string()> crowdPastTheCellTables() {
+    const ModuleFiles files = crowdModule({.width = 4200, .height = 4200, .wanderers = 200000});
+    Bytes package = packageOf(files);
+    return [package] { return passTurnsInACrowd(*decoded(package), 3); };
+}
+
+// A scene whose cast plays 100,000 people, drawn with the map's people, one of
+// them walking a million cells.
+std::function<std::string()> castOfThousands() {
+    Bytes package = packageOf(castModule({.people = 100000, .actors = 100000, .walk = 1000000}));
+    return [package] { return playCastScene(*decoded(package)); };
+}
+
+// A module folder of forty maps of 500 MiB each.
+std::function<std::string()> folderOfHugeMaps() {
+    auto folder = std::make_shared<TemporaryFolder>();
+    writeFolderOfHugeMaps(folder->path(), 40, kSparseBytes);
+    return [folder] { return loadFolder(folder->path()); };
+}
+
+// A module folder of forty-eight tiles of 500 MiB each, each declaring a
+// picture of `side` by `side` pixels.
+std::function<std::string()> folderOfHugePictures(std::uint32_t side) {
+    auto folder = std::make_shared<TemporaryFolder>();
+    writeFolderOfHugePictures(folder->path(), 48, side, kSparseBytes);
+    return [folder] { return preloadFolderPictures(folder->path()); };
+}
+
+std::vector<PlayCase> playCases() {
+    return {
+        {"play/huge-message", hugeMessage},
+        {"play/crowd-past-the-cell-tables", crowdPastTheCellTables},
+        {"play/cast-of-thousands", castOfThousands},
+        {"folder/maps-40-sparse-500mib", folderOfHugeMaps},
+        {"folder/tiles-48-sparse-500mib", [] { return folderOfHugePictures(64); }},
+        {"folder/tiles-48-sparse-500mib-declaring-the-budget",
+         [] { return folderOfHugePictures(8192); }},
+    };
+}
+
 // What the load ended in, in a few words, for the table.
 std::string outcome(const Bytes& package) {
     try {
@@ -159,10 +236,10 @@ std::string outcome(const Bytes& package) {
 double gWorstSeconds = 0;
 double gWorstMiB = 0;
 
-void openPackage(benchmark::State& state, const Case& c) {
-    Bytes package = c.package();
+// Runs the work in a child of its own and records its time and peak.
+void measure(benchmark::State& state, const std::function<std::string()>& work) {
     for (auto _ : state) {
-        BoundedRun run = runBounded([&] { return outcome(package); }, kTimeLimit);
+        BoundedRun run = runBounded(work, kTimeLimit);
         if (!run.finished) {
             state.SkipWithError(run.failure.c_str());
             break;
@@ -171,27 +248,45 @@ void openPackage(benchmark::State& state, const Case& c) {
         double mib = static_cast<double>(run.peakBytes) / kMiB;
         state.counters["peak_MiB"] = mib;
         state.counters["cpu_s"] = run.cpuSeconds;
-        state.counters["package_KiB"] = static_cast<double>(package.size()) / 1024;
         gWorstSeconds = std::max(gWorstSeconds, run.seconds);
         gWorstMiB = std::max(gWorstMiB, mib);
         state.SetLabel(run.answer.substr(0, 100));
     }
 }
 
+void openPackage(benchmark::State& state, const Case& c) {
+    Bytes package = c.package();
+    state.counters["package_KiB"] = static_cast<double>(package.size()) / 1024;
+    measure(state, [&] { return outcome(package); });
+}
+
+void playModule(benchmark::State& state, const PlayCase& c) {
+    measure(state, c.prepare());
+}
+
+// One run of a case, timed by its child process.
+void registerCase(const std::string& name, std::function<void(benchmark::State&)> run) {
+    benchmark::RegisterBenchmark(name.c_str(), std::move(run))
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    for (const Case& c : cases()) {
-        benchmark::RegisterBenchmark(c.name.c_str(),
-                                     [c](benchmark::State& state) { openPackage(state, c); })
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    }
+    for (const Case& c : cases())
+        registerCase(c.name, [c](benchmark::State& state) { openPackage(state, c); });
+    for (const PlayCase& c : playCases())
+        registerCase(c.name, [c](benchmark::State& state) { playModule(state, c); });
+    quillmoor::bench::registerSlowTurnCase([](double seconds, double peakMiB) {
+        gWorstSeconds = std::max(gWorstSeconds, seconds);
+        gWorstMiB = std::max(gWorstMiB, peakMiB);
+    });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("worst: %.2f s and %.0f MiB at the peak (limits 10 s and 2048 MiB)\n",
+    std::printf("worst: %.2f s and %.0f MiB at the peak (limits 10 s and 1024 MiB)\n",
                 gWorstSeconds, gWorstMiB);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "data/json.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <new>
@@ -191,6 +192,17 @@ class DomBuilder {
                     return true;
                 }
             }
+        }
+        // A full object grows here: its elements hold a constant key, which
+        // the vector's own growth cannot move, so it would copy every value
+        // held, whole subtrees, at each doubling. Here the keys are copied
+        // and the values moved.
+        if (elements.size() == elements.capacity()) {
+            std::vector<Json::object_t::value_type> grown;
+            grown.reserve(std::max<std::size_t>(4, elements.size() * 2));
+            for (auto& element : elements)
+                grown.emplace_back(element.first, std::move(element.second));
+            elements.swap(grown);
         }
         elements.emplace_back(std::move(k), nullptr);
         slot_ = &elements.back().second;

@@ -19,12 +19,20 @@
 namespace quillmoor {
 
 ModuleLoader ModuleSource::loader(const ModuleLanguage& language) const {
-    return ModuleLoader([this](const std::string& path) { return readBytes(path); }, language);
+    return ModuleLoader(*this, language);
 }
 
 namespace {
 
 using PendingRead = Future<SharedBytes>;
+
+// A file asked for: its size when the source could tell it, and its read
+// once started, with the most bytes that read may give.
+struct Fetched {
+    std::optional<std::uint64_t> size;
+    PendingRead read;
+    std::uint64_t limit = 0;
+};
 
 constexpr const char* kModuleFile = "module.json";
 constexpr const char* kRulesFile = "rules.json";
@@ -61,17 +69,21 @@ std::string dungeonPath(const std::string& id) {
 // One call of load(): its report and its cache of pending reads.
 class Load {
   public:
-    Load(const ModuleLoader::ReadBytes& readBytes, const ModuleLanguage& language,
-         std::size_t maxJsonBytes)
-        : readBytes_(readBytes), language_(language), maxJsonBytes_(maxJsonBytes) {}
+    Load(const ModuleSource& source, const ModuleLanguage& language, std::size_t maxJsonBytes)
+        : source_(source), language_(language), maxJsonBytes_(maxJsonBytes) {}
 
     ModuleLoadResult run();
     // Ends a load that ran out of memory: what it built is gone already.
     ModuleLoadResult outOfMemory();
 
   private:
-    // Starts the read of a path unless it is already under way.
+    // Asks for a path's size unless it was asked already, and starts its
+    // read when the files asked for so far still fit in the cap together
+    // (or the source cannot tell the size).
     void fetch(const std::string& path);
+    // Starts a read of at most `limit` bytes; a read that cannot even start
+    // counts as a missing file.
+    PendingRead startRead(const std::string& path, std::uint64_t limit);
     // The root of a file, or none when it is missing or is not JSON (both
     // reported, the missing one only when required). The file's text is
     // dropped before this returns; the document lives as long as its nodes.
@@ -87,13 +99,15 @@ class Load {
                 OrderedMap<Record>& out);
     void checkEngineVersion(const ModuleInfo& info);
 
-    const ModuleLoader::ReadBytes& readBytes_;
+    const ModuleSource& source_;
     const ModuleLanguage& language_;
     const std::size_t maxJsonBytes_;
     ValidationReport report_;
-    std::unordered_map<std::string, PendingRead> pending_;
+    std::unordered_map<std::string, Fetched> pending_;
     // What the files parsed so far hold together.
     std::size_t jsonBytes_ = 0;
+    // What the reads started ahead of their turn will hold together at most.
+    std::uint64_t aheadBytes_ = 0;
     // The file being read, or module.json while the module is checked: where a
     // lack of memory is reported.
     std::string current_ = kModuleFile;
@@ -112,11 +126,10 @@ bool isOutOfMemory(const std::exception_ptr& failure) {
     }
 }
 
-void Load::fetch(const std::string& path) {
-    if (pending_.count(path)) return;
+PendingRead Load::startRead(const std::string& path, std::uint64_t limit) {
     PendingRead read;
     try {
-        read = readBytes_(path);
+        read = source_.readAtMost(path, limit);
     } catch (...) {
         // A read that cannot even start counts as a missing file.
         if (isOutOfMemory(std::current_exception())) {
@@ -125,7 +138,34 @@ void Load::fetch(const std::string& path) {
         }
     }
     if (!read.valid()) read = readyFuture<SharedBytes>(nullptr);
-    pending_.emplace(path, std::move(read));
+    return read;
+}
+
+void Load::fetch(const std::string& path) {
+    if (pending_.count(path)) return;
+    Fetched fetched;
+    try {
+        fetched.size = source_.sizeOf(path);
+    } catch (...) {
+        // A size that cannot be told is not known; the read will tell.
+        if (isOutOfMemory(std::current_exception())) {
+            current_ = path;
+            throw;
+        }
+    }
+    // Room for the texts of every file started ahead so far: past it a file
+    // waits for its turn, when the room left is known for certain.
+    const std::uint64_t room = maxJsonBytes_ - jsonBytes_;
+    if (!fetched.size) {
+        fetched.limit = std::uint64_t{room} + 1;
+        fetched.read = startRead(path, fetched.limit);
+    } else if (*fetched.size <= room && aheadBytes_ <= room - *fetched.size) {
+        aheadBytes_ += *fetched.size;
+        // A byte more tells a file that grew since its size was taken.
+        fetched.limit = *fetched.size + 1;
+        fetched.read = startRead(path, fetched.limit);
+    }
+    pending_.emplace(path, std::move(fetched));
 }
 
 std::optional<JsonNode> Load::file(const std::string& path, bool required) {
@@ -134,24 +174,9 @@ std::optional<JsonNode> Load::file(const std::string& path, bool required) {
     // Every path is consumed once, so the read leaves the cache here and its
     // bytes go as soon as they are parsed.
     auto found = pending_.find(path);
-    PendingRead read = std::move(found->second);
+    Fetched fetched = std::move(found->second);
     pending_.erase(found);
 
-    SharedBytes bytes;
-    try {
-        bytes = read.get();
-    } catch (...) {
-        // Whatever went wrong with the read, the module just lacks the file.
-        if (isOutOfMemory(std::current_exception())) throw;
-    }
-    read = PendingRead();
-    if (!bytes) {
-        if (required) report_.error(path, "", "file not found");
-        return std::nullopt;
-    }
-
-    // The size is checked before the text is decoded, and the text again
-    // before it is parsed, since malformed bytes decode to longer text.
     const std::size_t left = maxJsonBytes_ - jsonBytes_;
     auto tooLarge = [&] {
         constexpr std::size_t kMiB = 1024 * 1024;
@@ -161,6 +186,41 @@ std::optional<JsonNode> Load::file(const std::string& path, bool required) {
                       "file too large: a module's JSON files may hold " + cap + " together");
         return std::nullopt;
     };
+    // A file known to be larger than the room left is not read at all.
+    if (fetched.size && *fetched.size > left) return tooLarge();
+
+    auto await = [&](PendingRead& read) {
+        SharedBytes bytes;
+        try {
+            bytes = read.get();
+        } catch (...) {
+            // Whatever went wrong with the read, the module just lacks the file.
+            if (isOutOfMemory(std::current_exception())) throw;
+        }
+        read = PendingRead();
+        return bytes;
+    };
+    // Read now what was not read ahead: the room left and a byte, which
+    // tells a file too large.
+    const std::uint64_t limit = std::uint64_t{left} + 1;
+    if (!fetched.read.valid()) {
+        fetched.limit = limit;
+        fetched.read = startRead(path, limit);
+    }
+    SharedBytes bytes = await(fetched.read);
+    // A file read ahead that grew since: its read may have stopped short.
+    if (bytes && bytes->size() >= fetched.limit && fetched.limit < limit) {
+        bytes.reset();
+        fetched.read = startRead(path, limit);
+        bytes = await(fetched.read);
+    }
+    if (!bytes) {
+        if (required) report_.error(path, "", "file not found");
+        return std::nullopt;
+    }
+
+    // The size is checked before the text is decoded, and the text again
+    // before it is parsed, since malformed bytes decode to longer text.
     if (bytes->size() > left) return tooLarge();
     std::string text = decodeUtf8Text(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
@@ -329,7 +389,7 @@ ModuleLoadResult Load::outOfMemory() {
 }  // namespace
 
 ModuleLoadResult ModuleLoader::load() const {
-    Load load(readBytes_, *language_, maxJsonBytes_);
+    Load load(*source_, *language_, maxJsonBytes_);
     // Whatever a module holds, the process must go on: a load that runs out
     // of memory (a huge document, a huge report) becomes a failed load.
     try {

@@ -15,7 +15,6 @@
 // thread and posts the result back.
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,16 +41,13 @@ struct ModuleLoadResult {
 
 class ModuleLoader {
   public:
-    // Starts the read of one file: null bytes for a missing file. The loader
-    // reads each file's text from its bytes as ModuleSource::readText does,
-    // after it has checked their size.
-    using ReadBytes = std::function<Future<SharedBytes>(const std::string& path)>;
-
-    // The language must outlive the loader. maxJsonBytes: the cap on the JSON
-    // text of one load (below); only tests choose another.
-    ModuleLoader(ReadBytes readBytes, const ModuleLanguage& language,
+    // The loader reads each file's text from its bytes as
+    // ModuleSource::readText does, after it has checked their size. The
+    // source and the language must outlive the loader. maxJsonBytes: the cap
+    // on the JSON text of one load (below); only tests choose another.
+    ModuleLoader(const ModuleSource& source, const ModuleLanguage& language,
                  std::size_t maxJsonBytes = kMaxJsonBytes)
-        : readBytes_(std::move(readBytes)), language_(&language), maxJsonBytes_(maxJsonBytes) {}
+        : source_(&source), language_(&language), maxJsonBytes_(maxJsonBytes) {}
 
     // Never throws on bad module data and never stops on a failed read: a read
     // that fails for any reason counts as a missing file. Running out of
@@ -64,10 +60,14 @@ class ModuleLoader {
     // many bytes, far above any real module: a file that would pass it is
     // reported ("file too large: ...") and left unread, as if it were
     // missing, so that no package can make the load's memory or time run away.
+    // Where the source can tell a file's size without reading it, a file
+    // larger than the room left is refused unread, no read takes more than
+    // that room and a byte, and the reads started ahead of their turn add up
+    // to no more than the cap.
     static constexpr std::size_t kMaxJsonBytes = 32u * 1024 * 1024;
 
   private:
-    ReadBytes readBytes_;
+    const ModuleSource* source_;
     const ModuleLanguage* language_;
     std::size_t maxJsonBytes_;
 };

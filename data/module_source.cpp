@@ -60,6 +60,14 @@ Future<std::optional<std::string>> ModuleSource::readText(const std::string& pat
         .share();
 }
 
+std::optional<std::uint64_t> ModuleSource::sizeOf(const std::string&) const {
+    return std::nullopt;
+}
+
+Future<SharedBytes> ModuleSource::readAtMost(const std::string& path, std::uint64_t) const {
+    return readBytes(path);
+}
+
 // ---------------------------------------------------------------- memory
 
 MemoryModuleSource::MemoryModuleSource(std::vector<std::pair<std::string, SharedBytes>> contents,
@@ -74,6 +82,12 @@ MemoryModuleSource::MemoryModuleSource(std::vector<std::pair<std::string, Shared
 Future<SharedBytes> MemoryModuleSource::readBytes(const std::string& path) const {
     auto found = contents_.find(path);
     return readyFuture<SharedBytes>(found == contents_.end() ? nullptr : found->second);
+}
+
+std::optional<std::uint64_t> MemoryModuleSource::sizeOf(const std::string& path) const {
+    auto found = contents_.find(path);
+    if (found == contents_.end() || !found->second) return std::nullopt;
+    return found->second->size();
 }
 
 // ---------------------------------------------------------------- folder
@@ -117,32 +131,39 @@ bool anySegmentHidden(const std::string& path) {
 #ifndef _WIN32
 // Opens a listed file below the root one real name at a time, refusing links
 // at every step: a link swapped in after the listing cannot redirect the read.
-SharedBytes readBelow(int rootFd, const std::vector<std::string>& names) {
-    if (names.empty()) return nullptr;
+// Gives the open file and its size, or nothing for anything but a regular
+// file.
+std::optional<std::uint64_t> openBelow(int rootFd, const std::vector<std::string>& names,
+                                       Fd& file) {
+    if (names.empty()) return std::nullopt;
     int dir = rootFd;
     Fd held;
     for (std::size_t i = 0; i + 1 < names.size(); ++i) {
         int next = ::openat(dir, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) return nullptr;
+        if (next < 0) return std::nullopt;
         held.reset(next);
         dir = next;
     }
     // Non-blocking so that a FIFO swapped in cannot hang the open.
-    Fd file(::openat(dir, names.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0) return nullptr;
+    file.reset(::openat(dir, names.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) return std::nullopt;
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-    if (static_cast<std::uint64_t>(info.st_size) > DirectoryModuleSource::kMaxFileSize)
-        return nullptr;
-    // Read straight into a buffer of the size the file has now, growing it
-    // only if the file grows while it is read.
-    auto bytes = std::make_shared<Bytes>(static_cast<std::size_t>(info.st_size) + 1);
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+// At most `limit` bytes of an open file of the given size, from its start:
+// read straight into a buffer of the size the file has now (and a byte more,
+// to see it grow), growing it only if the file grows while it is read.
+SharedBytes readOpen(const Fd& file, std::uint64_t size, std::uint64_t limit) {
+    auto bytes = std::make_shared<Bytes>(static_cast<std::size_t>(std::min(size + 1, limit)));
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes->size()) {
-            if (bytes->size() > DirectoryModuleSource::kMaxFileSize) return nullptr;
-            bytes->resize(std::min<std::uint64_t>(bytes->size() * 2,
-                                                  DirectoryModuleSource::kMaxFileSize + 1));
+            if (bytes->size() >= limit) break;
+            bytes->resize(static_cast<std::size_t>(
+                std::min<std::uint64_t>(std::max<std::size_t>(bytes->size(), 1) * 2, limit)));
         }
         ssize_t got = ::read(file.get(), bytes->data() + filled, bytes->size() - filled);
         if (got < 0) {
@@ -152,11 +173,29 @@ SharedBytes readBelow(int rootFd, const std::vector<std::string>& names) {
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
     }
-    if (filled > DirectoryModuleSource::kMaxFileSize) return nullptr;
     bytes->resize(filled);
     return bytes;
 }
 #endif
+
+// The whole file, or null when it is larger than kMaxFileSize.
+SharedBytes readBelow(int rootFd, const std::vector<std::string>& names) {
+    Fd file;
+    const std::optional<std::uint64_t> size = openBelow(rootFd, names, file);
+    if (!size || *size > DirectoryModuleSource::kMaxFileSize) return nullptr;
+    SharedBytes bytes = readOpen(file, *size, DirectoryModuleSource::kMaxFileSize + 1);
+    if (bytes && bytes->size() > DirectoryModuleSource::kMaxFileSize) return nullptr;
+    return bytes;
+}
+
+// At most `limit` bytes of the file.
+SharedBytes readBelowAtMost(int rootFd, const std::vector<std::string>& names,
+                            std::uint64_t limit) {
+    Fd file;
+    const std::optional<std::uint64_t> size = openBelow(rootFd, names, file);
+    if (!size) return nullptr;
+    return readOpen(file, *size, limit);
+}
 
 // A few threads shared by every folder source. Reads overlap without a thread
 // per file: a module may start thousands of reads at once, and a thread each
@@ -300,6 +339,22 @@ Future<SharedBytes> DirectoryModuleSource::readBytes(const std::string& path) co
     return ReadPool::instance().submit(
         [handle = handle_, names = found->second]() { return readBelow(handle->fd.get(), names); });
 #endif
+}
+
+std::optional<std::uint64_t> DirectoryModuleSource::sizeOf(const std::string& path) const {
+    auto found = onDisk_.find(path);
+    if (found == onDisk_.end()) return std::nullopt;
+    Fd file;
+    return openBelow(handle_->fd.get(), found->second, file);
+}
+
+Future<SharedBytes> DirectoryModuleSource::readAtMost(const std::string& path,
+                                                      std::uint64_t limit) const {
+    auto found = onDisk_.find(path);
+    if (found == onDisk_.end()) return readyFuture<SharedBytes>(nullptr);
+    return ReadPool::instance().submit([handle = handle_, names = found->second, limit]() {
+        return readBelowAtMost(handle->fd.get(), names, limit);
+    });
 }
 
 }  // namespace quillmoor

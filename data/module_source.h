@@ -72,13 +72,22 @@ class ModuleSource {
     // The bytes of a listed file, or null when the path is not listed or cannot
     // be read.
     virtual Future<SharedBytes> readBytes(const std::string& path) const = 0;
+    // The size in bytes of a listed file as it stands now, learnt without
+    // reading it; none when the path is not listed, the file cannot be
+    // opened, or the source cannot tell without reading.
+    virtual std::optional<std::uint64_t> sizeOf(const std::string& path) const;
+    // readBytes that reads no more than `limit` bytes from the file's start:
+    // a longer file gives its first `limit` bytes, or all of them from a
+    // source that holds them in memory already. Either way a result of
+    // `limit` bytes or more says the file holds at least that many.
+    virtual Future<SharedBytes> readAtMost(const std::string& path, std::uint64_t limit) const;
 
     // The file as text: malformed UTF-8 becomes U+FFFD and a leading byte-order
     // mark is dropped. Null when readBytes gives null.
     Future<std::optional<std::string>> readText(const std::string& path) const;
 
-    // A new loader that reads through this source's readBytes and checks the
-    // module's conditions and texts in the given language (include
+    // A new loader that reads through this source (sizeOf and readAtMost) and
+    // checks the module's conditions and texts in the given language (include
     // data/module_loader.h to use it). The source and the language must
     // outlive the loader.
     ModuleLoader loader(const ModuleLanguage& language) const;
@@ -96,6 +105,7 @@ class MemoryModuleSource final : public ModuleSource {
     const std::vector<std::string>& files() const override { return files_; }
     bool hasFile(const std::string& path) const override { return contents_.count(path) != 0; }
     Future<SharedBytes> readBytes(const std::string& path) const override;
+    std::optional<std::uint64_t> sizeOf(const std::string& path) const override;
 
   private:
     ModuleSourceKind kind_;
@@ -115,7 +125,11 @@ class DirectoryModuleSource final : public ModuleSource {
     const std::string& location() const override { return location_; }
     const std::vector<std::string>& files() const override { return files_; }
     bool hasFile(const std::string& path) const override { return onDisk_.count(path) != 0; }
+    // Null for a file larger than kMaxFileSize.
     Future<SharedBytes> readBytes(const std::string& path) const override;
+    // The size the file has on disk, whatever it is.
+    std::optional<std::uint64_t> sizeOf(const std::string& path) const override;
+    Future<SharedBytes> readAtMost(const std::string& path, std::uint64_t limit) const override;
 
     // The folder's absolute path with "/" separators and a "/" at the end.
     const std::string& root() const { return root_; }

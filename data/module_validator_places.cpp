@@ -237,6 +237,21 @@ void ModuleValidator::_dungeon(const std::string& id, const DungeonDef& dungeon)
         }
         defined.insert(at);
         _grid(file, r, room.grid);
+        // Walkable ground with none of it on the border shuts the party in:
+        // it fights there, then is put back outside, never walking out.
+        bool ground = false;
+        bool edge = false;
+        for (int64_t y = 0; y < 11; ++y) {
+            for (int64_t x = 0; x < 11; ++x) {
+                const std::string* id = room.grid.idAt(x, y);
+                const TileDef* tile = id ? module_.tiles.find(*id) : nullptr;
+                if (!tile || !tile->walk()) continue;
+                ground = true;
+                if (x == 0 || y == 0 || x == 10 || y == 10) edge = true;
+            }
+        }
+        if (ground && !edge)
+            _warn(file, r, "no walkable ground reaches the edge: nobody can walk out of the room");
         for (const RoomMonster& monster : room.monsters) {
             _ref(file, r.key("monsters"), monster.monster, module_.monsters, "monster");
             _pos(file, r.key("monsters"), monster.at, 11, 11);

@@ -26,7 +26,7 @@ std::size_t SdlMainThread::runQueued() {
         tasks.swap(tasks_);
     }
     for (auto& task : tasks)
-        task();
+        toolkit::runTask(task);
     return tasks.size();
 }
 

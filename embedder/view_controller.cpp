@@ -19,8 +19,8 @@ namespace {
 // quantised far more coarsely.
 constexpr std::uint64_t kFrameMs = 16;
 // The longest the loop sleeps when nothing is due: posted tasks and events
-// wake it at once anyway.
-constexpr std::uint64_t kMaxWaitMs = 100;
+// wake it at once anyway, so this only bounds what a missed wake could cost.
+constexpr std::uint64_t kMaxWaitMs = 1000;
 
 toolkit::Key keyOf(SDL_Keycode sym) {
     using toolkit::Key;
@@ -115,27 +115,24 @@ std::unique_ptr<ViewController> ViewController::create(SDL_Window* window,
     if (!window) return fail("no window");
     const std::uint32_t wakeEvent = SDL_RegisterEvents(1);
     if (wakeEvent == std::uint32_t(-1)) return fail("no SDL event type left");
-    // Pixel art: never smoothed, whatever the renderer.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // A 320 by 200 picture enlarged a few times a second needs no graphics
-    // card, and a GL driver costs far more memory than the whole game (on
-    // Mesa's software GL, 90 MB of a 110 MB process): SDL's own software
-    // renderer draws straight into the window. The environment may still ask
-    // for another (SDL_RENDER_DRIVER, SDL_FRAMEBUFFER_ACCELERATION).
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    // A 320 by 200 picture that changes a few cells at a time needs no
+    // graphics card, and a GL driver costs far more memory than the whole
+    // game (on Mesa's software GL, 90 MB of a 110 MB process): the frames go
+    // straight into the window's own pixels, only where they changed.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) return fail(std::string("renderer: ") + SDL_GetError());
-    std::unique_ptr<ViewController> controller(new ViewController(window, renderer, wakeEvent));
+    std::unique_ptr<ViewController> controller(new ViewController(window, wakeEvent));
     if (!controller->_start(project, error)) return nullptr;
     return controller;
 }
 
-ViewController::ViewController(SDL_Window* window, SDL_Renderer* renderer, std::uint32_t wakeEvent)
+ViewController::ViewController(SDL_Window* window, std::uint32_t wakeEvent)
     : window_(window),
-      renderer_(renderer),
+      presenter_(window),
       mainThread_(std::make_shared<SdlMainThread>(wakeEvent)),
-      scheduler_(std::make_shared<toolkit::ManualScheduler>()),
+      // The queue's time is the real time since the loop began, also while a
+      // callback runs: a timer that a slow turn starts counts from its end.
+      scheduler_(std::make_shared<toolkit::ManualScheduler>(
+          [this] { return milliseconds(std::int64_t(SDL_GetTicks64() - startTicks_)); })),
       clipboard_(std::make_shared<SdlClipboard>(mainThread_)),
       exitControl_(std::make_shared<SdlExitControl>()),
       startTicks_(SDL_GetTicks64()) {}
@@ -144,8 +141,6 @@ ViewController::~ViewController() {
     app_.reset();
     // Results of the application's workers that come later are dropped.
     mainThread_->close();
-    if (texture_) SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
 }
 
 bool ViewController::_start(const EngineProject& project, std::string* error) {
@@ -176,8 +171,7 @@ bool ViewController::_start(const EngineProject& project, std::string* error) {
 
 toolkit::ViewMetrics ViewController::metrics() const {
     int width = 0, height = 0, windowWidth = 0, windowHeight = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0)
-        SDL_GetWindowSize(window_, &width, &height);
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
     SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
     toolkit::ViewMetrics view;
     view.width = std::max(0, width);
@@ -191,49 +185,69 @@ void ViewController::onNextFrame(std::function<void()> callback) {
     redraw_ = true;
 }
 
-void ViewController::_advanceTime() {
-    const milliseconds elapsed{std::int64_t(SDL_GetTicks64() - startTicks_)};
-    if (elapsed > scheduler_->now()) scheduler_->advance(elapsed - scheduler_->now());
+bool ViewController::_pump(std::uint64_t waitMs) {
+    bool any = false;
+    SDL_Event event;
+    // An input whose handling fails is reported and dropped; the next one
+    // is handled as usual.
+    auto dispatch = [&] { toolkit::runTask([&] { _dispatch(event); }); };
+    if (waitMs > 0 ? SDL_WaitEventTimeout(&event, int(waitMs)) : SDL_PollEvent(&event)) {
+        any = true;
+        dispatch();
+        while (SDL_PollEvent(&event))
+            dispatch();
+    }
+    if (mainThread_->runQueued() > 0) any = true;
+    if (exitControl_->take()) quitAsked_ = true;
+    if (any) dirty_ = true;
+    return any;
+}
+
+std::uint64_t ViewController::_waitMs() const {
+    const std::int64_t now = scheduler_->now().count();
+    std::int64_t wait = std::int64_t(kMaxWaitMs);
+    auto until = [&](std::int64_t at) { wait = std::min(wait, std::max<std::int64_t>(0, at - now)); };
+    // Frames come no closer together than kFrameMs.
+    const std::int64_t frameAllowed =
+        std::int64_t(lastFrameTicks_) + std::int64_t(kFrameMs) - std::int64_t(startTicks_);
+    // Something changed since the last frame: draw it when the frame rate allows.
+    if (dirty_ || redraw_ || !nextFrame_.empty()) until(frameAllowed);
+    if (std::optional<milliseconds> due = scheduler_->nextFrameDue())
+        until(std::max(due->count(), frameAllowed));
+    if (std::optional<milliseconds> due = scheduler_->nextDue()) until(due->count());
+    return std::uint64_t(wait);
 }
 
 void ViewController::run() {
-    for (;;) {
-        _advanceTime();
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, int(nextWake().count()))) {
-            _dispatch(event);
-            while (SDL_PollEvent(&event))
-                _dispatch(event);
-        }
-        if (!_turn()) break;
+    while (_turn(_waitMs())) {
     }
 }
 
 bool ViewController::pump() {
-    _advanceTime();
-    SDL_Event event;
-    while (SDL_PollEvent(&event))
-        _dispatch(event);
-    return _turn();
+    return _turn(0);
 }
 
 milliseconds ViewController::nextWake() const {
-    const std::uint64_t now = SDL_GetTicks64();
-    const std::uint64_t frameAt = lastFrameTicks_ + kFrameMs;
-    std::uint64_t wait = frameAt > now ? frameAt - now : 0;
-    if (std::optional<milliseconds> due = scheduler_->nextDue()) {
-        const std::int64_t until = due->count() - scheduler_->now().count();
-        wait = std::min<std::uint64_t>(wait, std::uint64_t(std::max<std::int64_t>(0, until)));
-    }
-    return milliseconds(std::min(wait, kMaxWaitMs));
+    return milliseconds(std::int64_t(_waitMs()));
 }
 
-bool ViewController::_turn() {
-    mainThread_->runQueued();
-    _advanceTime();
-    if (SDL_GetTicks64() >= lastFrameTicks_ + kFrameMs) _frame();
+bool ViewController::_turn(std::uint64_t waitMs) {
+    _pump(waitMs);
+    // The timers now due, one at a time, with the window's events read
+    // between them: a slow callback costs its own time and no more, and
+    // closing the window is heard after it.
+    if (!quitAsked_ && scheduler_->catchUp([this] {
+            _pump(0);
+            return !quitAsked_;
+        }) > 0)
+        dirty_ = true;
 
-    if (exitControl_->take()) quitAsked_ = true;
+    const std::int64_t now = scheduler_->now().count();
+    const std::optional<milliseconds> ticker = scheduler_->nextFrameDue();
+    const bool wanted =
+        dirty_ || redraw_ || !nextFrame_.empty() || (ticker && ticker->count() <= now);
+    if (wanted && SDL_GetTicks64() >= lastFrameTicks_ + kFrameMs) _frame();
+
     if (quitAsked_) {
         quitAsked_ = false;
         if (app_->exitRequested()) return false;
@@ -351,8 +365,15 @@ void ViewController::_dispatch(SDL_Event& event) {
 
 void ViewController::_frame() {
     lastFrameTicks_ = SDL_GetTicks64();
+    dirty_ = false;
     scheduler_->frame();
-    const toolkit::Frame frame = app_->frame();
+    toolkit::Frame frame;
+    bool painted = false;
+    toolkit::runTask([&] {
+        frame = app_->frame();
+        painted = true;
+    });
+    if (!painted) return;  // the window keeps what it showed
     if (frame.version == shownVersion_ && !redraw_) return;
     _present(frame);
     shownVersion_ = frame.version;
@@ -364,40 +385,7 @@ void ViewController::_frame() {
 }
 
 void ViewController::_present(const toolkit::Frame& frame) {
-    const toolkit::Image* picture = frame.picture;
-    if (picture && !picture->empty()) {
-        if (!texture_ || textureWidth_ != picture->width() || textureHeight_ != picture->height()) {
-            if (texture_) SDL_DestroyTexture(texture_);
-            // The canvas keeps premultiplied R, G, B, A bytes in that order.
-            texture_ =
-                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                  picture->width(), picture->height());
-            textureWidth_ = picture->width();
-            textureHeight_ = picture->height();
-            if (texture_) {
-                SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-                const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
-                    SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
-                    SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
-                    SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-                // A renderer without custom blending: plain blending is exact
-                // for the pictures' opaque and clear pixels.
-                if (SDL_SetTextureBlendMode(texture_, premultiplied) != 0)
-                    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
-            }
-        }
-        if (texture_)
-            SDL_UpdateTexture(texture_, nullptr, picture->pixels().data(), picture->width() * 4);
-    }
-    const toolkit::Color backdrop = frame.backdrop;
-    SDL_SetRenderDrawColor(renderer_, backdrop.r(), backdrop.g(), backdrop.b(), 255);
-    SDL_RenderClear(renderer_);
-    if (picture && !picture->empty() && texture_) {
-        const int scale = std::max(1, frame.scale);
-        const SDL_Rect dst{frame.x, frame.y, picture->width() * scale, picture->height() * scale};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-    }
-    SDL_RenderPresent(renderer_);
+    presenter_.present(frame, redraw_);
 }
 
 }  // namespace quillmoor::embedder

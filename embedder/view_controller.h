@@ -1,14 +1,16 @@
 #pragma once
 
-// The view controller: one window's renderer and the application that draws
-// into it. It loads data/app.so, hands the application its arguments and the
-// toolkit's services, runs the event and timer loop on the calling thread, and
-// presents each frame the application gives: its picture enlarged by a whole
-// number with nearest sampling, at a whole device pixel, on the backdrop.
+// The view controller: one window and the application that draws into it. It
+// loads data/app.so, hands the application its arguments and the toolkit's
+// services, runs the event and timer loop on the calling thread, and presents
+// each frame the application gives (window_presenter.h): its picture enlarged
+// by a whole number with nearest sampling, at a whole device pixel, on the
+// backdrop.
 //
 // Everything runs on one thread, the one that made the controller. Timers and
 // frame tickers are driven by the loop itself from the real clock (no SDL
-// timer callbacks, which run on threads of their own).
+// timer callbacks, which run on threads of their own). At rest the loop
+// sleeps until the next timer, the next frame a ticker wants, or an event.
 
 #include <SDL.h>
 
@@ -20,6 +22,7 @@
 
 #include "embedder/engine_project.h"
 #include "embedder/sdl_services.h"
+#include "embedder/window_presenter.h"
 #include "toolkit/app_public.h"
 #include "toolkit/manual_services.h"
 
@@ -27,12 +30,11 @@ namespace quillmoor::embedder {
 
 class ViewController {
   public:
-    // Makes the renderer of the window and starts the application. None, with
-    // the reason in error, when either fails. The window must outlive the
-    // controller.
+    // Starts the application in the window. None, with the reason in error,
+    // when it fails. The window must outlive the controller.
     static std::unique_ptr<ViewController> create(SDL_Window* window, const EngineProject& project,
                                                   std::string* error = nullptr);
-    // Ends the application (on this thread) and the renderer. The library
+    // Ends the application (on this thread). The library
     // stays loaded: worker threads of the application may still be running
     // its code until the process ends.
     ~ViewController();
@@ -59,24 +61,28 @@ class ViewController {
     toolkit::ViewMetrics metrics() const;
 
   private:
-    ViewController(SDL_Window* window, SDL_Renderer* renderer, std::uint32_t wakeEvent);
+    ViewController(SDL_Window* window, std::uint32_t wakeEvent);
     bool _start(const EngineProject& project, std::string* error);
     // One event; false when it asks the loop to end.
     void _dispatch(SDL_Event& event);
-    // After the events: posted tasks, timers, the frame when due, and the
+    // One turn of the loop, waiting at most waitMs for an event: the events,
+    // the posted tasks, the timers and the frame that are due, and the
     // application's answer to an exit request (false: the loop ends).
-    bool _turn();
+    bool _turn(std::uint64_t waitMs);
     void _frame();
     void _present(const toolkit::Frame& frame);
-    void _advanceTime();
+    // Waits at most waitMs for an event, then takes every event queued and
+    // runs the posted tasks; true when there was anything.
+    bool _pump(std::uint64_t waitMs);
+    // How long the loop may sleep: until the next timer, the next frame a
+    // ticker wants, or, with a change not yet shown, the next frame allowed.
+    std::uint64_t _waitMs() const;
 
     SDL_Window* window_;
-    SDL_Renderer* renderer_;
-    SDL_Texture* texture_ = nullptr;
-    int textureWidth_ = 0;
-    int textureHeight_ = 0;
+    WindowPresenter presenter_;
     std::uint64_t shownVersion_ = 0;
     bool redraw_ = true;
+    bool dirty_ = true;  // something happened since the last frame
     bool quitAsked_ = false;
     bool dropText_ = false;  // the last key was taken and produced no text yet
     std::vector<std::function<void()>> nextFrame_;

@@ -7,6 +7,7 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -116,6 +117,9 @@ std::shared_ptr<KeyValueStore> KeyValueStore::open(const fs::path& folder,
         throw StoreError(file.string() + ": " + what + ": " + error);
     };
     sqlite3_busy_timeout(db, static_cast<int>(options.busyTimeout.count()));
+    // Every commit waits until it is on the disk: a confirmed save is kept
+    // through a kill or a power cut.
+    if (!exec(db, "PRAGMA synchronous = FULL")) fail("cannot set synchronous writes");
 
     // Reading the schema is the first touch of the file: a file that is no
     // database fails here, before anything could be written to it.
@@ -153,7 +157,11 @@ std::shared_ptr<KeyValueStore> KeyValueStore::open(const fs::path& folder,
 KeyValueStore::KeyValueStore(fs::path file, sqlite3* db,
                              std::map<std::string, std::string, std::less<>> cache,
                              std::shared_ptr<toolkit::MainThread> main)
-    : file_(std::move(file)), db_(db), main_(std::move(main)), cache_(std::move(cache)) {
+    : file_(std::move(file)),
+      db_(db),
+      main_(std::move(main)),
+      cache_(cache),
+      committed_(std::move(cache)) {
     writer_ = std::thread([this] { writerLoop(); });
 }
 
@@ -164,7 +172,9 @@ KeyValueStore::~KeyValueStore() {
         stopping_ = true;
     }
     queueChanged_.notify_all();
+    ticketsChanged_.notify_all();
     writer_.join();
+    if (watcher_.joinable()) watcher_.join();
     sqlite3_close(db_);
 }
 
@@ -173,6 +183,11 @@ std::optional<std::string> KeyValueStore::get(std::string_view key) const {
     auto found = cache_.find(key);
     if (found == cache_.end()) return std::nullopt;
     return found->second;
+}
+
+bool KeyValueStore::contains(std::string_view key) const {
+    std::lock_guard lock(cacheMutex_);
+    return cache_.find(key) != cache_.end();
 }
 
 std::vector<std::string> KeyValueStore::keys() const {
@@ -184,22 +199,59 @@ std::vector<std::string> KeyValueStore::keys() const {
     return result;
 }
 
+KeyValueStore::Change KeyValueStore::record(const std::string& key,
+                                            std::optional<std::string> value) {
+    std::lock_guard lock(cacheMutex_);
+    if (value) {
+        cache_.insert_or_assign(key, *value);
+    } else if (auto found = cache_.find(key); found != cache_.end()) {
+        cache_.erase(found);
+    }
+    Change change{.key = key, .value = std::move(value), .serial = ++serials_};
+    latest_.insert_or_assign(key, change.serial);
+    return change;
+}
+
 void KeyValueStore::set(const std::string& key, const std::string& value,
                         FailureHandler onFailure) {
-    {
-        std::lock_guard lock(cacheMutex_);
-        cache_.insert_or_assign(key, value);
-    }
-    enqueue({key, value, std::move(onFailure)});
+    Change change = record(key, value);
+    change.onFailure = std::move(onFailure);
+    enqueue(std::move(change));
 }
 
 void KeyValueStore::remove(const std::string& key, FailureHandler onFailure) {
+    Change change = record(key, std::nullopt);
+    change.onFailure = std::move(onFailure);
+    enqueue(std::move(change));
+}
+
+void KeyValueStore::setConfirmed(const std::string& key, const std::string& value,
+                                 std::chrono::milliseconds wait, Outcome done) {
+    Change change = record(key, value);
+    change.confirmed = true;
     {
-        std::lock_guard lock(cacheMutex_);
-        auto found = cache_.find(key);
-        if (found != cache_.end()) cache_.erase(found);
+        std::lock_guard lock(queueMutex_);
+        tickets_.emplace(change.serial,
+                         Ticket{.key = key,
+                                .deadline = std::chrono::steady_clock::now() + wait,
+                                .wait = wait,
+                                .done = std::move(done)});
+        queue_.push_back(std::move(change));
+        if (!watcher_.joinable()) watcher_ = std::thread([this] { watchLoop(); });
     }
-    enqueue({key, std::nullopt, std::move(onFailure)});
+    queueChanged_.notify_all();
+    ticketsChanged_.notify_all();
+}
+
+void KeyValueStore::revertLocked(const std::string& key, std::uint64_t serial) {
+    auto latest = latest_.find(key);
+    if (latest == latest_.end() || latest->second != serial) return;
+    auto stored = committed_.find(key);
+    if (stored != committed_.end()) {
+        cache_.insert_or_assign(key, stored->second);
+    } else if (auto cached = cache_.find(key); cached != cache_.end()) {
+        cache_.erase(cached);
+    }
 }
 
 void KeyValueStore::enqueue(Change change) {
@@ -232,15 +284,86 @@ void KeyValueStore::writerLoop() {
         lock.unlock();
 
         std::optional<std::string> error = apply(change);
-        if (error && change.onFailure) {
+
+        lock.lock();
+        Outcome done;
+        bool gaveUp = false;  // the change's wait ended while it was being written
+        if (change.confirmed) {
+            auto ticket = tickets_.find(change.serial);
+            if (ticket != tickets_.end()) {
+                done = std::move(ticket->second.done);
+                tickets_.erase(ticket);
+                ticketsChanged_.notify_all();
+            } else {
+                gaveUp = true;
+            }
+        }
+        {
+            std::lock_guard cacheLock(cacheMutex_);
+            if (!error) {
+                if (change.value) {
+                    committed_.insert_or_assign(change.key, *change.value);
+                } else if (auto stored = committed_.find(change.key); stored != committed_.end()) {
+                    committed_.erase(stored);
+                }
+                // Reported as failed, yet stored after all: the cache shows
+                // what the file holds.
+                auto latest = latest_.find(change.key);
+                if (gaveUp && change.value && latest != latest_.end() &&
+                    latest->second == change.serial)
+                    cache_.insert_or_assign(change.key, *change.value);
+            } else if (change.confirmed && !gaveUp) {
+                revertLocked(change.key, change.serial);
+            }
+        }
+        // Posted before the change counts as done, so that whoever flushed
+        // the store finds its outcome waiting.
+        if (done) {
+            main_->post([done = std::move(done), error] { done(error); });
+        } else if (error && change.onFailure) {
             main_->post([handler = std::move(change.onFailure), text = std::move(*error)] {
                 handler(text);
             });
         }
-
-        lock.lock();
         writing_ = false;
         queueChanged_.notify_all();
+    }
+}
+
+void KeyValueStore::watchLoop() {
+    std::unique_lock lock(queueMutex_);
+    while (!stopping_) {
+        if (tickets_.empty()) {
+            ticketsChanged_.wait(lock);
+            continue;
+        }
+        auto due = std::min_element(tickets_.begin(), tickets_.end(), [](auto& a, auto& b) {
+            return a.second.deadline < b.second.deadline;
+        });
+        // A copy: the ticket may be told and gone while this waits.
+        const std::chrono::steady_clock::time_point deadline = due->second.deadline;
+        if (std::chrono::steady_clock::now() < deadline) {
+            ticketsChanged_.wait_until(lock, deadline);
+            continue;
+        }
+        const std::uint64_t serial = due->first;
+        Ticket ticket = std::move(due->second);
+        tickets_.erase(due);
+        // Not begun yet: it never will be. Being written: the writer sees
+        // the ticket gone and lets the file decide.
+        auto queued = std::find_if(queue_.begin(), queue_.end(),
+                                   [serial](const Change& c) { return c.serial == serial; });
+        if (queued != queue_.end()) queue_.erase(queued);
+        {
+            std::lock_guard cacheLock(cacheMutex_);
+            revertLocked(ticket.key, serial);
+        }
+        queueChanged_.notify_all();
+        const std::int64_t ms = ticket.wait.count();
+        std::string error = "not stored within " + (ms % 1000 == 0
+                                                        ? std::to_string(ms / 1000) + " s"
+                                                        : std::to_string(ms) + " ms");
+        main_->post([done = std::move(ticket.done), error = std::move(error)] { done(error); });
     }
 }
 

@@ -11,6 +11,17 @@
 // seeing it) and is reported to its caller's failure handler on the
 // application thread.
 //
+// A confirmed change (setConfirmed) also tells its caller, on the application
+// thread, whether it reached the file, and gives up on it when it has not
+// within a wait: the caller may tell a player "saved" only when it is. After
+// a confirmed change fails the key's cached value is what the file holds
+// again, so nothing ever reads as stored that is not.
+//
+// Writes are synchronous (SQLite's synchronous=FULL): a change that has been
+// confirmed survives the process being killed or the machine losing power,
+// and a change cut off half-way leaves the key as it was. A change rewrites
+// its own key only.
+//
 // A file that will not read (not a database, another program's database, an
 // unreadable folder) fails the open and is left as it was: the store never
 // replaces a damaged file with an empty one, so nothing the player kept is
@@ -22,6 +33,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -62,6 +74,9 @@ class KeyValueStore {
   public:
     // Called on the application thread with the error's text.
     using FailureHandler = std::function<void(const std::string& error)>;
+    // Called once on the application thread: none when the change is in the
+    // file, else why it is not.
+    using Outcome = std::function<void(const std::optional<std::string>& error)>;
 
     // The store's file in the folder.
     static constexpr std::string_view kFileName = "preferences.sqlite3";
@@ -79,11 +94,20 @@ class KeyValueStore {
     KeyValueStore& operator=(const KeyValueStore&) = delete;
 
     std::optional<std::string> get(std::string_view key) const;
+    bool contains(std::string_view key) const;
     // Every key, in byte order.
     std::vector<std::string> keys() const;
 
     void set(const std::string& key, const std::string& value, FailureHandler onFailure = {});
     void remove(const std::string& key, FailureHandler onFailure = {});
+    // As set, and done tells how the change ended: committed, failed, or not
+    // committed within wait. A change still waiting for its turn when the wait
+    // ends is dropped; one the writer has begun may still commit, and the
+    // cache then shows it again, as the file does. Whenever done reports a
+    // failure, the key reads as the file holds it, unless a later change of
+    // the key is on its way.
+    void setConfirmed(const std::string& key, const std::string& value,
+                      std::chrono::milliseconds wait, Outcome done);
 
     // Waits until every change made so far is stored or has failed, at most
     // timeout; gives whether none is left waiting.
@@ -99,13 +123,29 @@ class KeyValueStore {
         std::string key;
         std::optional<std::string> value;  // none: remove
         FailureHandler onFailure;
+        std::uint64_t serial = 0;  // the order of changes, from 1
+        bool confirmed = false;    // made by setConfirmed
+    };
+    // A confirmed change whose outcome is still to be told.
+    struct Ticket {
+        std::string key;
+        std::chrono::steady_clock::time_point deadline;
+        std::chrono::milliseconds wait;
+        Outcome done;
     };
 
     KeyValueStore(std::filesystem::path file, sqlite3* db,
                   std::map<std::string, std::string, std::less<>> cache,
                   std::shared_ptr<toolkit::MainThread> main);
+    // Changes the cache and numbers the change; the caller queues it.
+    Change record(const std::string& key, std::optional<std::string> value);
     void enqueue(Change change);
     void writerLoop();
+    // Gives up on confirmed changes whose wait has passed.
+    void watchLoop();
+    // The key's cached value becomes what the file holds, unless a change
+    // later than serial is on its way. Under cacheMutex_.
+    void revertLocked(const std::string& key, std::uint64_t serial);
     // The error's text, or none when the change is stored.
     std::optional<std::string> apply(const Change& change);
 
@@ -115,13 +155,24 @@ class KeyValueStore {
 
     mutable std::mutex cacheMutex_;
     std::map<std::string, std::string, std::less<>> cache_;
+    // What the file holds, as far as the writer has stored it.
+    std::map<std::string, std::string, std::less<>> committed_;
+    // The serial of each key's latest change.
+    std::map<std::string, std::uint64_t, std::less<>> latest_;
+    std::uint64_t serials_ = 0;
 
+    // Taken before cacheMutex_ when both are held.
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;
     std::vector<Change> queue_;  // in call order
     bool writing_ = false;       // the writer holds a change taken off the queue
     bool stopping_ = false;
     std::thread writer_;
+
+    // Under queueMutex_.
+    std::map<std::uint64_t, Ticket> tickets_;  // by serial
+    std::condition_variable ticketsChanged_;
+    std::thread watcher_;  // started with the first confirmed change
 };
 
 // The one store of the application, opened on first use by whichever of the

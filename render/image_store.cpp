@@ -27,12 +27,18 @@ std::optional<std::size_t> kindIndex(std::string_view kind) {
     return std::nullopt;
 }
 
-// The pixels a PNG file declares in its header, when the decoder would take
+// The sides a PNG file declares in its header, when the decoder would take
 // it: a PNG signature, an IHDR chunk first, and sides of 1 to kMaxImageSide.
 // None for anything else, which cannot decode.
-std::optional<std::int64_t> declaredPixels(const std::vector<std::uint8_t>& bytes) {
+struct Sides {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::int64_t pixels() const { return std::int64_t{width} * std::int64_t{height}; }
+};
+constexpr std::size_t kHeaderBytes = 24;
+std::optional<Sides> declaredSides(const std::vector<std::uint8_t>& bytes) {
     static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < 24 ||
+    if (bytes.size() < kHeaderBytes ||
         !std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin()))
         return std::nullopt;
     if (bytes[12] != 'I' || bytes[13] != 'H' || bytes[14] != 'D' || bytes[15] != 'R')
@@ -41,10 +47,21 @@ std::optional<std::int64_t> declaredPixels(const std::vector<std::uint8_t>& byte
         return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
                std::uint32_t{bytes[at + 2]} << 8 | std::uint32_t{bytes[at + 3]};
     };
-    const std::uint32_t width = big(16), height = big(20);
+    const Sides sides{big(16), big(20)};
     constexpr auto side = std::uint32_t(toolkit::kMaxImageSide);
-    if (width < 1 || height < 1 || width > side || height > side) return std::nullopt;
-    return std::int64_t{width} * std::int64_t{height};
+    if (sides.width < 1 || sides.height < 1 || sides.width > side || sides.height > side)
+        return std::nullopt;
+    return sides;
+}
+
+// The most bytes a PNG file of those sides holds as anybody writes one: its
+// rows at the widest pixels (16-bit RGBA) with a filter byte each (twice that
+// interlaced), stored without compression, with a sixty-fourth more for the
+// stored blocks and chunk headers, and ImageStoreLimits::pictureExtraBytes
+// for the chunks beside the picture (a colour profile, text).
+std::uint64_t largestPngBytes(Sides sides, std::uint64_t extra) {
+    const std::uint64_t rows = (std::uint64_t{sides.width} * 8 + 2) * sides.height + 7;
+    return rows + rows / 64 + extra;
 }
 
 // The ids of a folder put into one list, each once, in first-seen order.
@@ -192,6 +209,7 @@ void ImageStore::loadPairs(const std::vector<Pair>& pairs) {
     std::condition_variable turnTaken;
     std::size_t turn = 0;  // the job whose reservation is due
     std::optional<std::size_t> firstRefused;
+    std::optional<std::size_t> firstOversized;
 
     auto work = [&] {
         for (;;) {
@@ -199,14 +217,33 @@ void ImageStore::loadPairs(const std::vector<Pair>& pairs) {
             if (i >= jobs.size()) return;
             const Candidate& candidate = jobs[i].candidate;
             std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+            std::optional<Sides> sides;
+            // A module file whose size the source tells is judged by its size
+            // and its header before it is read: a file larger than a picture
+            // of its sides could be is never read whole.
+            std::optional<std::uint64_t> largest;
+            bool tooLarge = false;
             try {
-                bytes = candidate.fromModule ? source_->readBytes(candidate.path).get()
-                                             : assets_->read(candidate.path);
+                std::optional<std::uint64_t> size;
+                if (candidate.fromModule) size = source_->sizeOf(candidate.path);
+                if (size) {
+                    bytes = source_->readAtMost(candidate.path, kHeaderBytes).get();
+                    if (bytes) sides = declaredSides(*bytes);
+                    if (sides) {
+                        largest = largestPngBytes(*sides, limits_.pictureExtraBytes);
+                        tooLarge = *size > *largest;
+                    }
+                    bytes = nullptr;
+                } else {
+                    bytes = candidate.fromModule ? source_->readBytes(candidate.path).get()
+                                                 : assets_->read(candidate.path);
+                    if (bytes) sides = declaredSides(*bytes);
+                }
             } catch (...) {
-                bytes = nullptr;  // an unreadable file is dropped like any other
+                // An unreadable file is dropped like any other.
+                bytes = nullptr;
+                sides.reset();
             }
-            const std::optional<std::int64_t> pixels =
-                bytes ? declaredPixels(*bytes) : std::nullopt;
 
             // Reservations are made in job order, whatever the order in which
             // the reads finish: the outcome is that of a one-at-a-time load.
@@ -214,9 +251,11 @@ void ImageStore::loadPairs(const std::vector<Pair>& pairs) {
             {
                 std::unique_lock lock(mutex);
                 turnTaken.wait(lock, [&] { return turn == i; });
-                if (pixels) {
-                    if (*pixels <= limits_.pixelBudget - reserved_) {
-                        reserved_ += *pixels;
+                if (sides && tooLarge) {
+                    if (!firstOversized) firstOversized = i;
+                } else if (sides) {
+                    if (sides->pixels() <= limits_.pixelBudget - reserved_) {
+                        reserved_ += sides->pixels();
                         go = true;
                     } else if (!firstRefused) {
                         firstRefused = i;
@@ -226,6 +265,16 @@ void ImageStore::loadPairs(const std::vector<Pair>& pairs) {
             }
             turnTaken.notify_all();
             if (!go) continue;
+            if (largest) {
+                // Read now, no further than the largest such picture and a
+                // byte, which tells a file that grew since its size was taken.
+                try {
+                    bytes = source_->readAtMost(candidate.path, *largest + 1).get();
+                } catch (...) {
+                    bytes = nullptr;
+                }
+                if (!bytes || bytes->size() > *largest) continue;
+            }
             try {
                 toolkit::PngDecodeResult result = toolkit::decodePng(*bytes);
                 if (result.image) decoded[i] = std::move(*result.image);
@@ -255,6 +304,13 @@ void ImageStore::loadPairs(const std::vector<Pair>& pairs) {
                      "from %s on\n",
                      static_cast<long long>(limits_.pixelBudget),
                      jobs[*firstRefused].candidate.path.c_str());
+    }
+    if (firstOversized && !warnedOversized_) {
+        warnedOversized_ = true;
+        std::fprintf(stderr,
+                     "image store: %s is larger than any picture of its size and is not read; "
+                     "such files show the fallback picture\n",
+                     jobs[*firstOversized].candidate.path.c_str());
     }
 
     std::vector<Picture> pictures(pairs.size());

@@ -25,7 +25,11 @@
 // that each declare a huge picture): each file's size is reserved from its PNG
 // header before it is decoded, in the order a one-at-a-time load would take
 // them, so the outcome never depends on the threads; a file past the budget
-// counts as undecodable, and standard error says so once per store.
+// counts as undecodable, and standard error says so once per store. A module
+// file is judged before it is read whole, by its size and its header: one
+// larger than any PNG of the sides it declares (see pictureExtraBytes) or
+// past the budget is never read further, so a module of huge files costs the
+// reads of their headers.
 //
 // All calls come from one thread; the store uses its workers only inside
 // preloadAll and load.
@@ -49,6 +53,10 @@ namespace quillmoor {
 struct ImageStoreLimits {
     // Decoded pixels of every picture together.
     std::int64_t pixelBudget = 64ll * 1024 * 1024;
+    // What a module's picture file may hold beside its pixels stored without
+    // compression at 16 bits a channel (colour profiles, text): a larger file
+    // is not read.
+    std::uint64_t pictureExtraBytes = 256 * 1024;
     // Reads and decodes in flight at once, 1 to 24; 0 picks one per hardware
     // thread.
     int workers = 0;
@@ -152,6 +160,7 @@ class ImageStore {
         cache_;
     std::int64_t reserved_ = 0;
     bool warned_ = false;
+    bool warnedOversized_ = false;
 };
 
 }  // namespace quillmoor

@@ -650,7 +650,7 @@ double ScreenLayout::dungeonDark() const {
 }
 
 Color ScreenLayout::color(std::string_view name, Color fallback) const {
-    return parseColor(member(_o("colors"), name)).value_or(fallback);
+    return colorIn(_o("colors"), name, fallback);
 }
 
 Color ScreenLayout::color(std::string_view name) const {
@@ -664,6 +664,10 @@ const Json& ScreenLayout::controls() const {
 
 int ScreenLayout::intIn(const Json& object, std::string_view key, int def) {
     return readInt(object, key, key, def, kNoMin, kNoMax, quiet);
+}
+
+Color ScreenLayout::colorIn(const Json& object, std::string_view key, Color fallback) {
+    return parseColor(member(object, key)).value_or(fallback);
 }
 
 const Json& ScreenLayout::_o(std::string_view key) const {

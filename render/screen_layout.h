@@ -174,6 +174,10 @@ class ScreenLayout {
     // such as the control pad's), saturated to +-kMaxValue; def when the key
     // is missing or null or holds no integer.
     static int intIn(const Json& object, std::string_view key, int def);
+    // The colour under key in object (a settings object of the layout, such
+    // as the control pad's colours), read as colors.<name> is; else fallback.
+    static toolkit::Color colorIn(const Json& object, std::string_view key,
+                                  toolkit::Color fallback);
 
     // --- Lookups behind the getters, for painters that read a key directly ---
 

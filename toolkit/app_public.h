@@ -23,6 +23,13 @@
 //   thread: MainThread::post, Scheduler (timers and frame tickers),
 //   Clipboard::readText, ExitControl::requestExit
 //
+// Rest. The embedder draws a frame only when something happened (an event, a
+// posted task, a timer) or a ticker asked for one, and otherwise sleeps: a
+// turn-based game at rest costs next to nothing. Timers fire one at a time
+// with the window's events read between them, and a timer started by a
+// callback waits for the loop's next turn, so no callback, however slow,
+// can keep input and quitting out.
+//
 // Threads. Everything crosses on one thread, the one that runs the loop: every
 // App call, every callback of a timer, ticker or clipboard read, every task
 // posted to the MainThread. Only MainThread::post may be called from other
@@ -155,10 +162,16 @@ class Scheduler {
     virtual std::unique_ptr<Timer> startTimer(std::chrono::milliseconds delay,
                                               std::function<void()> fire) = 0;
 
+    // What a ticker answers each frame: the time since it started at which it
+    // next needs a frame, or none for the very next frame. A program at rest
+    // draws nothing, so the embedder sleeps until then (or until an event or a
+    // timer comes first, which is drawn and calls the ticker anyway).
+    using NextFrame = std::optional<std::chrono::milliseconds>;
+
     // Calls onFrame before every frame the embedder draws, with the time since
     // the ticker started (never less than the time it gave before).
     virtual std::unique_ptr<Timer> startTicker(
-        std::function<void(std::chrono::milliseconds elapsed)> onFrame) = 0;
+        std::function<NextFrame(std::chrono::milliseconds elapsed)> onFrame) = 0;
 };
 
 class Clipboard {

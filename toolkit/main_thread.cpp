@@ -1,6 +1,21 @@
 #include "toolkit/main_thread.h"
 
+#include <exception>
+#include <string>
+
+#include "toolkit/debug_console.h"
+
 namespace quillmoor::toolkit {
+
+void runTask(const std::function<void()>& task) noexcept {
+    try {
+        task();
+    } catch (const std::exception& failure) {
+        debugLine(std::string("task failed: ") + failure.what());
+    } catch (...) {
+        debugLine("task failed: unknown exception");
+    }
+}
 
 void ManualMainThread::post(std::function<void()> task) {
     {
@@ -21,7 +36,7 @@ std::size_t ManualMainThread::runPending() {
             tasks_.pop_front();
         }
         // Outside the lock: a task may post more.
-        task();
+        runTask(task);
         ++ran;
     }
 }

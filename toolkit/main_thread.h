@@ -57,6 +57,12 @@ class ManualMainThread final : public MainThread {
     std::deque<std::function<void()>> tasks_;
 };
 
+// Runs one callback of the application thread (a posted task, a timer, a
+// frame): an exception that it lets out is written to the debug console with
+// its text, and the loop goes on. Nothing that one task does wrong may end
+// the program.
+void runTask(const std::function<void()>& task) noexcept;
+
 // Runs work on a thread of its own and then done(result) on the application
 // thread, unless the owner has expired by then (the result is then dropped).
 // work must not throw: it carries its failures in its result. The worker

@@ -9,15 +9,23 @@ namespace quillmoor::toolkit {
 using std::chrono::milliseconds;
 
 struct ManualScheduler::State {
+    Clock clock;
     milliseconds now{0};
     std::uint64_t nextId = 0;
     // Due time and start order: equal times fire in the order started.
     std::map<std::pair<milliseconds, std::uint64_t>, std::function<void()>> timers;
     struct Tick {
         milliseconds start;
-        std::function<void(milliseconds)> onFrame;
+        std::function<NextFrame(milliseconds)> onFrame;
+        NextFrame next;  // the wish of its last frame, from its start; none: every frame
     };
     std::map<std::uint64_t, Tick> tickers;
+
+    // The time, moved on to the clock's when there is one; never backwards.
+    milliseconds current() {
+        if (clock) now = std::max(now, clock());
+        return now;
+    }
 };
 
 namespace {
@@ -61,38 +69,57 @@ class ManualTicker final : public Timer {
 
 }  // namespace
 
-ManualScheduler::ManualScheduler() : state_(std::make_shared<State>()) {}
+ManualScheduler::ManualScheduler(Clock clock) : state_(std::make_shared<State>()) {
+    state_->clock = std::move(clock);
+}
 ManualScheduler::~ManualScheduler() = default;
 
 std::unique_ptr<Timer> ManualScheduler::startTimer(milliseconds delay, std::function<void()> fire) {
     // A timer never fires inside the call that starts it, so one of no delay
     // waits for the next advance.
-    const std::pair key{state_->now + std::max(delay, milliseconds(0)), state_->nextId++};
+    const std::pair key{state_->current() + std::max(delay, milliseconds(0)), state_->nextId++};
     state_->timers.emplace(key, std::move(fire));
     return std::make_unique<ManualTimer>(state_, key);
 }
 
-std::unique_ptr<Timer> ManualScheduler::startTicker(std::function<void(milliseconds)> onFrame) {
+std::unique_ptr<Timer> ManualScheduler::startTicker(
+    std::function<NextFrame(milliseconds)> onFrame) {
     const std::uint64_t id = state_->nextId++;
-    state_->tickers.emplace(id, State::Tick{state_->now, std::move(onFrame)});
+    state_->tickers.emplace(id, State::Tick{state_->current(), std::move(onFrame), std::nullopt});
     return std::make_unique<ManualTicker>(state_, id);
 }
 
 milliseconds ManualScheduler::now() const {
-    return state_->now;
+    return state_->current();
 }
 
-void ManualScheduler::advance(milliseconds step) {
-    const milliseconds end = state_->now + std::max(step, milliseconds(0));
+std::size_t ManualScheduler::advance(milliseconds step, const std::function<bool()>& between) {
+    const milliseconds end = state_->current() + std::max(step, milliseconds(0));
+    // Timers started from here on wait for the next call.
+    const std::uint64_t waiting = state_->nextId;
+    std::size_t fired = 0;
     for (;;) {
-        auto first = state_->timers.begin();
-        if (first == state_->timers.end() || first->first.first > end) break;
-        state_->now = std::max(state_->now, first->first.first);
-        std::function<void()> fire = std::move(first->second);
-        state_->timers.erase(first);
-        fire();
+        auto next = state_->timers.begin();
+        while (next != state_->timers.end() && next->first.first <= end &&
+               next->first.second >= waiting)
+            ++next;
+        if (next == state_->timers.end() || next->first.first > end) break;
+        if (fired > 0 && between && !between()) break;
+        // between() may have cancelled it, or others: look again.
+        next = state_->timers.find(next->first);
+        if (next == state_->timers.end()) continue;
+        state_->now = std::max(state_->current(), next->first.first);
+        std::function<void()> fire = std::move(next->second);
+        state_->timers.erase(next);
+        ++fired;
+        runTask(fire);
     }
-    state_->now = end;
+    state_->now = std::max(state_->current(), end);
+    return fired;
+}
+
+std::size_t ManualScheduler::catchUp(const std::function<bool()>& between) {
+    return advance(milliseconds(0), between);
 }
 
 void ManualScheduler::frame() {
@@ -105,8 +132,21 @@ void ManualScheduler::frame() {
         auto it = state_->tickers.find(id);
         if (it == state_->tickers.end()) continue;
         auto onFrame = it->second.onFrame;  // the callback may cancel its own ticker
-        onFrame(state_->now - it->second.start);
+        const milliseconds start = it->second.start;
+        NextFrame next;
+        runTask([&] { next = onFrame(state_->current() - start); });
+        it = state_->tickers.find(id);
+        if (it != state_->tickers.end()) it->second.next = next;
     }
+}
+
+std::optional<milliseconds> ManualScheduler::nextFrameDue() const {
+    std::optional<milliseconds> due;
+    for (const auto& [id, tick] : state_->tickers) {
+        const milliseconds at = tick.next ? tick.start + *tick.next : state_->now;
+        if (!due || at < *due) due = at;
+    }
+    return due;
 }
 
 void ManualScheduler::run(milliseconds total, milliseconds frameStep) {

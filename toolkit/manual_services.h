@@ -24,22 +24,40 @@ namespace quillmoor::toolkit {
 
 class ManualScheduler final : public Scheduler {
   public:
-    ManualScheduler();
+    // The time since the scheduler was made, as a clock tells it.
+    using Clock = std::function<std::chrono::milliseconds()>;
+
+    // Without a clock time moves only when advance says so. With one (the
+    // embedder's real clock) it also moves while callbacks run, so a timer
+    // started at the end of a slow callback counts from then, not from the
+    // time the callback was due.
+    explicit ManualScheduler(Clock clock = {});
     ~ManualScheduler() override;
 
     std::unique_ptr<Timer> startTimer(std::chrono::milliseconds delay,
                                       std::function<void()> fire) override;
     std::unique_ptr<Timer> startTicker(
-        std::function<void(std::chrono::milliseconds elapsed)> onFrame) override;
+        std::function<NextFrame(std::chrono::milliseconds elapsed)> onFrame) override;
 
     // The time since the scheduler was made.
     std::chrono::milliseconds now() const;
-    // Moves the time forward by step, firing every timer that falls due on the
-    // way at its own time, in due order (equal times in the order started);
-    // timers started by a callback fire too when they fall within the step.
-    void advance(std::chrono::milliseconds step);
+    // Moves the time forward by step, firing the timers that were waiting
+    // when it was called and fall due on the way, each at its own time, in
+    // due order (equal times in the order started). A timer started by a
+    // callback waits for the next call even when it falls within the step:
+    // no chain of timers can hold the caller. Before every callback but the
+    // first, between() runs when given; false stops, and the timers left
+    // wait for the next call. Gives how many timers fired.
+    std::size_t advance(std::chrono::milliseconds step,
+                        const std::function<bool()>& between = {});
+    // With a clock: advance up to the clock's time.
+    std::size_t catchUp(const std::function<bool()>& between = {});
     // One frame: every running ticker gets the time since it started.
     void frame();
+    // When (from the scheduler's start) the tickers next want a frame: the
+    // earliest of their wishes at their last frame; now when one wants every
+    // frame or has had none yet; none without tickers.
+    std::optional<std::chrono::milliseconds> nextFrameDue() const;
     // Frames every frameStep while advancing by total: advance, frame, ...
     void run(std::chrono::milliseconds total, std::chrono::milliseconds frameStep);
     // Timers waiting to fire.

@@ -77,6 +77,16 @@ void MessageLog::addLine(std::string_view text) {
 void MessageLog::prompt(std::string_view text) {
     add(text);
     keepOpen_ = true;
+    keepRoomForAnswer();
+}
+
+void MessageLog::keepRoomForAnswer() {
+    // An open line as wide as the area has no cell left for the answer or the
+    // cursor: both go on the next row, as a terminal's would.
+    if (!lineOpen() || utf16Length(lines_.back()) < static_cast<std::size_t>(width_)) return;
+    lines_.emplace_back();
+    ++entryLines_;
+    trim();
 }
 
 void MessageLog::commandPrompt() {
@@ -110,6 +120,7 @@ void MessageLog::append(std::string_view text, bool keepOpen) {
         add(text);
     }
     keepOpen_ = keepOpen;
+    keepRoomForAnswer();
 }
 
 void MessageLog::replaceOpenLine(const std::function<std::string(const std::string&)>& change) {
@@ -134,6 +145,33 @@ void MessageLog::rewriteOpenEntry(std::string_view text) {
     // Lines seen before stay seen, as when a line is continued.
     seen_ = std::min(seen_, lineCount());
     trim();
+    keepRoomForAnswer();
+}
+
+void MessageLog::rewriteOpenEntry(std::string_view question, std::string_view answer) {
+    if (!lineOpen()) return;
+    const int drop = std::clamp(entryLines_, 1, lineCount());
+    lines_.erase(lines_.end() - drop, lines_.end());
+    const std::string asked = normalise(question);
+    const std::string typed = normalise(answer);
+    push(asked);
+    // The answer stays beside its question while a cell is left after it for
+    // the cursor; an answer that reaches the edge starts the next row, cut
+    // where the width ends (its blanks are the player's, not places to wrap).
+    const std::size_t width = static_cast<std::size_t>(width_);
+    const std::size_t typedLength = utf16Length(typed);
+    if (utf16Length(lines_.back()) + typedLength < width) {
+        lines_.back() += typed;
+    } else {
+        for (std::size_t at = 0; at < typedLength; at += width) {
+            lines_.push_back(utf16Slice(typed, at, width));
+            ++entryLines_;
+        }
+    }
+    entry_ = asked + typed;
+    seen_ = std::min(seen_, lineCount());
+    trim();
+    keepRoomForAnswer();
 }
 
 std::optional<std::string> MessageLog::takeOpenLine() {

@@ -68,7 +68,8 @@ class MessageLog {
     // blanks that centre it). A text wider than the width, or with a line
     // feed, is added as by add.
     void addLine(std::string_view text);
-    // add, then the last line stays open for the answer.
+    // add, then the last line stays open for the answer (on a row of its own
+    // when the text fills the width).
     void prompt(std::string_view text);
     // prompt of the prompt glyph.
     void commandPrompt();
@@ -90,6 +91,10 @@ class MessageLog {
     // the view to the end; otherwise nothing. A prompt's answer is redrawn so
     // from its question and what has been typed.
     void rewriteOpenEntry(std::string_view text);
+    // As rewriteOpenEntry, for a prompt's question and the answer typed so
+    // far: the answer goes beside the question while it leaves a cell for the
+    // cursor, else from the start of the next row, cut at the width.
+    void rewriteOpenEntry(std::string_view question, std::string_view answer);
     // When a line is open, removes and returns it and closes the line;
     // otherwise none and nothing changes.
     std::optional<std::string> takeOpenLine();
@@ -117,6 +122,9 @@ class MessageLog {
 
   private:
     bool lineOpen() const { return keepOpen_ && lineCount() > 0; }
+    // An open line never fills the width: the answer and the cursor need a
+    // cell after it, so a full one is followed by an empty open row.
+    void keepRoomForAnswer();
     std::string normalise(std::string_view text) const;
     // Appends the text's wrapped lines and makes it the last entry.
     void push(std::string normalisedText);

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "data/json.h"
@@ -26,11 +27,19 @@ struct ModuleChoice {
     bool sameAs(const ModuleChoice& other) const {
         return kind == other.kind && location == other.location;
     }
-    // {"title", "kind", "location"}; byline and author are not kept.
+    // {"title", "kind", "location"}; byline and author are not kept. A
+    // location that is not UTF-8 (a path on Linux may be any bytes) is written
+    // readable with its bad bytes replaced, and exactly under "locationBytes"
+    // in hexadecimal.
     Json toJson() const;
     // None unless an object with a known kind and a non-empty location; an
-    // empty or missing title becomes the location.
+    // empty or missing title becomes the location. "locationBytes", when it is
+    // well-formed, gives the location's exact bytes.
     static std::optional<ModuleChoice> fromJson(const Json& value);
+    // Whether the location is valid UTF-8, as JSON text must be.
+    bool textLocation() const;
+
+    static constexpr std::string_view kLocationBytesKey = "locationBytes";
 };
 
 // Open a listed module.

@@ -1,5 +1,6 @@
 #include "engine/core/text_fill.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -63,18 +64,37 @@ std::optional<Match> matchAt(std::string_view text, std::size_t at) {
 }
 
 // Calls found(start, match) for every token, left to right, never
-// overlapping.
+// overlapping, until found gives false.
 template <typename Found>
 void scanTokens(std::string_view text, Found&& found) {
     std::size_t at = text.find('{');
     while (at != std::string_view::npos) {
         if (std::optional<Match> match = matchAt(text, at)) {
-            found(at, *match);
+            if (!found(at, *match)) return;
             at = text.find('{', match->end);
         } else {
             at = text.find('{', at + 1);
         }
     }
+}
+
+// Appends as much of the piece as keeps the text within one byte past the
+// bound (that byte tells cutToBound where a character ends); false once the
+// text is past the bound.
+bool appendWithinBound(std::string& out, std::string_view piece) {
+    if (out.size() <= kMaxFilledBytes)
+        out.append(piece.substr(0, kMaxFilledBytes + 1 - out.size()));
+    return out.size() <= kMaxFilledBytes;
+}
+
+// Cuts a text past the bound back to it, at the start of the character that
+// would straddle it.
+void cutToBound(std::string& out) {
+    if (out.size() <= kMaxFilledBytes) return;
+    std::size_t end = kMaxFilledBytes;
+    while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80)
+        --end;
+    out.resize(end);
 }
 
 struct SexWord {
@@ -129,19 +149,26 @@ std::optional<std::string> replacement(const Match& match, const FillParty& part
 }  // namespace
 
 std::string fillText(std::string_view text, const FillParty& party) {
-    // Most texts hold no brace at all.
-    if (text.find('{') == std::string_view::npos) return std::string(text);
     std::string out;
-    out.reserve(text.size());
+    // Most texts hold no brace at all.
+    if (text.find('{') == std::string_view::npos) {
+        appendWithinBound(out, text);
+        cutToBound(out);
+        return out;
+    }
+    out.reserve(std::min(text.size(), kMaxFilledBytes + 1));
     std::size_t copied = 0;
+    bool room = true;
     scanTokens(text, [&](std::size_t start, const Match& match) {
         std::optional<std::string> filled = replacement(match, party);
-        if (!filled) return;
-        out.append(text.substr(copied, start - copied));
-        out.append(*filled);
+        if (!filled) return true;
+        room = appendWithinBound(out, text.substr(copied, start - copied)) &&
+               appendWithinBound(out, *filled);
         copied = match.end;
+        return room;
     });
-    out.append(text.substr(copied));
+    if (room) appendWithinBound(out, text.substr(copied));
+    cutToBound(out);
     return out;
 }
 
@@ -151,6 +178,7 @@ std::vector<TextToken> tokensIn(std::string_view text) {
         TextToken token{.name = std::string(match.name)};
         if (match.argument) token.argument = std::string(*match.argument);
         tokens.push_back(std::move(token));
+        return true;
     });
     return tokens;
 }

@@ -9,7 +9,12 @@
 // Filling is one pass from left to right: what a token is replaced by is
 // never scanned again, so a player's name or a variable's text that looks
 // like a token is shown as it stands.
+//
+// A filled text holds at most kMaxFilledBytes: a module can make a variable
+// megabytes long and name it thousands of times in one message, and the rest
+// past the bound is cut rather than built.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <set>
@@ -20,6 +25,10 @@
 #include "engine/core/value.h"
 
 namespace quillmoor {
+
+// The most bytes a filled text holds: hundreds of screens of the log or of a
+// reader, far past anything an author writes.
+inline constexpr std::size_t kMaxFilledBytes = 64 * 1024;
 
 // What filling needs to know of the party. The hero is the first member.
 struct FillParty {
@@ -32,7 +41,8 @@ struct FillParty {
 };
 
 // The text with its tokens replaced. Unknown tokens stay exactly as written;
-// a {var:id} whose value is null becomes the empty text.
+// a {var:id} whose value is null becomes the empty text. Past kMaxFilledBytes
+// the text is cut, between two characters.
 std::string fillText(std::string_view text, const FillParty& party);
 
 // One token as written: its name and its argument (none without a colon).

@@ -3,6 +3,8 @@
 
 #include "engine/game/game.h"
 
+#include <exception>
+#include <iostream>
 #include <utility>
 
 #include "data/int_math.h"
@@ -27,7 +29,39 @@ bool isIdlePass(const GameInput& input) {
     return pass != nullptr && pass->idle;
 }
 
+// What went wrong, in a few words for standard error.
+std::string failureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& known) {
+        return known.what();
+    } catch (...) {
+        return "an unknown failure";
+    }
+}
+
 }  // namespace
+
+// The rules never throw by design, but running out of memory, or a store or
+// a callback that throws, can still end a piece of work half done. Whatever
+// happens underneath, the play screen's call returns: the failure goes to
+// standard error, and when play stands with no question open the prompt
+// comes back, so that the next key finds a game that answers.
+void Game::_guarded(const char* what, const std::function<void()>& work) {
+    try {
+        work();
+        return;
+    } catch (...) {
+        std::cerr << what << " failed, play goes on: " << failureText(std::current_exception())
+                  << '\n';
+    }
+    try {
+        if (begun && !gameOver && !pending && !cutscene && !menuPage && !help && !creation) _done();
+        _refreshChests();
+    } catch (...) {
+        // Said once already; the next input tries afresh.
+    }
+}
 
 Game::Game(std::shared_ptr<const GameModule> moduleArg, std::int64_t seed, Settings& settingsArg,
            GameOptions options)
@@ -64,11 +98,16 @@ Game::~Game() = default;
 // Entry points of the play screen
 
 void Game::handle(const GameInput& input) {
-    sceneStarts = 0;
-    _handle(input);
-    _resumeScene();
-    _startQueuedScene();
-    _refreshChests();
+    // A save waits for its store: nothing may change the game it wrote, and
+    // the dialogue's next question waits for the answer.
+    if (savingSlot) return;
+    _guarded("input", [&] {
+        sceneStarts = 0;
+        _handle(input);
+        _resumeScene();
+        _startQueuedScene();
+        _refreshChests();
+    });
 }
 
 bool Game::_unseenPage() const {
@@ -194,26 +233,40 @@ std::vector<GameEvent> Game::takeEvents() {
 }
 
 void Game::moduleResult(const std::optional<std::string>& message) {
-    _moduleResult(message);
-    _refreshChests();
+    _guarded("module result", [&] {
+        _moduleResult(message);
+        // Without a modules page the log is the only place the player can read
+        // why a module did not open: the text goes above the open command line.
+        if (message && !moduleMenu) {
+            std::optional<std::string> open = log.takeOpenLine();
+            log.add(*message);
+            log.gap();
+            if (open) log.prompt(*open);
+        }
+        _refreshChests();
+    });
 }
 
 void Game::cutsceneTick() {
-    sceneStarts = 0;
-    if (!cutscene || cutscene->waitingKey || cutscene->windowOpen || cutscene->finished ||
-        !cutscene->delay) {
-        return;
-    }
-    _advanceScene();
-    _startQueuedScene();
-    _refreshChests();
+    _guarded("cutscene step", [&] {
+        sceneStarts = 0;
+        if (!cutscene || cutscene->waitingKey || cutscene->windowOpen || cutscene->finished ||
+            !cutscene->delay) {
+            return;
+        }
+        _advanceScene();
+        _startQueuedScene();
+        _refreshChests();
+    });
 }
 
 void Game::startCutscene(const std::string& id) {
-    sceneStarts = 0;
-    sceneQueue.push_back(id);
-    _startQueuedScene();
-    _refreshChests();
+    _guarded("cutscene start", [&] {
+        sceneStarts = 0;
+        sceneQueue.push_back(id);
+        _startQueuedScene();
+        _refreshChests();
+    });
 }
 
 // ----------------------------------------------------------------------

@@ -199,7 +199,8 @@ class Game : public ExprContext {
     // One input of the open prompt.
     void _answer(const GameInput& input);
     // The end of every command: a gap, then the combat prompt in a fight, else
-    // a queued shop, else the command prompt.
+    // a queued shop, else the command prompt. An acting member who can no
+    // longer act has its turn passed on first.
     void _done();
 
     // ==================================================================
@@ -242,7 +243,8 @@ class Game : public ExprContext {
     // The top of the return stack (where leaving over an edge leads), or none.
     const ReturnPoint* returnTo() const;
     // To a map of the module (a world map empties the return stack), or into
-    // a dungeon at the cell; any other id does nothing. Ends a fight; no turn.
+    // a dungeon at the cell; any other id does nothing. Ends a fight (as every
+    // move of the party to a map or into or out of a dungeon does); no turn.
     void teleport(const std::string& mapId, std::int64_t x, std::int64_t y);
     // E: through the last entrance on the party's cell, on foot or horse.
     void _enter();
@@ -402,10 +404,11 @@ class Game : public ExprContext {
     // ==================================================================
     // Fights (game_fight.cpp)
     //
-    // A fight lives in `combat` from its start to _endCombat, which alone
-    // clears it (a teleport drops it too). Routines that run a fight hold the
-    // shared pointer while they work: a room's events or a scene may end it
-    // under them, which they see as `combat` no longer being their fight.
+    // A fight lives in `combat` from its start to _endCombat, or to
+    // _abandonFight when the party is moved or revived elsewhere. Routines
+    // that run a fight hold the shared pointer while they work: a room's
+    // events or a scene may end it under them, which they see as `combat` no
+    // longer being their fight.
 
     // Setting a fight up. _beginCombat places the living members on the
     // arena's party cells and up to count foes of the definition on its
@@ -456,9 +459,11 @@ class Game : public ExprContext {
     bool _canAct(const Combat& fight, std::int64_t member) const;
     // The first member after the index (-1: from the start) who can act.
     std::optional<std::int64_t> _nextActor(const Combat& fight, std::int64_t after) const;
-    // Ends the acting member's turn: the end-of-fight test, the next member,
-    // a free round of quickness or the foes' round, then _done.
+    // Ends the acting member's turn (_passTurn), then _done.
     void _memberDone();
+    // The end-of-fight test, then the next member, a free round of quickness
+    // or the foes' round.
+    void _passTurn(Combat& fight);
     void _foesTurn(Combat& fight);
     // Foes' rounds while no member can act, at most combatMaxIdleRounds;
     // then every placed sleeper wakes. Also when no foe is left (a cleared
@@ -504,9 +509,18 @@ class Game : public ExprContext {
     // A frame on the view cell of an arena cell.
     EffectFrame _fx(GridPoint cell, const std::string& sprite, bool flash = false) const;
     // Ends the fight when one side is gone from the arena (a room fight runs
-    // on while members walk its cleared ground). True when it ended.
+    // on while members walk its cleared ground, unless none of them can reach
+    // an edge). True when it ended.
     bool _combatEnded(Combat& fight);
     void _endCombat(Combat& fight, bool won);
+    // The party was moved off the fight's ground, or fell and is revived:
+    // the running fight, if any, ends unwon, without spoils, without leaving
+    // a room and without the defeat test.
+    void _abandonFight();
+    // A fight outside rooms is over: its roaming monster leaves the list of
+    // the place fought on, with the spoils of a win when the party stands
+    // there; a person fought is marked.
+    void _foesGone(const Combat& fight, bool won);
     void _shareXp(const Combat& fight);
     // The gold, or the ship, a beaten roaming monster leaves on the map.
     void _leaveSpoils(const Monster& monster);
@@ -702,10 +716,36 @@ class Game : public ExprContext {
     HelpPage _helpPage();
 
     // Saving (game_saves.cpp)
+    //
+    // A save is one JSON document of the world state below (see "World
+    // state"); a restore reads all of it into fresh objects first and only
+    // then, when nothing was refused, makes the game hold it.
+
+    // Q: the slot, a replace confirmed, the write, then "Quit to menu". No
+    // turn passes. While the store has not confirmed the write, input waits.
     void _quitSave();
+    // Whether the store holds a text in any slot, readable or not.
     bool _anySave() const;
     std::vector<std::string> _slotPanel(const std::vector<std::optional<SaveSummary>>& summaries,
                                         int width) const;
+    // The summary of each of the store's slots (none for an empty slot or one
+    // that cannot be read); empty without a store.
+    std::vector<std::optional<SaveSummary>> _readSlots() const;
+    // The running game's summary, stamped with the game's clock.
+    SaveSummary _summary() const;
+    // The save document, keys in their order. Changes nothing and draws no
+    // number.
+    Json _saveJson() const;
+    // Makes the game hold the saved game of a slot's text; false, with the
+    // game exactly as it was, when the document is refused (not JSON, another
+    // module, a newer format, an unknown map, a value of the wrong kind, a
+    // dungeon level the dungeon lacks). Parts the module no longer has are
+    // skipped.
+    bool _restore(const std::string& text);
+    void _notSaved();
+    void _writeSlot(int slot);
+    // The store's answer to the write the dialogue waits for.
+    void _saveWritten(const std::optional<std::string>& error);
 
     // ==================================================================
     // Variables, items and the condition vocabulary (game_variables.cpp,
@@ -794,7 +834,8 @@ class Game : public ExprContext {
     // The members named by a cure: member n for an integer n (nobody outside
     // the party), everyone for anything else.
     std::vector<PartyMember*> _targets(const Value& target);
-    // Lowers a living member's hit points; at 0 the member dies.
+    // Lowers a living member's hit points; at 0 the member dies and leaves
+    // the running fight's arena.
     void _hurt(PartyMember& member, std::int64_t amount);
     // One level's gain of every stat of the rules, each held within 1 and
     // its cap: the least gain, plus one draw per stat when the most is above
@@ -842,9 +883,9 @@ class Game : public ExprContext {
     bool _stillHere(const NpcDef& def, std::uint64_t arrival);
     // Fills the current map's occupancy snapshot (MapInstance) with the
     // present people, the map's parked vehicles and its monsters, and makes it
-    // live; false, with nothing live, on a map without cell tables. The phase
-    // that calls it keeps the snapshot in step with its own moves and ends it.
-    bool _markOccupants();
+    // live (by occupied cell on a map without cell tables). The phase that
+    // calls it keeps the snapshot in step with its own moves and ends it.
+    void _markOccupants();
 
     // ==================================================================
     // The view model: what the play screen paints (game_view.cpp). None of
@@ -932,6 +973,7 @@ class Game : public ExprContext {
     bool confirmClear = false;
     std::optional<std::string> savedVersion;  // module version of the save last restored
     std::optional<std::vector<std::optional<SaveSummary>>> slots;  // while a slot is chosen
+    std::optional<int> savingSlot;  // a save waits for its store's confirmation; input waits
     std::unique_ptr<CharacterCreation> creation;
 
     // ==================================================================
@@ -989,6 +1031,14 @@ class Game : public ExprContext {
     std::optional<PathSearch> pathSearch;  // the people's path search, made on first use
 
     // ==================================================================
+    // Set by the play screen
+
+    // Called when the game has changed outside handle (a save's write was
+    // confirmed or failed), so that the screen carries out the queued events
+    // and repaints. None: nobody is told.
+    std::function<void()> onChange;
+
+    // ==================================================================
     // Sizes the play screen sets from its layout before the first input
 
     int viewSize = 11;   // tiles per side of the map view
@@ -996,6 +1046,14 @@ class Game : public ExprContext {
 
   private:
     void _handle(const GameInput& input);
+    // Late answers (a store's confirmation) hold it weakly: expired once the
+    // game is gone.
+    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+    std::uint64_t saveWrites_ = 0;  // numbers the writes, so a stale answer is told apart
+    bool insideWrite_ = false;      // the store is inside writeConfirmed
+    // Runs one entry point's work so that no failure escapes it: a failure is
+    // reported on standard error, as `what` failed, and play goes on.
+    void _guarded(const char* what, const std::function<void()>& work);
     // The "[MORE]" marker stops input: the log pages and more of its lines
     // wait unseen than fit its rows. A held log (a scene waiting for a key)
     // does not count: the scene must get the key.

@@ -60,6 +60,7 @@ std::shared_ptr<DungeonInstance> Game::_dungeonInstance(const std::string& dunge
 void Game::_enterDungeon(const std::string& dungeonId, const EnterDungeonOptions& options) {
     const std::shared_ptr<DungeonInstance> instance = _dungeonInstance(dungeonId);
     if (!instance) return;
+    _abandonFight();
     // Monsters and cleared rooms last for one visit.
     instance->resetTemporary();
     const GridPoint at = options.at.value_or(instance->def->start);
@@ -91,6 +92,7 @@ Direction Game::_openFacing(const DungeonState& state) const {
 }
 
 void Game::_leaveDungeon() {
+    _abandonFight();
     dungeon.reset();
     _say("Leaving...");
     _sfx("ladder");
@@ -369,6 +371,8 @@ void Game::_dSpawn(DungeonState& state, std::vector<Monster>& level) {
         if (magnitude(_dOffset(state, atX, state.x)) + magnitude(_dOffset(state, atY, state.y)) <
             apart)
             continue;
+        // Never on the party, however near the rules let it appear.
+        if (atX == state.x && atY == state.y) continue;
         if (instance.cellAt(state.level, atX, atY) != "floor") continue;
         if (instance.monsterAt(state.level, atX, atY) != nullptr) continue;
         level.push_back(Monster{.def = rng.pick(pool), .x = atX, .y = atY});
@@ -582,6 +586,7 @@ bool Game::_enterRoom(DungeonState& state, const DungeonRoom& room, Direction st
         std::make_shared<const ArenaDef>(room.arenaFrom(directionName(entry))));
     fight->room = &room;
     fight->roomFrom = from;
+    fight->roomSide = entry;
 
     const std::set<std::int64_t> fromSide = _roomReach(*fight, entry);
     const std::set<std::int64_t> fromAnyEdge = _roomReach(*fight, std::nullopt);
@@ -615,6 +620,9 @@ bool Game::_enterRoom(DungeonState& state, const DungeonRoom& room, Direction st
     fight->cleared = fight->foes.empty();
 
     _openRounds(fight);
+    // Ground from which nobody can reach an edge holds no one: a room
+    // without foes is left again at once.
+    if (combat == fight) _combatEnded(*fight);
     return true;
 }
 

@@ -194,6 +194,12 @@ Foe Game::_rolledFoe(std::shared_ptr<const MonsterDef> def, std::string name, st
 }
 
 void Game::_openRounds(const std::shared_ptr<Combat>& fight) {
+    if (dungeon) {
+        fight->dungeon = dungeon->instance;
+        fight->level = dungeon->level;
+    } else {
+        fight->map = mapInstance;
+    }
     combat = fight;
     fight->actor = _nextActor(*fight, -1).value_or(-1);
     if (fight->actor == -1) {
@@ -298,38 +304,33 @@ std::optional<std::int64_t> Game::_nextActor(const Combat& fight, std::int64_t a
 }
 
 void Game::_memberDone() {
-    const std::shared_ptr<Combat> fight = combat;
-    if (!fight) {
-        _done();
-        return;
-    }
-    if (_combatEnded(*fight)) {
-        _done();
-        return;
-    }
-    if (const std::optional<std::int64_t> next = _nextActor(*fight, fight->actor)) {
-        fight->actor = *next;
-        _done();
+    // Held: the turn may end the fight.
+    if (const std::shared_ptr<Combat> fight = combat) _passTurn(*fight);
+    _done();
+}
+
+void Game::_passTurn(Combat& fight) {
+    if (_combatEnded(fight)) return;
+    if (const std::optional<std::int64_t> next = _nextActor(fight, fight.actor)) {
+        fight.actor = *next;
         return;
     }
     // The party's round is over. Quickness spends a point per round; a point
     // spent from an even count buys a free round instead of the foes'.
-    if (fight->quick > 0) {
-        const bool even = fight->quick % 2 == 0;
-        fight->quick -= 1;
+    if (fight.quick > 0) {
+        const bool even = fight.quick % 2 == 0;
+        fight.quick -= 1;
         if (even) {
-            if (const std::optional<std::int64_t> first = _nextActor(*fight, -1)) {
-                fight->actor = *first;
-                _done();
+            if (const std::optional<std::int64_t> first = _nextActor(fight, -1)) {
+                fight.actor = *first;
                 return;
             }
         }
     }
-    _foesTurn(*fight);
-    fight->actor = _nextActor(*fight, -1).value_or(-1);
-    if (fight->actor == -1) _foesUntilSomeoneActs(*fight);
-    _combatEnded(*fight);
-    _done();
+    _foesTurn(fight);
+    fight.actor = _nextActor(fight, -1).value_or(-1);
+    if (fight.actor == -1) _foesUntilSomeoneActs(fight);
+    _combatEnded(fight);
 }
 
 void Game::_foesTurn(Combat& fight) {
@@ -790,13 +791,13 @@ void Game::_foeShoot(Combat& fight, Foe& foe, std::int64_t member,
     }
 }
 
-void Game::_hurtMember(Combat& fight, std::int64_t member, std::int64_t amount) {
+// The fight is the running one, from which _hurt takes a member who dies.
+void Game::_hurtMember(Combat& /*fight*/, std::int64_t member, std::int64_t amount) {
     if (member < 0 || member >= static_cast<std::int64_t>(party.members.size())) return;
     PartyMember& target = party.members[static_cast<std::size_t>(member)];
     _say(target.name + " hit!");
     _sfx("player_hurt");
     _hurt(target, amount);
-    if (!target.alive()) fight.positions.erase(member);
 }
 
 void Game::_afflict(std::int64_t member, const std::string& letter) {
@@ -874,8 +875,17 @@ bool Game::_combatEnded(Combat& fight) {
         fight.xpPool = 0;
         if (dungeon) dungeon->instance->clearedRooms.insert(fight.room->id);
     }
-    // The members may walk the cleared room until they step off it.
-    if (membersOn) return false;
+    // The members may walk the cleared room until they step off it. Ground
+    // that reaches no edge would hold them for ever: they go back out by the
+    // side they came in.
+    if (membersOn) {
+        if (!fight.cleared) return false;
+        const std::set<std::int64_t> reach = _roomReach(fight, std::nullopt);
+        for (const auto& [index, cell] : fight.positions) {
+            if (reach.contains(arenaKey(cell.x, cell.y))) return false;
+        }
+        if (fight.roomSide) fight.fled = *fight.roomSide;
+    }
     _endCombat(fight, fight.cleared);
     return true;
 }
@@ -887,32 +897,45 @@ void Game::_endCombat(Combat& fight, bool won) {
     _shareXp(fight);
 
     if (fight.room == nullptr) {
-        // The roaming monster leaves its list however the fight ended.
-        if (fight.roamer && dungeon) {
-            std::vector<Monster>* level = dungeon->instance->monsters.find(dungeon->level);
-            std::optional<Monster> taken =
-                level != nullptr ? takeMonster(*level, fight.roamer->serial) : std::nullopt;
-            if (won) _dungeonSpoils(*dungeon, taken.value_or(*fight.roamer));
-        } else if (fight.roamer && mapInstance) {
-            const std::optional<Monster> taken =
-                takeMonster(mapInstance->monsters, fight.roamer->serial);
-            if (won) _leaveSpoils(taken.value_or(*fight.roamer));
-        }
-        if (fight.npc) {
-            for (Npc& npc : npcs) {
-                if (npc.def != fight.npc) continue;
-                npc.attacked = true;
-                if (won) {
-                    npc.defeated = true;
-                    npc.present = false;
-                }
-                break;
-            }
-        }
+        _foesGone(fight, won);
     } else if (party.aliveCount() > 0) {
         _leaveRoom(fight);
     }
     _checkDefeat();
+}
+
+void Game::_abandonFight() {
+    const std::shared_ptr<Combat> fight = std::exchange(combat, nullptr);
+    if (!fight) return;
+    _shareXp(*fight);
+    if (fight->room == nullptr) _foesGone(*fight, false);
+}
+
+void Game::_foesGone(const Combat& fight, bool won) {
+    // The roaming monster leaves the list of the place fought on however the
+    // fight ended; its spoils are left only while the party stands there.
+    if (fight.roamer && fight.dungeon) {
+        std::vector<Monster>* level = fight.dungeon->monsters.find(fight.level);
+        std::optional<Monster> taken =
+            level != nullptr ? takeMonster(*level, fight.roamer->serial) : std::nullopt;
+        if (won && dungeon && dungeon->instance == fight.dungeon && dungeon->level == fight.level)
+            _dungeonSpoils(*dungeon, taken.value_or(*fight.roamer));
+    } else if (fight.roamer && fight.map) {
+        const std::optional<Monster> taken = takeMonster(fight.map->monsters, fight.roamer->serial);
+        if (won && !dungeon && mapInstance == fight.map)
+            _leaveSpoils(taken.value_or(*fight.roamer));
+    }
+    if (fight.npc) {
+        for (Npc& npc : npcs) {
+            if (npc.def != fight.npc) continue;
+            npc.attacked = true;
+            if (won) {
+                npc.defeated = true;
+                npc.present = false;
+            }
+            break;
+        }
+    }
 }
 
 void Game::_shareXp(const Combat& fight) {

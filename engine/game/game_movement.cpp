@@ -64,6 +64,7 @@ void Game::_goTo(const std::string& mapId, std::int64_t toX, std::int64_t toY) {
     // Callers name maps of the module; anything else leaves the party where it is.
     if (!target) return;
 
+    _abandonFight();
     dungeon.reset();
     const bool changed = !mapInstance || mapInstance->def->id != mapId;
     mapInstance = std::move(target);
@@ -98,11 +99,9 @@ const ReturnPoint* Game::returnTo() const {
 
 void Game::teleport(const std::string& mapId, std::int64_t toX, std::int64_t toY) {
     if (const MapDef* def = module->maps.find(mapId)) {
-        combat.reset();
         _goTo(mapId, toX, toY);
         if (def->kind == "world") returnStack.clear();
     } else if (module->dungeons.contains(mapId)) {
-        combat.reset();
         _enterDungeon(mapId, EnterDungeonOptions{.at = GridPoint{toX, toY}});
     }
 }

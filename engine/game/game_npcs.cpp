@@ -29,8 +29,7 @@ std::int64_t distance(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::in
 
 // The people's moves as one phase over the map's occupancy snapshot: made
 // live at the start, each step counted as it is taken, and ended with the
-// phase. On a map without cell tables nothing is live and every question
-// walks the lists instead.
+// phase.
 class OccupancyPhase {
   public:
     explicit OccupancyPhase(Game& game) : game_(game) { resume(); }
@@ -59,7 +58,9 @@ class OccupancyPhase {
         map_ = nullptr;
     }
     void resume() {
-        if (game_.mapInstance && game_._markOccupants()) map_ = game_.mapInstance;
+        if (!game_.mapInstance) return;
+        game_._markOccupants();
+        map_ = game_.mapInstance;
     }
 
   private:
@@ -110,13 +111,15 @@ Monster* Game::monsterAt(std::int64_t atX, std::int64_t atY) {
     return nullptr;
 }
 
-bool Game::_markOccupants() {
+void Game::_markOccupants() {
     MapInstance& map = *mapInstance;
-    if (!map.dense()) {
-        map.occupancy.end();
-        return false;
+    // A grid too large for a table over its cells keeps its marks by cell,
+    // so that a turn costs what stands on the map, not its size.
+    if (map.dense()) {
+        map.occupancy.begin(static_cast<std::size_t>(map.cellCount()));
+    } else {
+        map.occupancy.beginSparse();
     }
-    map.occupancy.begin(static_cast<std::size_t>(map.cellCount()));
     const std::int64_t width = map.width();
     const std::int64_t height = map.height();
     // By their own coordinates, as npcAt, _vehicleAt and monsterAt compare
@@ -134,7 +137,6 @@ bool Game::_markOccupants() {
     }
     for (const Monster& monster : map.monsters)
         mark(monster.x, monster.y, CellOccupancy::Kind::monster);
-    return true;
 }
 
 bool Game::_npcCanEnter(std::int64_t atX, std::int64_t atY) {

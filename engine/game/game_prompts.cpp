@@ -113,7 +113,7 @@ void Game::_askNumber(std::int64_t max, std::function<void(std::int64_t)> onAnsw
                         const PromptAnswer& answer) { onAnswer(std::get<std::int64_t>(answer)); },
         .onCancel = std::move(onCancel),
         .max = max,
-        .prior = log.lines().empty() ? std::string() : log.lines().back(),
+        .prior = log.openEntry(),
     };
 }
 
@@ -174,7 +174,7 @@ void Game::_answer(const GameInput& input) {
             // so that Backspace takes back exactly the last character typed.
             auto showTyped = [this] {
                 if (log.keepOpen() && !log.lines().empty()) {
-                    log.rewriteOpenEntry(pending->prior + typed);
+                    log.rewriteOpenEntry(pending->prior, typed);
                 } else {
                     log.append(typed, true);
                 }
@@ -235,8 +235,7 @@ void Game::_answer(const GameInput& input) {
                     clampInt(saturatingAdd(numberValue(typed), step), 0, pending->max);
                 typed = std::to_string(value);
             }
-            const std::string shown = pending->prior + typed;
-            log.replaceOpenLine([&shown](const std::string&) { return shown; });
+            log.rewriteOpenEntry(pending->prior, typed);
             return;
         }
     }
@@ -246,6 +245,12 @@ void Game::_answer(const GameInput& input) {
 // The end of a command
 
 void Game::_done() {
+    // An actor who died or fell asleep outside its own turn (in the turn that
+    // began the fight, or by an event's action) is not prompted: its turn
+    // passes on as though it had ended it.
+    if (const std::shared_ptr<Combat> fight = combat;
+        fight && !pending && fight->actor >= 0 && !_canAct(*fight, fight->actor))
+        _passTurn(*fight);
     log.gap();
     if (combat && !pending) {
         _combatPrompt(*combat);

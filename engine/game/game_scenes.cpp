@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "data/int_math.h"
@@ -65,33 +67,60 @@ std::optional<std::size_t> memberNumber(const Json& party) {
     return static_cast<std::size_t>(*number);
 }
 
+// Every person's definition in the order a person is looked for by id: the
+// current map's people (present or not), then every map's list in the
+// module's map order. Stops when visit gives false.
+template <typename Visit>
+void eachNpcDef(const std::vector<Npc>& here, const GameModule& module, Visit&& visit) {
+    for (const Npc& npc : here) {
+        if (!visit(*npc.def)) return;
+    }
+    for (const auto& [mapId, map] : module.maps) {
+        for (const NpcDef& def : map.npcs) {
+            if (!visit(def)) return;
+        }
+    }
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------------
 // The cast
 
 const NpcDef* Game::_npcDef(const std::string& npcId) const {
-    for (const Npc& npc : npcs) {
-        if (npc.def->id == npcId) return npc.def.get();
-    }
-    for (const auto& [mapId, map] : module->maps) {
-        for (const NpcDef& def : map.npcs) {
-            if (def.id == npcId) return &def;
-        }
-    }
-    return nullptr;
+    const NpcDef* found = nullptr;
+    eachNpcDef(npcs, *module, [&](const NpcDef& def) {
+        if (def.id == npcId) found = &def;
+        return found == nullptr;
+    });
+    return found;
 }
 
 std::vector<SceneActor> Game::_castOf(const CutsceneDef& def) const {
     std::vector<SceneActor> cast;
     cast.reserve(def.actors.size());
+    // The people by id, the first found of each id, made at the first actor
+    // that plays one: a cast of thousands finds each in one step.
+    std::unordered_map<std::string_view, const NpcDef*> people;
+    bool peopleIndexed = false;
+    auto person = [&](const std::string& npcId) -> const NpcDef* {
+        if (!peopleIndexed) {
+            peopleIndexed = true;
+            eachNpcDef(npcs, *module, [&](const NpcDef& npc) {
+                people.emplace(npc.id, &npc);
+                return true;
+            });
+        }
+        auto found = people.find(npcId);
+        return found == people.end() ? nullptr : found->second;
+    };
     for (const CutsceneActor& actor : def.actors) {
         std::optional<std::string> sprite;
         std::optional<std::string> name;
         if (actor.sprite) {
             sprite = actor.sprite;
         } else if (actor.npc) {
-            if (const NpcDef* npc = _npcDef(*actor.npc)) {
+            if (const NpcDef* npc = person(*actor.npc)) {
                 sprite = npc->sprite;
                 name = npc->name;
             }
@@ -301,11 +330,8 @@ ViewGrid Game::_sceneSprites(const CutscenePlayer& player) const {
         }
         if (def.stage.npcs && mapInstance && mapInstance->def->id == stage->id) {
             for (const Npc& npc : npcs) {
-                if (!npc.present) continue;
-                const bool played = std::any_of(
-                    def.actors.begin(), def.actors.end(),
-                    [&](const CutsceneActor& actor) { return actor.npc == npc.def->id; });
-                if (!played) place(npc.x, npc.y, npc.def->sprite);
+                if (npc.present && !player.playedNpcs.contains(npc.def->id))
+                    place(npc.x, npc.y, npc.def->sprite);
             }
         }
     }

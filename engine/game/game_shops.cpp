@@ -492,7 +492,7 @@ void Game::_ale(std::int64_t tip) {
                    _say("Your interest:");
                    log.prompt("?");
                    _askText(
-                       [this](const std::string& text) {
+                       [this, arrival = arrivals](const std::string& text) {
                            log.gap();
                            if (shopkeeper && !text.empty()) {
                                Conversation talk(
@@ -509,6 +509,18 @@ void Game::_ale(std::int64_t tip) {
                                    _speak(result.lines);
                                }
                                _sayActions(result.actions);
+                               // As in a talk, the visit goes on only with
+                               // the keeper still standing here and no fight
+                               // begun by the reply; else it ends without a
+                               // farewell, the turn passes and the next
+                               // prompt (a fight's) follows.
+                               if (combat || !_stillHere(*shopkeeper, arrival)) {
+                                   shop.reset();
+                                   shopkeeper.reset();
+                                   _endTurn();
+                                   _done();
+                                   return;
+                               }
                            } else {
                                _speak({"I hear nothing of that."});
                            }

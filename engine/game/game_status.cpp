@@ -138,6 +138,12 @@ void Game::_hurt(PartyMember& member, std::int64_t amount) {
     member.status = "D";
     _say(member.name + " has died!");
     _sfx("player_death");
+    // Whatever killed the member, it leaves the arena at once.
+    if (combat) {
+        const auto index = &member - party.members.data();
+        if (index >= 0 && index < static_cast<std::ptrdiff_t>(party.members.size()))
+            combat->positions.erase(static_cast<std::int64_t>(index));
+    }
 }
 
 // ----------------------------------------------------------------------
@@ -173,6 +179,9 @@ void Game::_starve() {
 
 void Game::_checkDefeat() {
     if (party.members.empty() || party.aliveCount() > 0 || gameOver) return;
+    // A fight running still (the party fell outside its rounds) ends here,
+    // before anyone is revived: unwon, without spoils.
+    _abandonFight();
     _say("The party has fallen.");
 
     const DeathRule& death = module->rules.death;

@@ -9,7 +9,9 @@ namespace quillmoor {
 // is the first member; an empty party (before character creation) fills
 // names and the class as empty and speaks of a man.
 std::string Game::_fillName(const std::string& text) {
-    if (text.find('{') == std::string::npos) return text;
+    // Without a token there is nothing to gather; the text is still held to
+    // the bound of a filled text.
+    if (text.find('{') == std::string::npos) return fillText(text, FillParty());
     FillParty data;
     data.names.reserve(party.members.size());
     for (const PartyMember& member : party.members)

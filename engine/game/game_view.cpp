@@ -283,7 +283,7 @@ bool Game::acceptsIdlePass() const {
     // A log scrolled back, or one showing its "[MORE]" marker, waits for the
     // player.
     if (log.scrollBack() > 0 || _unseenPage()) return false;
-    return !pendingEnding && !gameOver;
+    return !pendingEnding && !gameOver && !savingSlot;
 }
 
 // ----------------------------------------------------------------------

@@ -23,8 +23,8 @@ struct Pending {
     // Called on Cancel; without one, Cancel ends the command.
     std::function<void()> onCancel;
     std::int64_t max = 0;  // upper bound of a number prompt
-    // The question the answer is typed after: a number prompt's line, or a
-    // text prompt's open entry; redrawn with what has been typed.
+    // The question the answer is typed after (the prompt's open entry),
+    // redrawn with what has been typed.
     std::string prior;
     bool inventory = false;  // a member prompt also takes 0 for the party's inventory
     bool digits = false;     // a key prompt expects a digit (a hint for the screen's keys)

@@ -24,6 +24,9 @@
 
 namespace quillmoor {
 
+class MapInstance;
+struct DungeonInstance;
+
 inline constexpr std::int64_t kArenaSide = 11;
 
 // The key of an arena cell.
@@ -80,8 +83,15 @@ struct Combat {
     std::int64_t quick = 0;                        // quickness points left
     const DungeonRoom* room = nullptr;             // the dungeon room fought in, if any
     std::optional<GridPoint> roomFrom;             // the dungeon cell the party came from
+    std::optional<Direction> roomSide;             // the room's side the party came in by
     std::optional<Direction> fled;                 // the last step by which a member left
     bool cleared = false;                          // a room fight with no foe left
+    // Where the fight is fought: the map's instance, or the dungeon's and the
+    // level (none in hand-made records). The roaming monster is taken off
+    // that place's list, and spoils are left only there.
+    std::shared_ptr<MapInstance> map;
+    std::shared_ptr<DungeonInstance> dungeon;
+    std::int64_t level = 0;
 
     // Appends a foe with a serial of its own. Every foe of a fight is made
     // through here, so that one can be found again after others have left.

@@ -142,11 +142,11 @@ std::optional<std::string_view> DungeonInstance::objectTexture(std::string_view 
 Json DungeonInstance::toJson() const {
     Json out = Json::object();
     for (const auto& [key, type] : changes)
-        out[key] = type;
+        save_json::appendNew(out, key, type);
     if (!drops.empty()) {
         Json gold = Json::object();
         for (const auto& [key, amount] : drops)
-            gold[key] = amount;
+            save_json::appendNew(gold, key, amount);
         out["drops"] = std::move(gold);
     }
     return out;

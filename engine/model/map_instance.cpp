@@ -1,5 +1,7 @@
 #include "engine/model/map_instance.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -32,6 +34,8 @@ std::string cellKey(GridPoint cell) {
 // Who stands where
 
 void CellOccupancy::begin(std::size_t cells) {
+    sparse_ = false;
+    occupied_ = {};
     if (counts_.size() != cells) {
         counts_.assign(cells, Counts{});
     } else {
@@ -42,8 +46,15 @@ void CellOccupancy::begin(std::size_t cells) {
     live_ = true;
 }
 
-std::uint32_t& CellOccupancy::count(std::int64_t index, Kind kind) {
-    Counts& c = counts_[static_cast<std::size_t>(index)];
+void CellOccupancy::beginSparse() {
+    sparse_ = true;
+    counts_ = {};
+    marked_ = {};
+    occupied_.clear();
+    live_ = true;
+}
+
+std::uint32_t& CellOccupancy::count(Counts& c, Kind kind) {
     switch (kind) {
         case Kind::person:
             return c.people;
@@ -56,18 +67,30 @@ std::uint32_t& CellOccupancy::count(std::int64_t index, Kind kind) {
 }
 
 void CellOccupancy::add(std::int64_t index, Kind kind) {
-    if (!taken(index)) marked_.push_back(index);
-    std::uint32_t& n = count(index, kind);
+    if (!sparse_ && !taken(index)) marked_.push_back(index);
+    Counts& c = countsAt(index);
+    std::uint32_t& n = count(c, kind);
     if (n == UINT32_MAX) return;
     ++n;
-    ++counts_[static_cast<std::size_t>(index)].all;
+    ++c.all;
 }
 
 void CellOccupancy::remove(std::int64_t index, Kind kind) {
-    std::uint32_t& n = count(index, kind);
+    if (sparse_) {
+        auto found = occupied_.find(index);
+        if (found == occupied_.end()) return;
+        std::uint32_t& n = count(found->second, kind);
+        if (n == 0) return;
+        --n;
+        // An empty cell leaves the hash, which stays the size of the crowd.
+        if (--found->second.all == 0) occupied_.erase(found);
+        return;
+    }
+    Counts& c = countsAt(index);
+    std::uint32_t& n = count(c, kind);
     if (n == 0) return;
     --n;
-    --counts_[static_cast<std::size_t>(index)].all;
+    --c.all;
 }
 
 void CellOccupancy::move(std::int64_t from, std::int64_t to, Kind kind) {
@@ -84,8 +107,20 @@ MapInstance::MapInstance(std::shared_ptr<const MapDef> def,
     const Grid& grid = this->def->grid;
     width_ = grid.width();
     height_ = grid.height();
-    for (const auto& [key, id] : grid.legend())
-        tileTable.intern(id);
+    // The tile of each one-character legend key that is a plain ASCII byte:
+    // rows of such bytes (nearly every map) are read a byte at a time. A
+    // restored game makes every map it met at once, so this is worth it.
+    std::array<TileIndex, 128> byByte;
+    byByte.fill(kNoTile);
+    for (const auto& [key, id] : grid.legend()) {
+        const TileIndex tile = tileTable.intern(id);
+        if (key.size() == 1 && static_cast<unsigned char>(key[0]) < 0x80)
+            byByte[static_cast<unsigned char>(key[0])] = tile;
+    }
+    std::array<std::uint16_t, 128> flagsByByte;
+    for (std::size_t c = 0; c < byByte.size(); ++c)
+        flagsByByte[c] = tileTable[byByte[c]].flags;
+    const std::uint16_t noTileFlags = tileTable[kNoTile].flags;
     dense_ = height_ == 0 || width_ <= kDenseCellLimit / height_;
     if (!dense_) return;
     cells_.resize(static_cast<std::size_t>(cellCount()));
@@ -95,6 +130,30 @@ MapInstance::MapInstance(std::shared_ptr<const MapDef> def,
     TileIndex lastTile = kNoTile;
     std::size_t at = 0;
     for (std::int64_t y = 0; y < height_; ++y) {
+        // While the bytes are ASCII each is one cell; a row with another
+        // character before the width is read again cell by cell.
+        const std::string& row = grid.rows()[static_cast<std::size_t>(y)];
+        const std::size_t rowStart = at;
+        const auto length = static_cast<std::int64_t>(row.size());
+        bool plain = true;
+        const std::int64_t inRow = std::min(width_, length);
+        for (std::int64_t x = 0; x < inRow; ++x) {
+            const auto c = static_cast<unsigned char>(row[static_cast<std::size_t>(x)]);
+            if (c >= 0x80) {
+                plain = false;
+                break;
+            }
+            flags_[at] = flagsByByte[c];
+            cells_[at++] = byByte[c];
+        }
+        if (plain) {
+            for (std::int64_t x = inRow; x < width_; ++x) {
+                flags_[at] = noTileFlags;
+                cells_[at++] = kNoTile;
+            }
+            continue;
+        }
+        at = rowStart;
         for (std::int64_t x = 0; x < width_; ++x) {
             const std::string* id = grid.idAt(x, y);
             if (id != lastId) {
@@ -219,7 +278,7 @@ void MapInstance::resetTemporary() {
 Json MapInstance::toJson() const {
     Json out = Json::object();
     for (const auto& [index, tile] : tiles)
-        out[cellKey(cellOf(index))] = tile;
+        save_json::appendNew(out, cellKey(cellOf(index)), tile);
     return out;
 }
 
@@ -228,7 +287,7 @@ Json MapInstance::tempJson() const {
     if (!temp.empty()) {
         Json changes = Json::object();
         for (const auto& [index, tile] : temp)
-            changes[cellKey(cellOf(index))] = tile;
+            save_json::appendNew(changes, cellKey(cellOf(index)), tile);
         out["temp"] = std::move(changes);
     }
     if (!doors.empty()) {

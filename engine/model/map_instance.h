@@ -34,13 +34,16 @@
 //
 // A grid of more than kDenseCellLimit cells (only a damaged or absurd module
 // has one: the first row sets the width, however short the others are) gets
-// no tables and no live occupancy; its lookups take the slower paths through
-// the string ids and the lists, with the same answers.
+// no tile table; its tile lookups take the slower path through the string
+// ids, with the same answers. Its occupancy is kept by occupied cell in a
+// hash instead of a table over the cells, so that a phase's questions cost
+// the same whatever the grid's size.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/json.h"
@@ -89,8 +92,11 @@ class CellOccupancy {
     // Whether the snapshot may be trusted now.
     bool live() const { return live_; }
     // Forgets every mark (at the cost of the cells marked, not of the map)
-    // and makes the snapshot live over that many cells.
+    // and makes the snapshot live over a table of that many cells.
     void begin(std::size_t cells);
+    // The same without a table over the cells, for a grid too large for one:
+    // the marks are kept by occupied cell, and cost what stands on the grid.
+    void beginSparse();
     // The snapshot is no longer trusted; its marks wait for the next begin.
     void end() { live_ = false; }
 
@@ -114,13 +120,21 @@ class CellOccupancy {
         std::uint32_t all = 0;  // the three together
     };
     const Counts& counts(std::int64_t index) const {
-        return counts_[static_cast<std::size_t>(index)];
+        if (!sparse_) return counts_[static_cast<std::size_t>(index)];
+        static constexpr Counts kNobody;
+        auto found = occupied_.find(index);
+        return found == occupied_.end() ? kNobody : found->second;
     }
-    std::uint32_t& count(std::int64_t index, Kind kind);
+    Counts& countsAt(std::int64_t index) {
+        return sparse_ ? occupied_[index] : counts_[static_cast<std::size_t>(index)];
+    }
+    static std::uint32_t& count(Counts& c, Kind kind);
 
     bool live_ = false;
+    bool sparse_ = false;  // the marks are in occupied_, not counts_
     std::vector<Counts> counts_;
     std::vector<std::int64_t> marked_;  // indexes given to add since begin
+    std::unordered_map<std::int64_t, Counts> occupied_;  // since beginSparse
 };
 
 class MapInstance {

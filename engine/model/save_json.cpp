@@ -1,5 +1,7 @@
 #include "engine/model/save_json.h"
 
+#include <vector>
+
 #include "data/json_node.h"
 
 namespace quillmoor::save_json {
@@ -63,6 +65,13 @@ LinkedMap<std::string, std::int64_t> intMap(const Json& value, std::string_view 
     for (const auto& [key, count] : value.items())
         out.put(key, integer(count, what));
     return out;
+}
+
+void appendNew(Json& object, std::string key, Json value) {
+    if (!object.is_object()) object = Json::object();
+    auto& members =
+        static_cast<std::vector<Json::object_t::value_type>&>(object.get_ref<Json::object_t&>());
+    members.emplace_back(std::move(key), std::move(value));
 }
 
 Direction direction(const Json& value, std::string_view what) {

@@ -49,5 +49,10 @@ LinkedMap<std::string, std::int64_t> intMap(const Json& value, std::string_view 
 // A direction by member name ("north" ...); any other text is refused.
 Direction direction(const Json& value, std::string_view what);
 
+// Adds a member under a key the object does not hold yet, without looking
+// for it: a saved form's keys are unique by construction, and the ordered
+// object's own insertion searches every key before it.
+void appendNew(Json& object, std::string key, Json value);
+
 }  // namespace save_json
 }  // namespace quillmoor

@@ -58,6 +58,10 @@ CutscenePlayer::CutscenePlayer(std::shared_ptr<const CutsceneDef> defArg,
     : def(std::move(defArg)), cameraX(camera.x), cameraY(camera.y) {
     for (const SceneActor& actor : cast)
         actors.put(actor.id, actor);
+    if (!def) return;
+    for (const CutsceneActor& actor : def->actors) {
+        if (actor.npc) playedNpcs.insert(*actor.npc);
+    }
 }
 
 std::optional<std::int64_t> CutscenePlayer::advance(CutsceneHost& host) {
@@ -223,12 +227,12 @@ void CutscenePlayer::_instant(const Json& step, CutsceneHost& host) {
 }
 
 std::optional<std::int64_t> CutscenePlayer::_stepWalks() {
-    std::erase_if(walks, [](const Walk& walk) { return walk.path.empty(); });
+    std::erase_if(walks, [](const Walk& walk) { return walk.done(); });
     if (walks.empty()) return std::nullopt;
     std::int64_t slowest = 0;
     for (Walk& walk : walks) {
-        const char letter = walk.path.front();
-        walk.path.erase(0, 1);
+        // By index: a path may be millions of letters long, walked one a step.
+        const char letter = walk.path[walk.next++];
         // The stage is not asked: an actor walks wherever the script says.
         if (SceneActor* actor = actors.find(walk.actor)) {
             if (letter == 'N') actor->y = saturatingSub(actor->y, 1);

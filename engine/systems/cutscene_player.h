@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "data/cutscene_records.h"
@@ -58,11 +59,14 @@ struct SceneActor {
 
 class CutscenePlayer {
   public:
-    // A walk in progress: the letters N, E, S, W still to walk.
+    // A walk in progress: the letters N, E, S, W of its path from `next` on
+    // are still to walk.
     struct Walk {
         std::string actor;  // the walking actor's id
         std::string path;
-        std::int64_t ms = 0;  // milliseconds per cell
+        std::int64_t ms = 0;   // milliseconds per cell
+        std::size_t next = 0;  // the letter walked at the next step
+        bool done() const { return next >= path.size(); }
     };
 
     // A scene without a script: it finishes at its first advance.
@@ -81,6 +85,9 @@ class CutscenePlayer {
 
     std::shared_ptr<const CutsceneDef> def;  // the scene being played
     LinkedMap<std::string, SceneActor> actors;
+    // The people of the map whom an actor of the scene plays, by NPC id: such
+    // a person is drawn as its actor only. Made once, with the player.
+    std::unordered_set<std::string> playedNpcs;
     std::int64_t cameraX = 0;  // the map cell at the middle of a map stage's view
     std::int64_t cameraY = 0;
     std::map<std::string, std::string> tiles;  // "column,row" to the scene's own tile

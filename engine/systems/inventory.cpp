@@ -111,18 +111,22 @@ std::vector<InventoryPage> Inventory::visiblePages(const GameModule& module, con
 
 std::vector<std::string> Inventory::lines(const GameModule& module, std::string_view kind,
                                           const Counts& items, bool lettered) {
-    const std::vector<StockEntry> entries = stock(module, kind, items);
-    if (entries.empty()) return {std::string(kNone)};
+    // The walk that finds what the party holds also counts each item's place
+    // among its kind, which is its letter.
     std::vector<std::string> out;
-    out.reserve(entries.size());
-    for (const StockEntry& entry : entries) {
-        const ItemDef* item = module.items.find(entry.id);
-        const std::string name = item ? item->shortName : entry.id;
+    std::int64_t position = 0;
+    for (const auto& [id, item] : module.items) {
+        if (item.kind != kind) continue;
+        const std::int64_t place = position++;
+        const std::int64_t count = held(items, id);
+        if (count <= 0) continue;
         std::string line;
-        if (lettered) line = letterOf(module, kind, entry.id).value_or("?") + "-";
-        line += twoDigits(entry.count) + " " + name;
+        if (lettered)
+            line = (place < kLetters ? std::string(1, static_cast<char>('A' + place)) : "?") + "-";
+        line += twoDigits(count) + " " + item.shortName;
         out.push_back(std::move(line));
     }
+    if (out.empty()) return {std::string(kNone)};
     return out;
 }
 

@@ -1,6 +1,5 @@
 #include "engine/systems/shop_catalog.h"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -15,13 +14,6 @@ constexpr std::array<std::string_view, 3> kServices = {"cure", "heal", "resurrec
 
 std::string letterAt(std::int64_t position) {
     return std::string(1, static_cast<char>('A' + position));
-}
-
-// Letters are unique within a shop, so this order is total.
-std::vector<ShopOffer> sorted(std::vector<ShopOffer> offers) {
-    std::stable_sort(offers.begin(), offers.end(),
-                     [](const ShopOffer& a, const ShopOffer& b) { return a.letter < b.letter; });
-    return offers;
 }
 
 std::string twoDigits(std::int64_t count) {
@@ -46,25 +38,47 @@ bool ShopCatalog::isItemShop() const {
            def.kind == "guild";
 }
 
+std::vector<const std::string*> ShopCatalog::lettered() const {
+    // One walk, which ends at the last letter: a module of many items (or a
+    // long stock) costs no more than the items before the 26th lettered one.
+    std::vector<const std::string*> ids;
+    ids.reserve(Inventory::kLetters);
+    if (const std::optional<std::string_view> kind = itemKind()) {
+        for (const auto& [id, item] : module->items) {
+            if (static_cast<std::int64_t>(ids.size()) >= Inventory::kLetters) break;
+            if (item.kind == *kind) ids.push_back(&id);
+        }
+    } else {
+        for (const auto& [id, price] : def.stock) {
+            if (static_cast<std::int64_t>(ids.size()) >= Inventory::kLetters) break;
+            ids.push_back(&id);
+        }
+    }
+    return ids;
+}
+
 std::optional<std::string> ShopCatalog::letterOf(const std::string& itemId) const {
-    if (const std::optional<std::string_view> kind = itemKind())
-        return Inventory::letterOf(*module, *kind, itemId);
-    std::int64_t position = 0;
-    for (const auto& [id, price] : def.stock) {
-        if (position >= Inventory::kLetters) break;
-        if (id == itemId) return letterAt(position);
-        ++position;
+    const std::vector<const std::string*> ids = lettered();
+    for (std::size_t position = 0; position < ids.size(); ++position) {
+        if (*ids[position] == itemId) return letterAt(static_cast<std::int64_t>(position));
     }
     return std::nullopt;
 }
 
 std::vector<ShopOffer> ShopCatalog::offers() const {
+    // Only a lettered ware is offered, so the lettered items are looked up
+    // in the stock rather than the whole stock walked; taken in letter
+    // order, the list needs no sorting.
     std::vector<ShopOffer> out;
-    for (const auto& [id, price] : def.stock) {
-        if (std::optional<std::string> letter = letterOf(id))
-            out.push_back(ShopOffer{.id = id, .letter = std::move(*letter), .value = price});
+    const std::vector<const std::string*> ids = lettered();
+    for (std::size_t position = 0; position < ids.size(); ++position) {
+        if (const std::int64_t* price = def.stock.find(*ids[position])) {
+            out.push_back(ShopOffer{.id = *ids[position],
+                                    .letter = letterAt(static_cast<std::int64_t>(position)),
+                                    .value = *price});
+        }
     }
-    return sorted(std::move(out));
+    return out;
 }
 
 std::vector<ShopOffer> ShopCatalog::services() const {
@@ -80,20 +94,19 @@ std::vector<ShopOffer> ShopCatalog::services() const {
 }
 
 std::vector<ShopOffer> ShopCatalog::partyStock(const Counts& items) const {
-    const std::optional<std::string_view> kind = itemKind();
+    // The lettered items are exactly those of the shop's kind (or of its
+    // stock) that have a letter: each is looked up in the pack, in letter
+    // order.
     std::vector<ShopOffer> out;
-    for (const auto& [id, count] : items) {
-        if (count <= 0) continue;
-        if (kind) {
-            const ItemDef* item = module->items.find(id);
-            if (item == nullptr || item->kind != *kind) continue;
-        } else if (!def.stock.contains(id)) {
-            continue;
-        }
-        if (std::optional<std::string> letter = letterOf(id))
-            out.push_back(ShopOffer{.id = id, .letter = std::move(*letter), .value = count});
+    const std::vector<const std::string*> ids = lettered();
+    for (std::size_t position = 0; position < ids.size(); ++position) {
+        const std::int64_t* count = items.find(*ids[position]);
+        if (count == nullptr || *count <= 0) continue;
+        out.push_back(ShopOffer{.id = *ids[position],
+                                .letter = letterAt(static_cast<std::int64_t>(position)),
+                                .value = *count});
     }
-    return sorted(std::move(out));
+    return out;
 }
 
 std::int64_t ShopCatalog::sellPrice(const std::string& itemId, std::int64_t pct) const {

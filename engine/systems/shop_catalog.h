@@ -12,7 +12,9 @@
 // nor bought.
 //
 // Nothing is cached: every answer is computed afresh from the module and the
-// party's items, so a change to the pack shows at once.
+// party's items, so a change to the pack shows at once. Each answer finds the
+// letters in one walk that stops at the 26th, however many items the module
+// or the shop has.
 
 #include <cstdint>
 #include <memory>
@@ -68,6 +70,12 @@ class ShopCatalog {
     std::optional<std::vector<std::string>> panel(const Counts& items) const;
     // The shop's kind in capitals (WEAPONS, ARMOUR, INN ...).
     std::string title() const;
+
+  private:
+    // The ids that bear a letter here, in letter order (A first): the
+    // module's first 26 items of the shop's kind, else the first 26 of its
+    // stock.
+    std::vector<const std::string*> lettered() const;
 };
 
 }  // namespace quillmoor

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "data/module_package.h"
 #include "tests/app/app_support.h"
 #include "tests/persistence/store_support.h"
 #include "tests/support/module_files.h"
@@ -118,10 +119,22 @@ TEST_F(BootTest, ALaunchTargetThatFailsFallsBackWithItsMessage) {
         std::vector<std::string> arguments;
         std::string startMessage;
     };
+    // A package the ZIP decoder refuses, in the decoder's own words.
+    dir.write("notzip.zip", "these bytes are no ZIP package");
+    const std::string notZip = (dir.path() / "notzip.zip").string();
+    std::string refused;
+    try {
+        ModulePackage::decode(testing::bytesOf("these bytes are no ZIP package"),
+                              ModuleSourceKind::file, notZip);
+    } catch (const ModulePackageException& error) {
+        refused = error.message;
+    }
+    ASSERT_FALSE(refused.empty());
     const std::vector<Case> cases = {
         {{broken}, "The module has 1 error: module.json: file not found"},
         {{"--cutscene"}, "Cannot read " + missing},
         {{"https://example.org/m.zip"}, std::string(ModuleOpener::kNoDownloads)},
+        {{notZip}, refused},
     };
     for (const Case& c : cases) {
         DebugLines lines;
@@ -131,10 +144,10 @@ TEST_F(BootTest, ALaunchTargetThatFailsFallsBackWithItsMessage) {
         EXPECT_EQ(b.resources()->source->location(), kBuiltin);
         EXPECT_EQ(b.startMessage(), c.startMessage);
         EXPECT_EQ(b.screenStartMessage(), c.startMessage);
-        if (c.arguments.front() == broken) {
-            EXPECT_EQ(lines.lines(),
-                      std::vector<std::string>{"module: module.json: file not found"});
-        }
+        // Standard error has the reason too, after the report's first lines.
+        std::vector<std::string> said = {"module not opened: " + c.startMessage};
+        if (c.arguments.front() == broken) said.insert(said.begin(), "module: module.json: file not found");
+        EXPECT_EQ(lines.lines(), said);
     }
 }
 
@@ -165,6 +178,35 @@ TEST_F(BootTest, ALaunchTargetOrTheLastModuleIsOpenedWhenItCanBePlayed) {
     ASSERT_TRUE(second.main->runUntil([&] { return shown > 0; }));
     ASSERT_TRUE(again.resources());
     EXPECT_EQ(again.resources()->source->location(), emberfordFolder());
+}
+
+// A module folder whose name is not UTF-8 ("caf" and the Latin-1 byte of an
+// e with an accent) is legal on Linux: it plays, and it is remembered byte
+// for byte, with a line on standard error.
+TEST_F(BootTest, AModulePathThatIsNotUtf8PlaysAndIsRememberedExactly) {
+    TempDir dir;
+    const std::filesystem::path folder = dir.path() / "caf\xE9";
+    std::filesystem::copy(emberfordFolder(), folder, std::filesystem::copy_options::recursive);
+    DebugLines lines;
+    Boot& b = start({folder.string()});
+    ASSERT_TRUE(b.resources()) << b.error().value_or("");
+    EXPECT_EQ(b.resources()->source->location(), folder.string());
+    EXPECT_EQ(b.startMessage(), std::nullopt);
+    ASSERT_TRUE(b.app()->history.last);
+    EXPECT_EQ(b.app()->history.last->location, folder.string());
+    ASSERT_TRUE(b.app()->flushStores(10s));
+    const std::vector<std::string> said = lines.lines();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].starts_with("module path is not UTF-8, remembered byte for byte")) << said[0];
+
+    // Read back from the store on disk, as the next start reads it.
+    auto main = std::make_shared<toolkit::ManualMainThread>();
+    auto store = KeyValueStore::open(platform->storeDir.path() / "store", main);
+    const ModuleHistory stored =
+        ModuleHistory::decode(store->get("modules.recent"), store->get("modules.last"));
+    ASSERT_EQ(stored.recent.size(), 1u);
+    EXPECT_EQ(stored.recent[0].location, folder.string());
+    EXPECT_EQ(stored.last->location, folder.string());
 }
 
 TEST_F(BootTest, ABuiltInModuleWithErrorsIsShownAsText) {
@@ -210,10 +252,14 @@ TEST_F(BootTest, AFailingStartShowsTheInstallHintOrTheFailure) {
     EXPECT_EQ(start({}, noLayout).error(), "Startup failed:\nassets/ui/layout.json not found");
     EXPECT_FALSE(boot->resources());
 
+    // The player reads the advice; standard error keeps the cause.
+    DebugLines lines;
     changes = 0;
     BootOptions hinted;
     hinted.installHint = [] { return std::optional<std::string>("Install it again."); };
     EXPECT_EQ(start({}, noLayout, hinted).error(), "Startup failed:\nInstall it again.");
+    EXPECT_EQ(lines.lines(),
+              std::vector<std::string>{"Startup failed: assets/ui/layout.json not found"});
 }
 
 TEST_F(BootTest, TheSceneTestPlaysOnceOnTheFirstModule) {
@@ -228,12 +274,25 @@ TEST_F(BootTest, TheSceneTestPlaysOnceOnTheFirstModule) {
     EXPECT_FALSE(next->cutscene);
     EXPECT_TRUE(next->canQuit);
 
+    EXPECT_EQ(b.screenStartMessage(), std::nullopt);
+
+    // A scene the module lacks: the normal game, and the player and standard
+    // error are told why no scene plays.
+    DebugLines lines;
     changes = 0;
     Boot& unknown = start({"--cutscene", "no_such_scene"});
     std::unique_ptr<Game> normal = unknown.createGame();
     EXPECT_TRUE(unknown.sceneTried());
     EXPECT_FALSE(normal->cutscene);
     EXPECT_TRUE(normal->canQuit);
+    EXPECT_EQ(unknown.screenStartMessage(), "Cutscene not found: no_such_scene");
+    EXPECT_EQ(lines.lines(), std::vector<std::string>{"cutscene not found: no_such_scene"});
+
+    // With a launch target that failed too, both are said.
+    changes = 0;
+    Boot& both = start({"--cutscene", "no_such_scene", "https://example.org/m.zip"});
+    EXPECT_EQ(both.screenStartMessage(), std::string(ModuleOpener::kNoDownloads) +
+                                             "\nCutscene not found: no_such_scene");
 }
 
 TEST_F(BootTest, ModuleRequestsOpenAnotherModuleOrSayWhyNot) {
@@ -242,10 +301,17 @@ TEST_F(BootTest, ModuleRequestsOpenAnotherModuleOrSayWhyNot) {
     dir.write("empty/notes.txt", "x");
     const std::string empty = (dir.path() / "empty").string();
 
+    DebugLines lines;
     EXPECT_EQ(request(OpenChoice{{"Empty", ModuleSourceKind::folder, {}, {}, empty}}),
               "The module has 1 error: module.json: file not found");
     EXPECT_EQ(request(OpenModuleUrl{"https://example.org/m.zip"}),
               std::string(ModuleOpener::kNoDownloads));
+    // Each refusal is on standard error as well.
+    EXPECT_EQ(lines.lines(),
+              (std::vector<std::string>{
+                  "module: module.json: file not found",
+                  "module not opened: The module has 1 error: module.json: file not found",
+                  "module not opened: " + std::string(ModuleOpener::kNoDownloads)}));
     EXPECT_EQ(request(PickModuleFolder{}), std::nullopt);  // no chooser: closed
     EXPECT_EQ(b.generation(), 1);
     EXPECT_EQ(changes, 1);
@@ -283,12 +349,16 @@ TEST_F(BootTest, AnExitRequestStoresWhatIsWaitingAndStopsTheAudio) {
     platform->audio->init();
     b.app()->settings.music = 1;
     b.app()->saveSettings();
+    // A save begun just before: the exit waits for it too.
+    b.resources()->saves->writeConfirmed(3, "saved at the last moment", nullptr);
     EXPECT_TRUE(b.exitRequested());
     EXPECT_EQ(platform->audio->calls().back(), "dispose");
     EXPECT_FALSE(platform->audio->ready());
     // Another reader of the file sees every write.
     auto reader = KeyValueStore::open(platform->storeDir.path() / "store", platform->main);
     EXPECT_EQ(Settings::decode(reader->get("settings"), false).music, 1);
+    EXPECT_EQ(reader->get("save." + b.resources()->module->info.id + ".3"),
+              "saved at the last moment");
     EXPECT_EQ(ModuleChoice::fromJson(Json::parse(*reader->get("modules.last")))->location,
               kBuiltin);
 }

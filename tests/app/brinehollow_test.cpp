@@ -1,32 +1,28 @@
-// The built-in module as it ships: it loads cleanly, draws with the packaged
-// art, and lets the player take the first steps without a random draw.
+// The built-in module as it ships: it loads cleanly, uses every feature of
+// the engine, draws every thing it shows with its own or the base art, and
+// its first steps look the same whatever the game's seed (the smoke test
+// compares the real program's frames with frames painted apart from it).
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
-#include "app/game_resources.h"
+#include "data/dungeon_records.h"
+#include "data/list_records.h"
 #include "engine/game/game.h"
-#include "tests/app/app_support.h"
+#include "tests/app/builtin_module.h"
 
 namespace quillmoor {
 namespace {
 
-struct Builtin {
-    Builtin() : platform(testing::AssetFiles{}) {
-        AppEnvironment environment = platform.environment();
-        environment.assets = std::make_shared<toolkit::DirectoryAssetBundle>(QUILLMOOR_BUNDLE_DIR);
-        app = AppBase::load(environment);
-        resources = GameResources::load(
-            app, AssetModuleSource::open(app->assets, std::string(AppBase::kBuiltinModule)));
-    }
-    testing::TestPlatform platform;
-    std::shared_ptr<AppBase> app;
-    std::shared_ptr<GameResources> resources;
-};
+using testing::BuiltinModule;
 
 TEST(Brinehollow, LoadsWithoutAnErrorOrWarningAndIsListedFirst) {
-    Builtin builtin;
+    BuiltinModule builtin;
     EXPECT_TRUE(builtin.resources->playable());
     EXPECT_TRUE(builtin.resources->report.errors.empty()) << builtin.resources->report.toString();
     EXPECT_TRUE(builtin.resources->report.warnings.empty()) << builtin.resources->report.toString();
@@ -36,31 +32,180 @@ TEST(Brinehollow, LoadsWithoutAnErrorOrWarningAndIsListedFirst) {
     EXPECT_EQ(builtin.app->bundled.front().byline, "A tale of the salt coast");
 }
 
-TEST(Brinehollow, EveryTileAndSpriteItShowsHasItsOwnPicture) {
-    Builtin builtin;
+// --- Every action list of the module, with where it stands ---------------
+
+void eachActionList(const GameModule& module,
+                    const std::function<void(const std::string&, const Actions&)>& visit) {
+    for (const auto& [id, item] : module.items)
+        visit("items[" + id + "].use", item.use);
+    for (const auto& [mapId, map] : module.maps) {
+        for (const EventDef& event : map.events)
+            visit("maps/" + mapId + " event", event.actions);
+        for (const NpcDef& npc : map.npcs) {
+            for (const Topic& topic : npc.topics) {
+                visit("npcs[" + npc.id + "]", topic.actions);
+                if (topic.yes) visit("npcs[" + npc.id + "] yes", topic.yes->actions);
+                if (topic.no) visit("npcs[" + npc.id + "] no", topic.no->actions);
+            }
+        }
+    }
+    for (const auto& [dungeonId, dungeon] : module.dungeons) {
+        for (const DungeonRoom& room : dungeon.rooms) {
+            for (const EventDef& event : room.events)
+                visit("rooms[" + room.id + "] event", event.actions);
+        }
+    }
+    for (const auto& [sceneId, scene] : module.cutscenes)
+        visit("cutscenes[" + sceneId + "].then", scene.then);
+}
+
+// Every action of the lists, the branches of "if" included.
+void eachAction(const GameModule& module, const std::function<void(const Json&)>& visit) {
+    std::function<void(const Json&)> walk = [&](const Json& action) {
+        if (!action.is_object()) return;
+        visit(action);
+        for (const char* branch : {"then", "else"}) {
+            if (action.contains("if") && action.contains(branch) && action[branch].is_array()) {
+                for (const Json& inner : action[branch])
+                    walk(inner);
+            }
+        }
+    };
+    eachActionList(module, [&](const std::string&, const Actions& actions) {
+        for (const Json& action : actions)
+            walk(action);
+    });
+}
+
+// What the module must use, so that an edit cannot drop a feature unseen;
+// each feature the module leaves out stands in the exceptions with its reason.
+TEST(Brinehollow, UsesEveryFeatureOfTheEngine) {
+    BuiltinModule builtin;
+    const GameModule& module = *builtin.resources->module;
+
+    const std::map<std::string, std::string> exceptions = {
+        {"verb music",
+         "the music is made at build time by the sound generator, which the build does not have "
+         "yet; until then the module names no music"},
+    };
+    std::set<std::string> found;
+    std::set<std::string> wanted;
+    auto want = [&](const std::string& group, auto&& names) {
+        for (const auto& name : names)
+            wanted.insert(group + " " + std::string(name));
+    };
+
+    // Tile specials: on a tile that some map draws.
+    want("special", kTileSpecials);
+    for (const auto& [mapId, map] : module.maps) {
+        for (const auto& [key, tileId] : map.grid.legend()) {
+            const TileDef* tile = module.tiles.find(tileId);
+            if (tile != nullptr && tile->special) found.insert("special " + *tile->special);
+        }
+    }
+
+    // Shops that someone keeps or an action opens, their kinds and services.
+    want("shop", kShopKinds);
+    want("service", std::vector<std::string>{"per25", "room", "cure", "heal", "resurrect", "meal",
+                                             "tip", "horse"});
+    std::set<std::string> openedShops;
+    for (const auto& [mapId, map] : module.maps) {
+        for (const NpcDef& npc : map.npcs) {
+            if (npc.shop) openedShops.insert(*npc.shop);
+        }
+    }
+    eachAction(module, [&](const Json& action) {
+        if (action.contains("shop") && action["shop"].is_string())
+            openedShops.insert(action["shop"].get<std::string>());
+    });
+    for (const std::string& shopId : openedShops) {
+        const ShopDef* shop = module.shops.find(shopId);
+        ASSERT_NE(shop, nullptr) << shopId;
+        found.insert("shop " + shop->kind);
+        for (const auto& [key, price] : shop->prices)
+            found.insert("service " + key);
+    }
+
+    // Vehicles: parked on a map, placed by an action, or sold by a stable.
+    want("transport", std::vector<std::string>{"horse", "ship", "balloon"});
+    for (const auto& [mapId, map] : module.maps) {
+        for (const MapObject& object : map.objects) {
+            if (object.type != "chest") found.insert("transport " + object.type);
+        }
+    }
+    if (found.contains("shop stable")) found.insert("transport horse");
+
+    // Action verbs, "if" among them.
+    want("verb", std::vector<std::string>{"set", "add", "give", "take", "message", "sound", "music",
+                                          "teleport", "join", "level_up", "heal", "cure", "xp",
+                                          "combat", "set_tile", "end_game", "shop", "remove_npc",
+                                          "vehicle", "read", "cutscene", "leave", "if"});
+    eachAction(module, [&](const Json& action) {
+        for (const auto& [key, value] : action.items()) {
+            if (wanted.contains("verb " + key)) found.insert("verb " + key);
+        }
+        if (action.contains("vehicle") && action["vehicle"].contains("kind"))
+            found.insert("transport " + action["vehicle"]["kind"].get<std::string>());
+    });
+
+    // Spell effects, each of a spell that can be mixed.
+    want("effect", kSpellEffects);
+    for (const auto& [spellId, spell] : module.spells) {
+        EXPECT_FALSE(spell.reagents.empty()) << spellId;
+        found.insert("effect " + spell.effect);
+    }
+
+    // Dungeon cells: drawn on some level.
+    want("cell", kDungeonCellTypes);
+    for (const auto& [dungeonId, dungeon] : module.dungeons) {
+        for (const Grid& level : dungeon.levels) {
+            for (std::int64_t y = 0; y < level.height(); ++y) {
+                for (std::int64_t x = 0; x < level.width(); ++x) {
+                    if (const std::string* type = level.idAt(x, y)) found.insert("cell " + *type);
+                }
+            }
+        }
+    }
+
+    for (const std::string& feature : wanted) {
+        if (exceptions.contains(feature)) {
+            EXPECT_FALSE(found.contains(feature))
+                << feature << " is used now: take it off the exceptions";
+        } else {
+            EXPECT_TRUE(found.contains(feature)) << feature << " is not used by the module";
+        }
+    }
+    for (const auto& [feature, reason] : exceptions) {
+        EXPECT_TRUE(wanted.contains(feature)) << feature << " is no feature";
+        EXPECT_FALSE(reason.empty());
+    }
+}
+
+TEST(Brinehollow, EveryThingItShowsHasItsOwnPicture) {
+    BuiltinModule builtin;
     const GameModule& module = *builtin.resources->module;
     const ImageStore& images = *builtin.resources->images;
     const toolkit::Image& fallback = images.fallback();
 
     std::set<std::string> tiles;
+    auto gridTiles = [&](const Grid& grid) {
+        for (std::int64_t y = 0; y < grid.height(); ++y)
+            for (std::int64_t x = 0; x < grid.width(); ++x)
+                if (const std::string* id = grid.idAt(x, y)) tiles.insert(*id);
+    };
     for (const auto& [mapId, map] : module.maps)
-        for (std::int64_t y = 0; y < map.grid.height(); ++y)
-            for (std::int64_t x = 0; x < map.grid.width(); ++x)
-                if (const std::string* id = map.grid.idAt(x, y)) tiles.insert(*id);
+        gridTiles(map.grid);
     for (const auto& [arenaId, arena] : module.arenas)
-        for (std::int64_t y = 0; y < arena.grid.height(); ++y)
-            for (std::int64_t x = 0; x < arena.grid.width(); ++x)
-                if (const std::string* id = arena.grid.idAt(x, y)) tiles.insert(*id);
+        gridTiles(arena.grid);
+    for (const auto& [dungeonId, dungeon] : module.dungeons)
+        for (const DungeonRoom& room : dungeon.rooms)
+            gridTiles(room.grid);
     for (const auto& [tileId, tile] : module.tiles)
         if (tile.opensTo) tiles.insert(*tile.opensTo);
-    for (const std::string& id : tiles) {
-        const TileDef* tile = module.tiles.find(id);
-        ASSERT_NE(tile, nullptr) << id;
-        const std::string& picture = tile->image;
-        EXPECT_NE(&images.get("tiles", picture), &fallback) << picture;
-    }
 
-    std::set<std::string> sprites = {"party"};
+    std::set<std::string> sprites = {"party", "horse_east", "horse_west", "ship_north", "ship_east",
+                                     "ship_south", "ship_west", "balloon"};
+    std::set<std::string> pictures;
     for (const auto& [mapId, map] : module.maps)
         for (const NpcDef& npc : map.npcs)
             sprites.insert(npc.sprite);
@@ -68,28 +213,90 @@ TEST(Brinehollow, EveryTileAndSpriteItShowsHasItsOwnPicture) {
         sprites.insert(cls.sprite);
     for (const auto& [monsterId, monster] : module.monsters)
         sprites.insert(monster.sprite);
+    for (const auto& [sceneId, scene] : module.cutscenes) {
+        for (const CutsceneActor& actor : scene.actors) {
+            if (actor.sprite) sprites.insert(*actor.sprite);
+            if (actor.portrait) pictures.insert(*actor.portrait);
+        }
+        std::function<void(const Json&)> step = [&](const Json& s) {
+            if (s.contains("portrait") && s["portrait"].is_string() &&
+                !s["portrait"].get<std::string>().empty())
+                pictures.insert(s["portrait"].get<std::string>());
+            if (s.contains("set_tile")) tiles.insert(s["set_tile"]["tile"].get<std::string>());
+            if (s.contains("together"))
+                for (const Json& inner : s["together"])
+                    step(inner);
+        };
+        for (const Json& s : scene.steps)
+            step(s);
+    }
+    eachAction(module, [&](const Json& action) {
+        if (action.contains("read") && action.contains("image"))
+            pictures.insert(action["image"].get<std::string>());
+        if (action.contains("set_tile")) tiles.insert(action["set_tile"]["tile"].get<std::string>());
+    });
+
+    for (const std::string& id : tiles) {
+        const TileDef* tile = module.tiles.find(id);
+        ASSERT_NE(tile, nullptr) << id;
+        EXPECT_NE(&images.get("tiles", tile->image), &fallback) << "tile " << tile->image;
+    }
     for (const std::string& id : sprites)
-        EXPECT_NE(&images.sprite(id), &fallback) << id;
+        EXPECT_NE(&images.sprite(id), &fallback) << "sprite " << id;
+    for (const std::string& id : pictures)
+        EXPECT_NE(&images.get("pictures", id), &fallback) << "picture " << id;
+    for (const auto& [dungeonId, dungeon] : module.dungeons) {
+        ASSERT_TRUE(dungeon.textures) << dungeonId;
+        for (const char* face : {"wall", "door", "floor", "ceiling"})
+            EXPECT_TRUE(images.exists(*dungeon.textures + "_" + face)) << *dungeon.textures << face;
+    }
 }
 
-TEST(Brinehollow, TheFirstStepsDrawNoRandomNumber) {
-    Builtin builtin;
-    for (std::int64_t seed : {1, 2, 12345}) {
+// What a player sees in the first steps, and what the smoke test compares:
+// the view, the frame's texts and the log do not depend on the seed. (The
+// wind may be drawn every turn, but the start lies in a town, where the
+// frame shows no wind, and no person wanders within sight of it.)
+TEST(Brinehollow, TheFirstStepsLookTheSameWhateverTheSeed) {
+    BuiltinModule builtin;
+    struct Seen {
+        ViewGrid tiles;
+        ViewGrid sprites;
+        std::string frame;
+        std::vector<std::string> log;
+        bool operator==(const Seen&) const = default;
+    };
+    auto play = [&](std::int64_t seed) {
         Game game(builtin.resources->module, seed, builtin.app->settings);
-        ASSERT_EQ(game.party.members.size(), 1u);
-        EXPECT_TRUE(game.npcs.empty());
-        const std::uint32_t before = game.rng.state();
-        const std::int64_t x = game.x, y = game.y;
-        for (Direction direction : {Direction::north, Direction::south, Direction::south,
-                                    Direction::north, Direction::east, Direction::west,
-                                    Direction::west, Direction::east}) {
+        game.viewSize = builtin.resources->layout.mapTilesWide();
+        game.log.setWidth(builtin.resources->layout.messages().cols);
+        game.log.setRows(builtin.resources->layout.messages().rows);
+        game.log.setPaged(true);
+        std::vector<Seen> seen;
+        auto look = [&] {
+            const ViewGrid tiles = game.viewTiles();
+            seen.push_back({tiles, game.viewSprites(tiles),
+                            game.levelText() + "|" + game.locationText() + "|" +
+                                game.coordXText() + "," + game.coordYText(),
+                            game.log.tail(game.log.rows())});
+        };
+        look();
+        for (Direction direction : {Direction::east, Direction::south, Direction::north,
+                                    Direction::west, Direction::north, Direction::north,
+                                    Direction::south, Direction::south}) {
             game.handle(DirectionInput{direction});
+            look();
         }
         game.handle(PassInput{});
-        EXPECT_EQ(game.rng.state(), before) << seed;
-        EXPECT_EQ(game.x, x);
-        EXPECT_EQ(game.y, y);
-        EXPECT_EQ(game.turn, 9);
+        look();
+        EXPECT_EQ(game.turn, 9) << seed;
+        return seen;
+    };
+    const std::vector<Seen> first = play(1);
+    for (std::int64_t seed : {2, 12345, 987654321}) {
+        const std::vector<Seen> other = play(seed);
+        ASSERT_EQ(other.size(), first.size());
+        for (std::size_t i = 0; i < first.size(); ++i)
+            EXPECT_EQ(other[i], first[i]) << "seed " << seed << ", after input " << i;
     }
 }
 

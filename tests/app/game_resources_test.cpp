@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "persistence/prefs_save_store.h"
 #include "tests/app/app_support.h"
+#include "tests/persistence/store_support.h"
 #include "tests/support/module_files.h"
 #include "toolkit/png.h"
 
@@ -13,6 +15,7 @@ using testing::AssetFiles;
 using testing::baseAssets;
 using testing::bundledFile;
 using testing::bytesOf;
+using testing::DebugLines;
 using testing::TestPlatform;
 
 // A fixture module's files, to be changed by the test, as a source in memory.
@@ -52,6 +55,40 @@ std::string text(const std::vector<std::uint8_t>& bytes) {
     return {bytes.begin(), bytes.end()};
 }
 
+// The bytes of a PNG of the given size, inked all over.
+std::string pngOf(int width, int height) {
+    toolkit::Image image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setColor(x, y, toolkit::Color::rgb(255, 255, 255));
+    return text(*toolkit::encodePng(image));
+}
+
+// A source whose listed file cannot be read (a disk error, a file gone since
+// the folder was listed).
+class UnreadableFile final : public ModuleSource {
+  public:
+    UnreadableFile(std::shared_ptr<const ModuleSource> source, std::string path)
+        : source_(std::move(source)), path_(std::move(path)), files_(source_->files()) {
+        files_.push_back(path_);
+    }
+    ModuleSourceKind kind() const override { return source_->kind(); }
+    const std::string& location() const override { return source_->location(); }
+    const std::vector<std::string>& files() const override { return files_; }
+    bool hasFile(const std::string& path) const override {
+        return path == path_ || source_->hasFile(path);
+    }
+    Future<SharedBytes> readBytes(const std::string& path) const override {
+        if (path == path_) return readyFuture<SharedBytes>(nullptr);
+        return source_->readBytes(path);
+    }
+
+  private:
+    std::shared_ptr<const ModuleSource> source_;
+    std::string path_;
+    std::vector<std::string> files_;
+};
+
 class GameResourcesTest : public ::testing::Test {
   protected:
     std::shared_ptr<GameResources> load(const ModuleBuilder& module, AssetFiles extra = {}) {
@@ -78,6 +115,31 @@ TEST_F(GameResourcesTest, APlayableModuleGetsPicturesSlotsAndTheApplicationsLayo
               resources->layout.tileArtSize());  // nothing drawn: the fallback
     EXPECT_EQ(resources->app, app);
     EXPECT_EQ(resources->source->location(), "/modules/emberford");
+}
+
+TEST_F(GameResourcesTest, TheSaveSlotsAreTheModulesKeysOfThePreferencesElseKeptInMemory) {
+    auto resources = load(ModuleBuilder());
+    auto prefs = std::dynamic_pointer_cast<PrefsSaveStore>(resources->saves);
+    ASSERT_TRUE(prefs);
+    EXPECT_EQ(prefs->moduleId(), "emberford");
+    resources->saves->write(2, "saved");
+    EXPECT_EQ(app->preferences->open()->get("save.emberford.2"), "saved");
+
+    // A module without module.json keeps its slots under "none".
+    auto none = load(ModuleBuilder().file("module.json", "not json"));
+    ASSERT_FALSE(none->module);
+    EXPECT_EQ(std::dynamic_pointer_cast<PrefsSaveStore>(none->saves)->moduleId(), "none");
+
+    platform = std::make_unique<TestPlatform>(baseAssets());
+    std::filesystem::create_directories(platform->storeDir.path() / "store" /
+                                        KeyValueStore::kFileName);
+    DebugLines lines;
+    app = AppBase::load(platform->environment());
+    auto unavailable = GameResources::load(app, ModuleBuilder().source());
+    EXPECT_TRUE(std::dynamic_pointer_cast<MemorySaveStore>(unavailable->saves));
+    EXPECT_EQ(unavailable->saves->slotCount(), 8);
+    ASSERT_EQ(lines.lines().size(), 3u);
+    EXPECT_TRUE(lines.lines()[2].starts_with("save storage unavailable: "));
 }
 
 TEST_F(GameResourcesTest, AThemeThatIsNotInstalledIsAWarning) {
@@ -164,6 +226,14 @@ TEST_F(GameResourcesTest, TheFontIsTheModulesOwnThenABuiltInOneThenTheThemesThen
          "fonts/font_8x8.png: font not read, app font used: assets/fonts/font_wasteland.png"},
         {"not a png", std::nullopt, true, std::nullopt,
          "fonts/font_8x8.png: font not read, app font used: "},
+        // A sheet too small for the printable glyphs would blank every text.
+        {pngOf(1, 1), std::nullopt, false, std::nullopt,
+         "fonts/font_8x8.png: font not read, app font used: the sheet is 1 by 1 pixels, less "
+         "than the 128 by 64 that the printable glyphs fill"},
+        // One that holds the text but not the screen's own pieces is used.
+        {pngOf(128, 64), std::nullopt, false, pngOf(128, 64),
+         "fonts/font_8x8.png: font sheet of 128 by 64 pixels lacks the frame, prompt and arrow "
+         "glyphs (128 by 96); question marks are drawn in their place"},
     };
     for (const Case& c : cases) {
         ModuleBuilder module;
@@ -243,6 +313,17 @@ TEST_F(GameResourcesTest, AnOverlayLargerThanAnyRealOneIsNotRead) {
                   "ui/layout.json: layout overlay not read: file too large (at most 1024 KiB)"});
     EXPECT_EQ(refused->layout.json(), app->layout.json());
     EXPECT_TRUE(refused->playable());
+}
+
+TEST_F(GameResourcesTest, AnOverlayThatCannotBeReadIsAWarning) {
+    load(ModuleBuilder());
+    auto resources = GameResources::load(
+        app, std::make_shared<UnreadableFile>(ModuleBuilder().source(), "ui/layout.json"));
+    EXPECT_EQ(resources->report.warnings,
+              std::vector<std::string>{
+                  "ui/layout.json: layout overlay not read: cannot read ui/layout.json"});
+    EXPECT_EQ(resources->layout.json(), app->layout.json());
+    EXPECT_TRUE(resources->playable());
 }
 
 TEST_F(GameResourcesTest, TheModuleMenuListsBuiltInModulesThenRememberedOnes) {

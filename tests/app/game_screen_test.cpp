@@ -102,6 +102,24 @@ TEST_F(GameScreenTest, TheClockChangesOnlyWithTheTileFrameOrTheBlink) {
                                                  1750, 2000, 2100, 2400, 2450, 2800}));
 }
 
+// A screen at rest lets the embedder sleep: it asks for its next frame only
+// when the tile frame or the blink will change, every step only while a title
+// page pans.
+TEST_F(GameScreenTest, AtRestTheNextFrameIsWhenTheClockWillChange) {
+    open();
+    std::vector<std::int64_t> wishes;
+    for (int step = 0; step < 6; ++step) {
+        scheduler->frame();
+        ASSERT_TRUE(scheduler->nextFrameDue());
+        wishes.push_back(scheduler->nextFrameDue()->count());
+        scheduler->advance(*scheduler->nextFrameDue() - scheduler->now());
+    }
+    EXPECT_EQ(wishes, (std::vector<std::int64_t>{350, 400, 700, 800, 1050, 1200}));
+    game().menuPage = MenuPage::title;
+    scheduler->frame();
+    EXPECT_EQ(scheduler->nextFrameDue(), scheduler->now() + 50ms);
+}
+
 TEST_F(GameScreenTest, OnATitleMenuPageTheClockTakesEveryStep) {
     open();
     game().menuPage = MenuPage::title;
@@ -302,6 +320,24 @@ TEST_F(GameScreenTest, LateResultsReachNoScreenThatIsGone) {
     platform->main->runPending();  // the clipboard's answer
 }
 
+TEST_F(GameScreenTest, ASaveConfirmedBetweenInputsIsShownAtOnce) {
+    open();
+    for (const char* key : {"Q", "1"})
+        screen->onKey({.key = toolkit::Key::other, .character = key});
+    EXPECT_EQ(game().savingSlot, 0);
+    const std::uint64_t version = screen->versionValue();
+    EXPECT_FALSE(screen->idleTimerRunning() && game().acceptsIdlePass());
+    // The store's answer comes from its writer through the main thread; the
+    // screen shows it without waiting for a key.
+    ASSERT_TRUE(platform->main->runUntil([&] { return !game().savingSlot; }));
+    EXPECT_GT(screen->versionValue(), version);
+    EXPECT_EQ(game().log.openEntry(), "Quit to menu (Y/N)?");
+    EXPECT_TRUE(boot->resources()->saves->holds(0));
+    screen->onKey({.key = toolkit::Key::other, .character = "y"});
+    // Y: a fresh game at the start.
+    EXPECT_EQ(gamesMade, 2);
+}
+
 TEST_F(GameScreenTest, KeysPastingAndThePadToggle) {
     open();
     const std::int64_t turn = game().turn;
@@ -312,11 +348,14 @@ TEST_F(GameScreenTest, KeysPastingAndThePadToggle) {
 
     // A landscape window shows the screen alone until the player asks.
     EXPECT_FALSE(screen->padShown());
+    EXPECT_EQ(screen->pad(), PadLayout::none(320, 200));
     EXPECT_TRUE(screen->onKey({.key = toolkit::Key::f2}));
     EXPECT_TRUE(screen->padShown());
-    // The pad's layouts come later: the picture stays the screen alone.
-    EXPECT_EQ(screen->pad().width, 320);
-    EXPECT_EQ(screen->pad().buttons.size(), 0u);
+    EXPECT_EQ(screen->pad().width, 544);  // the columns beside the screen
+    EXPECT_EQ(game().turn, turn + 1);     // the toggle sends nothing
+    EXPECT_TRUE(screen->onKey({.key = toolkit::Key::f2}));
+    EXPECT_FALSE(screen->padShown());
+    EXPECT_EQ(screen->pad(), PadLayout::none(320, 200));
 
     // Pasting sends the clipboard's text as one input, once it has come.
     std::optional<std::string> answer;
@@ -350,6 +389,11 @@ TEST_F(GameScreenTest, TapsAndTheWheelReachTheGameThroughTheViewport) {
     tapCell(5, 5, toolkit::kSecondaryButton | toolkit::kPrimaryButton);
     EXPECT_EQ(game().turn, turn + 1);
     EXPECT_TRUE(screen->padShown());
+    screen->onPointerDown({.x = 640,
+                           .y = 360,
+                           .kind = toolkit::PointerKind::mouse,
+                           .buttons = toolkit::kSecondaryButton});
+    EXPECT_FALSE(screen->padShown());
     // The letterbox is not the picture.
     screen->onPointerDown({.x = 100, .y = 300});
     EXPECT_EQ(game().turn, turn + 1);
@@ -371,6 +415,181 @@ TEST_F(GameScreenTest, TapsAndTheWheelReachTheGameThroughTheViewport) {
     EXPECT_EQ(screen->versionValue(), version);
     screen->onScroll({.x = 640, .y = 360, .dx = 0, .dy = -1});
     EXPECT_EQ(screen->versionValue(), version + 1);
+}
+
+// A stand-in for the system keyboard's hidden field.
+class SoftKeyboardStandIn final : public SoftKeyboardField {
+  public:
+    bool active() const override { return false; }
+    void toggle(bool keyboardOpen) override { toggles.push_back(keyboardOpen); }
+    std::vector<bool> toggles;
+};
+
+// The pad in a 1280 by 720 view: the sides placement at scale 2, from
+// (368, 160) in device pixels; a logical point of the pad is pressed at the
+// middle of its device pixels.
+class GameScreenPadTest : public GameScreenTest {
+  protected:
+    void press(double x, double y, toolkit::PointerKind kind = toolkit::PointerKind::mouse,
+               std::uint32_t buttons = toolkit::kPrimaryButton) {
+        const QuillmoorViewport& v = screen->viewport();
+        screen->onPointerDown({.x = v.left() + v.scale() * (x + 0.5),
+                               .y = v.top() + v.scale() * (y + 0.5),
+                               .kind = kind,
+                               .buttons = buttons});
+    }
+    void pressButton(int index) {
+        const PadButton& b = screen->pad().buttons.at(std::size_t(index));
+        press(b.x + b.width / 2, b.y + b.height / 2);
+    }
+    int buttonLabelled(const std::string& label) {
+        const std::vector<PadButton>& buttons = screen->pad().buttons;
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            if (buttons[i].label == label) return int(i);
+        return -1;
+    }
+};
+
+TEST_F(GameScreenPadTest, ATouchShowsThePadAndCountsOnlyWhereItWasAimed) {
+    open();
+    ASSERT_FALSE(screen->padShown());
+    const std::int64_t turn = game().turn;
+    // On the screen alone, the party's map cell (8 + 5 * 16 + 8, 12 + 5 * 16 + 8):
+    // under the sides pad's west arrow once the pad is in.
+    press(96, 100, toolkit::PointerKind::touch);
+    EXPECT_TRUE(screen->touchSeen());
+    EXPECT_TRUE(screen->padShown());
+    EXPECT_EQ(screen->pad().width, 544);
+    EXPECT_EQ(screen->pressedButton(), -1);
+    EXPECT_EQ(game().turn, turn + 1);  // a pass, as aimed
+
+    // Now the screen lies at x 112: a tap on the party's cell subtracts it.
+    press(112 + 96, 100, toolkit::PointerKind::touch);
+    EXPECT_EQ(game().turn, turn + 2);
+    // A portrait view shows the pad by itself, below the screen.
+    open();
+    screen->resize({.width = 720, .height = 1280});
+    EXPECT_TRUE(screen->padShown());
+    EXPECT_EQ(screen->pad().height, 200 + 128);
+    EXPECT_EQ(screen->pad().screenX, 0);
+}
+
+TEST_F(GameScreenPadTest, APressSendsTheButtonsInputAndShowsForPressedMs) {
+    open();
+    screen->togglePad();
+    std::optional<PromptAnswer> answer;
+    auto ask = [&](PromptKind kind) {
+        answer.reset();
+        game().pending =
+            Pending{.kind = kind, .onAnswer = [&](const PromptAnswer& given) { answer = given; }};
+    };
+    const int east = 1;
+    ask(PromptKind::direction);
+    pressButton(east);
+    EXPECT_EQ(answer, PromptAnswer(Direction::east));
+    EXPECT_EQ(screen->pressedButton(), east);
+    // The picture shows it filled.
+    const PadButton& arrow = screen->pad().buttons[east];
+    const toolkit::Color fill =
+        ScreenLayout::colorIn(screen->layout().controls()["colors"], "pressed_bg", {});
+    const toolkit::Frame pressedFrame = screen->frame();
+    EXPECT_EQ(pressedFrame.picture->colorAt(arrow.x + 2, arrow.y + 2), fill);
+    const std::uint64_t painted = pressedFrame.version;
+    scheduler->advance(119ms);
+    EXPECT_EQ(screen->pressedButton(), east);
+    scheduler->advance(1ms);
+    EXPECT_EQ(screen->pressedButton(), -1);
+    EXPECT_NE(screen->frame().version, painted);  // repainted at rest
+    EXPECT_NE(screen->frame().picture->colorAt(arrow.x + 2, arrow.y + 2), fill);
+
+    // A letter key sends its command letter, which answers a key prompt.
+    ask(PromptKind::key);
+    pressButton(buttonLabelled("Z"));
+    EXPECT_EQ(answer, PromptAnswer(std::string("Z")));
+    EXPECT_EQ(screen->pressedButton(), buttonLabelled("Z"));
+    // The next press restarts the timer.
+    scheduler->advance(100ms);
+    const std::int64_t turn = game().turn;
+    pressButton(buttonLabelled("PASS"));
+    EXPECT_EQ(game().turn, turn + 1);
+    scheduler->advance(100ms);
+    EXPECT_EQ(screen->pressedButton(), buttonLabelled("PASS"));
+    scheduler->advance(20ms);
+    EXPECT_EQ(screen->pressedButton(), -1);
+}
+
+TEST_F(GameScreenPadTest, ARightClickOnAButtonTogglesThePadAndSendsNothing) {
+    open();
+    screen->togglePad();
+    const std::int64_t turn = game().turn;
+    const PadButton pass = screen->pad().buttons[4];
+    press(pass.x + 5, pass.y + 5, toolkit::PointerKind::mouse,
+          toolkit::kSecondaryButton | toolkit::kPrimaryButton);
+    EXPECT_FALSE(screen->padShown());
+    EXPECT_EQ(screen->pressedButton(), -1);
+    EXPECT_EQ(game().turn, turn);
+}
+
+TEST_F(GameScreenPadTest, DigitKeysFollowTheGameUntilThePlayerChooses) {
+    open();
+    screen->togglePad();
+    ASSERT_GE(buttonLabelled("123"), 0);
+    // A number prompt brings the digits in.
+    game().pending = Pending{.kind = PromptKind::number, .onAnswer = [](const PromptAnswer&) {}};
+    screen->send(kPassInput);
+    ASSERT_TRUE(game().pending);
+    EXPECT_TRUE(screen->digits());
+    EXPECT_GE(buttonLabelled("ABC"), 0);
+    EXPECT_EQ(buttonLabelled("A"), -1);
+
+    // The player's ABC holds while the game's wish stays.
+    pressButton(buttonLabelled("ABC"));
+    EXPECT_GE(buttonLabelled("A"), 0);
+    screen->send(BackspaceInput{});
+    ASSERT_TRUE(game().pending);
+    EXPECT_GE(buttonLabelled("A"), 0);
+
+    // The wish changes: the choice is dropped, and the game's keys show.
+    game().pending.reset();
+    screen->send(kPassInput);
+    EXPECT_FALSE(screen->digits());
+    EXPECT_GE(buttonLabelled("A"), 0);
+    pressButton(buttonLabelled("123"));
+    EXPECT_GE(buttonLabelled("1"), 0);
+    game().pending =
+        Pending{.kind = PromptKind::key, .onAnswer = [](const PromptAnswer&) {}, .digits = true};
+    screen->send(kPassInput);
+    EXPECT_TRUE(screen->digits());
+    EXPECT_GE(buttonLabelled("1"), 0);  // wanted now, and shown already
+    game().pending.reset();
+    screen->send(kPassInput);
+    EXPECT_GE(buttonLabelled("A"), 0);
+}
+
+TEST_F(GameScreenPadTest, TheKeyboardButtonTogglesTheSoftKeyboard) {
+    auto keyboard = std::make_shared<SoftKeyboardStandIn>();
+    open();
+    // The play screen never lays the KBD button out; a pad that has one
+    // sends its press to the field, with whether the keyboard is open.
+    const PadButton kbd{
+        .x = 0, .y = 0, .width = 60, .height = 24, .label = "KBD", .action = PadAction::keyboard};
+    screen->pressPad(0, kbd);  // no field: nothing happens
+    EXPECT_EQ(screen->pressedButton(), 0);
+
+    screen = std::make_unique<GameScreen>(
+        boot->resources(), [this] { return boot->createGame(); },
+        [](const ModuleRequest&, std::function<void(std::optional<std::string>)>) {}, std::nullopt,
+        ScreenServices{scheduler, clipboard, exitControl, keyboard},
+        toolkit::ViewMetrics{.width = 1280, .height = 720});
+    const std::int64_t turn = game().turn;
+    screen->pressPad(0, kbd);
+    screen->resize({.width = 1280, .height = 720, .bottomInset = 300});
+    screen->pressPad(0, kbd);
+    EXPECT_EQ(keyboard->toggles, (std::vector<bool>{false, true}));
+    EXPECT_EQ(game().turn, turn);
+    // Every pad the screen lays out goes without it.
+    screen->togglePad();
+    EXPECT_EQ(buttonLabelled("KBD"), -1);
 }
 
 TEST_F(GameScreenTest, PaintsOnlyWhenTheClockOrTheGameChanged) {

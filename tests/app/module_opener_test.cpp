@@ -88,15 +88,31 @@ TEST(ReadFileBytes, ReadsOnlyRegularFilesUpToTheCap) {
 
 TEST(InstallHint, NoneWhenTheBundleLiesBesideTheProgram) {
     TempDir dir;
-    std::optional<std::string> hint = installHint(dir.path());
+    std::optional<std::string> hint = installHint(dir.path(), HostPlatform::windows);
     ASSERT_TRUE(hint);
     EXPECT_EQ(*hint,
               "The game files are incomplete.\nRight-click the downloaded zip, choose Extract All, "
               "then run quillmoor_engine.exe from the extracted folder.\nRunning it from inside "
               "the zip does not work.");
     dir.write("data/bundle/assets/ui/layout.json", "{}");
-    EXPECT_EQ(installHint(dir.path()), std::nullopt);
+    EXPECT_EQ(installHint(dir.path(), HostPlatform::windows), std::nullopt);
+    EXPECT_EQ(installHint(dir.path(), HostPlatform::gnuLinux), std::nullopt);
     EXPECT_TRUE(executableFolder().is_absolute());
+}
+
+// A Linux player has no zip to extract and no .exe: the hint names the file
+// that is missing, where, and the script that builds the program again.
+TEST(InstallHint, OnLinuxNamesTheMissingFileAndHowToRebuild) {
+    TempDir dir;
+    const std::optional<std::string> hint = installHint(dir.path(), HostPlatform::gnuLinux);
+    ASSERT_TRUE(hint);
+    const std::string layout = (dir.path() / "data/bundle/assets/ui/layout.json").string();
+    EXPECT_EQ(*hint, "The game files are incomplete.\n" + layout +
+                         " is missing.\nBuild the program again with scripts/play in its source "
+                         "folder, and run it from the build folder, beside its data folder.");
+    EXPECT_EQ(hint->find(".exe"), std::string::npos);
+    EXPECT_EQ(hint->find("Extract All"), std::string::npos);
+    EXPECT_EQ(installHint(dir.path()), hint);  // this build is Linux's
 }
 
 class OpenerTest : public ::testing::Test {

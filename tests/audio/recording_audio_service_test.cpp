@@ -24,8 +24,8 @@ TEST(RecordingAudioService, KeepsTheServicesStateAndIsSilentUntilReady) {
     audio.playSfx("blocked");
     audio.stopMusic();
     audio.stopMusic();  // nothing playing
-    EXPECT_EQ(audio.calls(), (std::vector<std::string>{"init", "music town", "sfx blocked",
-                                                        "stop 400"}));
+    EXPECT_EQ(audio.calls(),
+              (std::vector<std::string>{"init", "music town", "sfx blocked", "stop 400"}));
 
     audio.setMusicVolume(1.5);
     audio.setSfxVolume(0.3);
@@ -51,7 +51,7 @@ TEST(RecordingAudioService, ANewModuleStopsTheMusicAtOnce) {
     audio.setModule(source("/b"), "dusk");
     EXPECT_EQ(audio.currentMusic(), std::nullopt);
     EXPECT_EQ(audio.calls(), (std::vector<std::string>{"init", "module /a -", "music title",
-                                                        "stop 0", "module /b dusk"}));
+                                                       "stop 0", "module /b dusk"}));
 }
 
 TEST(RecordingAudioService, AFailedStartLeavesItSilent) {

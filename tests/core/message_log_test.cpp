@@ -194,6 +194,50 @@ TEST(MessageLog, TheOpenEntryIsRewrittenWholeOverTheLinesItFills) {
     EXPECT_EQ(log.lines().size(), before.size() + 1);
 }
 
+// The cursor stands in the cell after the open line, so that line never fills
+// the area: a question as wide as it leaves an empty row for the answer, and an
+// answer that would reach the edge starts the next row.
+TEST(MessageLog, AnAnswerThatReachesTheWidthGoesOnTheNextRow) {
+    struct Case {
+        const char* question;
+        const char* answer;
+        Lines shown;
+    } const cases[] = {
+        {"How many packs?", "", {"How many packs?", ""}},
+        {"How many packs?", "3", {"How many packs?", "3"}},
+        {"How many?", "12345", {"How many?12345"}},
+        {"How many?", "123456", {"How many?", "123456"}},
+        {"Name?", "abc de fghijklmno", {"Name?", "abc de fghijklm", "no"}},
+        {"Name?", "abcdefghijklmno", {"Name?", "abcdefghijklmno", ""}},
+        {"What is the password, stranger?", "Sword",
+         {"What is the", "password,", "stranger?Sword"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.question) + " / " + c.answer);
+        MessageLog log(15);
+        log.prompt(c.question);
+        log.rewriteOpenEntry(log.openEntry(), c.answer);
+        EXPECT_EQ(log.lines(), c.shown);
+        EXPECT_TRUE(log.keepOpen());
+        EXPECT_LT(log.lines().back().size(), 15u);
+        // Taken back to nothing, the question stands as it was asked.
+        log.rewriteOpenEntry(c.question, "");
+        MessageLog asked(15);
+        asked.prompt(c.question);
+        EXPECT_EQ(log.lines(), asked.lines());
+    }
+
+    // A line continued up to the edge, as a key's answer or a command's
+    // label, opens the next row as well.
+    MessageLog log(15);
+    log.prompt("Buy or sell?");
+    log.append("abc", true);
+    EXPECT_EQ(log.lines(), (Lines{"Buy or sell?abc", ""}));
+    log.append("B");
+    EXPECT_EQ(log.lines(), (Lines{"Buy or sell?abc", "B"}));
+    EXPECT_FALSE(log.keepOpen());
+}
+
 TEST(MessageLog, ARewrittenEntryKeepsTheLineCapAndTheCapitals) {
     MessageLog log(10, {.uppercase = true});
     for (int i = 0; i < MessageLog::kMaxLines; ++i)

@@ -117,6 +117,40 @@ TEST(FillText, OnePassLeavesFilledTextAlone) {
     EXPECT_EQ(fillText("{{he}}{he}{", party), "{she}she{");
 }
 
+TEST(FillText, AFilledTextIsCutAtItsBound) {
+    // A variable of 40 KiB named twenty times would fill 800 KiB; the lookup
+    // is asked only while there is room.
+    const std::string big(40 * 1024, 'x');
+    FillParty party = partyOf(Sex::male);
+    int asked = 0;
+    party.lookup = [&](const std::string&) {
+        ++asked;
+        return Value{big};
+    };
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "{var:s}";
+    const std::string filled = fillText(text, party);
+    EXPECT_EQ(filled, std::string(kMaxFilledBytes, 'x'));
+    EXPECT_EQ(asked, 2);
+
+    // Between two characters: a two-byte letter that would straddle the
+    // bound is cut whole, with or without tokens.
+    const std::string letters = "a" + [] {
+        std::string out;
+        for (std::size_t i = 0; i < kMaxFilledBytes; i += 2)
+            out += "\xC3\xA9";  // é
+        return out;
+    }();
+    EXPECT_EQ(fillText(letters, party), letters.substr(0, kMaxFilledBytes - 1));
+    EXPECT_EQ(fillText("{name}" + letters, partyOf(Sex::male, {"B"})),
+              "B" + letters.substr(0, kMaxFilledBytes - 1));
+    // A text at the bound stays whole.
+    const std::string full(kMaxFilledBytes, 'y');
+    EXPECT_EQ(fillText(full, party), full);
+    EXPECT_EQ(fillText(full.substr(4) + "{he}", party), full.substr(4) + "he");
+}
+
 TEST(TokensIn, ListsEveryTokenAsWritten) {
     EXPECT_EQ(tokensIn("Hello {name}, {var:gold} and {x:y}"),
               (std::vector<TextToken>{{"name", std::nullopt}, {"var", "gold"}, {"x", "y"}}));

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <memory>
 #include <new>
 #include <set>
@@ -37,9 +39,7 @@ ModuleLoadResult loadWithCap(const ModuleFiles& files) {
     for (const auto& [path, text] : files)
         contents.emplace_back(path, std::make_shared<const Bytes>(text.begin(), text.end()));
     MemoryModuleSource source(std::move(contents), ModuleSourceKind::file, "capped.zip");
-    return ModuleLoader([&](const std::string& path) { return source.readBytes(path); },
-                        engineModuleLanguage(), kCap)
-        .load();
+    return ModuleLoader(source, engineModuleLanguage(), kCap).load();
 }
 
 const ModuleFiles& emberford() {
@@ -113,6 +113,56 @@ TEST(LoaderLimits, MalformedBytesAreMeasuredAsTheLongerTextTheyDecodeTo) {
     ModuleLoadResult result = loadWithCap(files);
     EXPECT_THAT(linesOf(result.report.errors, "items.json"),
                 ElementsAre("items.json: " + kTooLarge));
+}
+
+// Records the reads started (path and limit) and, by waiting for them to be
+// awaited, how many bytes the reads started and not yet awaited would hold
+// together, as reads from disk.
+class MeasuredSource : public testing::ServedFiles {
+  public:
+    using ServedFiles::ServedFiles;
+
+    Future<SharedBytes> readAtMost(const std::string& path, std::uint64_t limit) const override {
+        reads.emplace_back(path, limit);
+        SharedBytes bytes = bytesOf(path);
+        const std::uint64_t holds = bytes ? std::min<std::uint64_t>(bytes->size(), limit) : 0;
+        inFlight += holds;
+        mostInFlight = std::max(mostInFlight, inFlight);
+        return std::async(std::launch::deferred,
+                          [this, bytes, holds] {
+                              inFlight -= holds;
+                              return bytes;
+                          })
+            .share();
+    }
+
+    mutable std::vector<std::pair<std::string, std::uint64_t>> reads;
+    mutable std::uint64_t inFlight = 0;
+    mutable std::uint64_t mostInFlight = 0;
+};
+
+TEST(LoaderLimits, AFilePastTheRoomLeftIsNotReadAndReadsAheadStayWithinTheCap) {
+    // Together past the cap: the maps fit, the dungeon then does not.
+    ModuleFiles files = emberford();
+    files["maps/emberford.json"] += std::string(12000, ' ');
+    files["dungeons/old_mine.json"] += std::string(12000, ' ');
+    MeasuredSource source(files);
+    ModuleLoadResult result = ModuleLoader(source, engineModuleLanguage(), kCap).load();
+
+    ASSERT_NE(result.module, nullptr);
+    EXPECT_EQ(result.module->maps.size(), 2u);
+    EXPECT_THAT(linesEnding(result.report.errors, kTooLarge),
+                ElementsAre("dungeons/old_mine.json: " + kTooLarge));
+    std::set<std::string> read;
+    for (const auto& [path, limit] : source.reads) {
+        read.insert(path);
+        EXPECT_LE(limit, kCap + 1) << path;
+    }
+    EXPECT_FALSE(read.contains("dungeons/old_mine.json"));
+    EXPECT_TRUE(read.contains("maps/emberford.json"));
+    EXPECT_LE(source.mostInFlight, kCap);
+    // What is refused and what is read does not depend on reading ahead.
+    EXPECT_EQ(result.report.errors, loadWithCap(files).report.errors);
 }
 
 // A list of items of which none holds a key: four lines each.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/support/temp_dir.h"
 
@@ -153,6 +154,56 @@ TEST(FolderSource, ManyReadsInFlightAtOnce) {
     SharedBytes empty = source.readBytes("empty.json").get();
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
+}
+
+TEST(FolderSource, SizesAreToldAndReadsStopAtTheirLimit) {
+    TempDir dir;
+    dir.write("maps/town.json", std::string(1000, 'x'));
+    dir.write("empty.json", "");
+    // Past what a whole read takes: sparse, so it takes no disk.
+    const fs::path huge = dir.path() / "huge.json";
+    { std::ofstream(huge).put('{'); }
+    fs::resize_file(huge, DirectoryModuleSource::kMaxFileSize + 1);
+    DirectoryModuleSource source(dir.str());
+
+    EXPECT_EQ(source.sizeOf("maps/town.json"), 1000u);
+    EXPECT_EQ(source.sizeOf("empty.json"), 0u);
+    EXPECT_EQ(source.sizeOf("huge.json"), DirectoryModuleSource::kMaxFileSize + 1);
+    EXPECT_EQ(source.sizeOf("none.json"), std::nullopt);
+    struct Case {
+        const char* path;
+        std::uint64_t limit;
+        std::optional<std::size_t> size;
+    } const cases[] = {
+        {"maps/town.json", 10, 10},
+        {"maps/town.json", 1000, 1000},
+        {"maps/town.json", 5000, 1000},
+        {"empty.json", 1, 0},
+        {"huge.json", 3, 3},
+        {"none.json", 3, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SharedBytes bytes = source.readAtMost(c.path, c.limit).get();
+        EXPECT_EQ(bytes ? std::optional<std::size_t>(bytes->size()) : std::nullopt, c.size)
+            << c.path << " " << c.limit;
+    }
+    EXPECT_EQ(read(source, "huge.json"), "<null>");  // whole, it is too large
+
+    // A link swapped in is refused by the size as by the read.
+    fs::remove(dir.path() / "empty.json");
+    fs::create_symlink(dir.path() / "maps" / "town.json", dir.path() / "empty.json");
+    EXPECT_EQ(source.sizeOf("empty.json"), std::nullopt);
+    EXPECT_EQ(source.readAtMost("empty.json", 10).get(), nullptr);
+}
+
+TEST(MemorySource, SizesAreToldAndReadsGiveWhatIsHeld) {
+    MemoryModuleSource source({{"a.json", std::make_shared<const Bytes>(Bytes(7, 'a'))}},
+                              ModuleSourceKind::file, "m.zip");
+    EXPECT_EQ(source.sizeOf("a.json"), 7u);
+    EXPECT_EQ(source.sizeOf("b.json"), std::nullopt);
+    // Held in memory already: all of it, whatever the limit.
+    EXPECT_EQ(source.readAtMost("a.json", 2).get()->size(), 7u);
+    EXPECT_EQ(source.readAtMost("b.json", 2).get(), nullptr);
 }
 
 TEST(SourceKind, NamesRoundTrip) {

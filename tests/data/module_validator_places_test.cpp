@@ -303,6 +303,27 @@ TEST(ValidatorDungeons, StartRoomsEncountersAndArena) {
           "dungeons/mine.json: rooms[hall].party.any: position (5,11) outside 11x11",
           "dungeons/mine.json: rooms[hall].events[0]: position (11,10) outside 11x11",
           "dungeons/mine.json: rooms[hall].events[0].actions[0].give: unknown item \"gem\""}},
+        {"a room whose ground reaches no edge; one without any ground; one whose ground runs "
+         "to its east edge",
+         [](TestModule& m) {
+             Json& d = m.dungeon("mine", {"....", ".RR.", ".R..", "...."});
+             d["legend"]["R"] = "room";
+             Json shut = room("shut", 0, 1, 1);
+             Json bare = room("bare", 0, 2, 1);
+             Json door = room("door", 0, 1, 2);
+             std::vector<std::string> walled(11, "###########");
+             walled[5] = "####...####";
+             for (Json* r : {&shut, &bare, &door}) {
+                 (*r)["legend"]["#"] = "wall";
+                 (*r)["rows"] = walled;
+             }
+             bare["rows"] = std::vector<std::string>(11, "###########");
+             door["rows"][5] = "####.......";
+             d["rooms"] = Json::array({shut, bare, door});
+         },
+         {},
+         {"dungeons/mine.json: rooms[shut]: no walkable ground reaches the edge: nobody can walk "
+          "out of the room"}},
         {"wandering monsters and the corridor arena",
          [](TestModule& m) {
              Json& d = m.dungeon("mine", {"..", ".."});

@@ -126,7 +126,10 @@ TEST_F(Rooms, MembersStandWhereTheirSideReachesElseAnyEdgeElseAnywhere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TestModule m = roomModule(roomJson(c.rows, c.wanted));
+        // A foe keeps the fight on: a room without one that nobody can walk
+        // out of is left at once.
+        TestModule m = roomModule(
+            roomJson(c.rows, c.wanted, R"([{"monster": "rat", "x": 6, "y": 5}])"));
         m.info["party"]["members"] = json(R"([{"name": "Ayla", "class": "fighter"}])");
         stepIn(m);
         ASSERT_TRUE(game->combat);
@@ -285,6 +288,47 @@ TEST_F(Rooms, AClearedRoomIsWalkedWithoutFoesAndLeftBeyond) {
     EXPECT_EQ(logText().find("Fled!"), std::string::npos);
     EXPECT_EQ(where(), "0 3,2 east");
     EXPECT_TRUE(instance().clearedRooms.contains("hall"));
+}
+
+// Ground that reaches no edge of its room cannot be walked off: once no foe
+// is left there, the party goes back out by the side it came in, also when
+// it backed in.
+TEST_F(Rooms, GroundThatReachesNoEdgeIsLeftByTheWayInOnceNoFoeIsLeft) {
+    std::vector<std::string> patch(11, "###########");
+    for (int y = 4; y <= 6; ++y)
+        patch[std::size_t(y)] = "####...####";
+    struct Case {
+        const char* what;
+        GridPoint at;
+        Direction facing;
+        Direction pressed;
+        const char* monsters;
+        const char* where;
+    } const cases[] = {
+        {"advancing into a room without foes", {1, 2}, Direction::east, Direction::north, "[]",
+         "0 1,2 west"},
+        {"backing into it", {2, 1}, Direction::north, Direction::south, "[]", "0 2,1 north"},
+        {"its last foe killed", {1, 2}, Direction::east, Direction::north,
+         R"([{"monster": "rat", "x": 6, "y": 5}])", "0 1,2 west"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModule m = roomModule(roomJson(patch, "{}", c.monsters));
+        m.rules["constants"]["hitBase"] = 200;
+        enter(m, c.at.x, c.at.y, c.facing);
+        press(DirectionInput{c.pressed});
+        if (game->combat) {
+            // Ayla stands at (5, 5), beside the foe.
+            ASSERT_EQ(fight().foes.size(), 1u);
+            fight().foes.at(0).hp = 1;
+            press(CharInput{"a"});
+            press(DirectionInput{Direction::east});
+        }
+        EXPECT_FALSE(game->combat);
+        EXPECT_EQ(where(), c.where);
+        EXPECT_TRUE(instance().clearedRooms.contains("hall"));
+        EXPECT_EQ(lastLine(), kPrompt);
+    }
 }
 
 TEST_F(Rooms, LeavingGoesBeyondTheRoomElseBackElseStays) {
@@ -574,6 +618,35 @@ TEST_F(Views, PeerOnAMapCentresAnySmallTownAndFollowsThePartyElsewhere) {
     EXPECT_EQ(game->peer->sprite, "horse_west");
     EXPECT_EQ(at(0, 0), "water_art");
     EXPECT_EQ(at(43, 43), "water_art");
+}
+
+// A wrapping map narrower than the square repeats across it, still counted
+// from the party's cell: the party stands at column and row 22.
+TEST_F(Views, PeerOnAWrappingMapNarrowerThanTheSquareRepeatsItAroundTheParty) {
+    TestModule m = dungeonModule({"..", ".."});
+    // Water marks column 0 and peaks row 0 of a world of 10 by 6.
+    std::vector<std::string> rows(6, "~.........");
+    rows[0] = "~^^^^^^^^^";
+    m.map("isle", rows, json(R"({"kind": "world", "wrap": true})"));
+    m.start("isle", 3, 2);
+    start(m);
+    game->_peer();
+    ASSERT_TRUE(game->peer);
+    const PeerView& peer = *game->peer;
+    EXPECT_EQ(peer.size, 44);
+    EXPECT_EQ(peer.partyX, 22);
+    EXPECT_EQ(peer.partyY, 22);
+    // Square column j shows map column (j - 19) mod 10, row i map row
+    // (i - 20) mod 6; no cell is off the map.
+    for (int row = 0; row < 44; ++row) {
+        for (int column = 0; column < 44; ++column) {
+            SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
+            const int mapX = ((column - 19) % 10 + 10) % 10;
+            const int mapY = ((row - 20) % 6 + 6) % 6;
+            const char* tile = mapX == 0 ? "water" : mapY == 0 ? "peak" : "grass";
+            ASSERT_EQ(peer.cells[std::size_t(row * 44 + column)], tile);
+        }
+    }
 }
 
 }  // namespace

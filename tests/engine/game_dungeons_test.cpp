@@ -493,6 +493,21 @@ TEST_F(Dungeons, NoSpawnDrawsWithoutAPoolAndTwelveTriesAtMost) {
     }
 }
 
+// However near the rules let a new monster come, it never appears on the
+// party's own cell, where it could neither move, attack nor be seen.
+TEST_F(Dungeons, ANewMonsterNeverAppearsOnTheParty) {
+    TestModule m = quietModule({".#", "##"});
+    m.rules["constants"]["dungeonSpawnDistance"] = 0;
+    crypt(m)["encounterPct"] = 100;
+    crypt(m)["encounters"] = json(R"(["rat"])");
+    enter(m, 0, 0);
+    const std::uint32_t before = game->rng.state();
+    press(kPassInput);
+    // Twelve tries of a column and a row, none taken.
+    EXPECT_EQ(drawsBetween(before, game->rng.state()), 24);
+    EXPECT_TRUE(instance().monstersOn(0).empty());
+}
+
 // While a fight runs (begun by A, whose command then ends the turn), the
 // monster that would attack holds back: no line, no sound, nobody removed;
 // the monsters before it have moved, those after it do not, and no monster

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "tests/engine/fight_fixture.h"
@@ -534,6 +535,36 @@ TEST_F(Attacks, AFoesHitCarriesPoisonSleepAndTheft) {
     }
 }
 
+// A blow that kills still rolls its poison and its sleep, each a draw of its
+// own whenever the chance lies between 1 and 99, though neither takes.
+TEST_F(Attacks, AKillingBlowStillRollsPoisonAndSleep) {
+    struct Case {
+        std::int64_t poisonPct;
+        std::int64_t sleepPct;
+        int draws;  // the hit test and the chances drawn
+    } const cases[] = {
+        {50, 50, 3}, {1, 99, 3}, {99, 1, 3}, {100, 50, 2}, {0, 100, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.poisonPct) + " " + std::to_string(c.sleepPct));
+        TestModule m = armedModule();
+        m.monsters = json(R"([{"id": "spider", "name": "Spider", "hit": 100, "damage": 3,
+                               "flags": ["poison", "sleep"]}])");
+        m.rules["constants"] = Json{{"foePoisonPct", c.poisonPct}, {"foeSleepPct", c.sleepPct}};
+        start(m);
+        ready();
+        member(0).hp = 2;
+        const std::uint64_t spider = addFoe("spider", 5, 8);
+        freshLog();
+        const std::uint32_t before = game->rng.state();
+        game->_foeMelee(fight(), foe(spider), 0);
+        EXPECT_EQ(drawsBetween(before, game->rng.state()), c.draws);
+        EXPECT_EQ(member(0).status, "D");
+        EXPECT_FALSE(fight().positions.contains(0));
+        EXPECT_EQ(logText(), kPrompt + "|Ayla hit!|Ayla has died!");
+    }
+}
+
 TEST_F(Attacks, TheftTakesADrawnAmountUpToItsMost) {
     TestModule m = armedModule();
     m.monsters = json(R"([{"id": "thief", "name": "Thief", "hit": 100, "damage": 0,
@@ -816,16 +847,138 @@ TEST_F(Endings, ThePartyFallingEndsTheFight) {
     fight().foes.at(0).hp = 100;
     fight().foes.at(0).x = 5;
     fight().foes.at(0).y = 8;
-    // Only Ayla beside the rat: the others fall first, outside the fight.
-    member(1).status = "D";
-    member(2).status = "D";
-    fight().positions.erase(1);
-    fight().positions.erase(2);
+    // Only Ayla beside the rat: the others fall first, outside the rounds,
+    // and leave the arena as they die.
+    game->_hurt(member(1), 1000);
+    game->_hurt(member(2), 1000);
+    EXPECT_EQ(memberCells(), std::vector<std::string>{"0@5,9"});
     press(kPassInput);
     EXPECT_FALSE(game->combat);
     EXPECT_NE(std::find(lines().begin(), lines().end(), "The party has fallen."), lines().end());
     // The roamer left the map with the fight.
     EXPECT_TRUE(game->mapInstance->monsters.empty());
+}
+
+// The A command that begins a fight ends the turn, whose poison or hunger
+// may kill: the dead leave the arena at once and the prompt goes on to the
+// next member who can act.
+TEST_F(Endings, AMemberKilledOutsideTheRoundsLeavesTheArenaAndTheTurnPasses) {
+    struct Case {
+        const char* what;
+        std::function<void(Game&)> doom;
+    } const cases[] = {
+        {"poison",
+         [](Game& g) {
+             g.party.members[0].status = "P";
+             g.party.members[0].hp = 1;
+         }},
+        {"hunger",
+         [](Game& g) {
+             g.party.food = 0;
+             g.foodMoves = g.module->rules.foodMovesPerUnit - 1;
+             g.party.members[0].hp = 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(endingsModule(R"({"id": "rat", "name": "Giant Rat", "hit": 100, "damage": 1,
+                               "flags": ["immobile"]})"));
+        addMonster("rat", 3, 2);
+        c.doom(*game);
+        freshLog();
+        attack(Direction::east);
+        ASSERT_TRUE(game->combat);
+        EXPECT_EQ(member(0).status, "D");
+        EXPECT_FALSE(fight().positions.contains(0));
+        EXPECT_EQ(fight().actor, 1);
+        EXPECT_EQ(logFrom(lines().size() - 3), "Bran|W:Hands|" + kPrompt);
+
+        // The foes' round strikes only the living.
+        const std::int64_t hp = member(0).hp;
+        fight().foes.at(0).x = 0;
+        fight().foes.at(0).y = 0;
+        place(1, 0, 1);
+        press(kPassInput);
+        press(kPassInput);
+        EXPECT_EQ(member(0).hp, hp);
+        EXPECT_NE(std::find(lines().begin(), lines().end(), "Bran hit!"), lines().end());
+        EXPECT_EQ(fight().actor, 1);
+    }
+}
+
+// A party that falls outside the rounds is revived with its fight over,
+// wherever it wakes: the fight is not won, the roamer leaves its own map, and
+// nothing is left anywhere.
+TEST_F(Endings, ThePartyFallingOutsideTheRoundsEndsTheFightUnwon) {
+    struct Case {
+        const char* what;
+        Json death;
+        const char* wakesOn;
+    } const cases[] = {
+        {"on the fight's own map", Json::object(), "town"},
+        {"on another map", json(R"({"map": "camp", "x": 1, "y": 0})"), "camp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModule m = endingsModule(R"({"id": "rat", "name": "Giant Rat", "gold": 7,
+                                         "flags": ["immobile"]})");
+        m.info["party"]["members"] = json(R"([{"name": "Ayla", "class": "fighter"}])");
+        m.map("camp", {"...", "..."});
+        m.rules["death"] = c.death;
+        start(m);
+        addMonster("rat", 3, 2);
+        member(0).status = "P";
+        member(0).hp = 1;
+        freshLog();
+        attack(Direction::east);
+        EXPECT_FALSE(game->combat);
+        EXPECT_EQ(game->mapInstance->def->id, c.wakesOn);
+        EXPECT_EQ(member(0).status, "G");
+        EXPECT_EQ(logFrom(lines().size() - 4),
+                  std::string("The party has fallen.|You awaken in ") +
+                      game->mapInstance->def->name + ".||" + kPrompt);
+        const std::shared_ptr<MapInstance> town = *game->maps.find("town");
+        EXPECT_TRUE(town->monsters.empty());
+        for (const auto& [id, map] : game->maps)
+            EXPECT_TRUE(map->drops.empty()) << id;
+    }
+}
+
+// A turn event that teleports the party ends the fight the command began as
+// a flight would: the roamer leaves its own map, and nothing is left.
+TEST_F(Endings, APartyMovedOffItsMapLeavesTheFightUnwon) {
+    TestModule m = endingsModule(R"({"id": "rat", "name": "Giant Rat", "gold": 7, "xp": 3,
+                                     "flags": ["immobile"]})");
+    m.map("camp", {"...", "..."});
+    m.mapJson("town")["events"] = json(R"([{"trigger": "turn", "once": true,
+        "actions": [{"teleport": {"map": "camp", "x": 1, "y": 0}}]}])");
+    start(m);
+    addMonster("rat", 3, 2);
+    addMonster("rat", 0, 0);
+    attack(Direction::east);
+    EXPECT_FALSE(game->combat);
+    EXPECT_EQ(game->mapInstance->def->id, "camp");
+    const std::shared_ptr<MapInstance> town = *game->maps.find("town");
+    ASSERT_EQ(town->monsters.size(), 1u);
+    EXPECT_EQ(town->monsters[0].x, 0);
+    EXPECT_TRUE(town->drops.empty());
+    EXPECT_TRUE(game->mapInstance->drops.empty());
+}
+
+// Spoils land only where the monster was fought, even when a win is decided
+// with the party standing elsewhere.
+TEST_F(Endings, SpoilsLandOnlyOnTheRoamersOwnMap) {
+    TestModule m = endingsModule(R"({"id": "rat", "name": "Giant Rat", "gold": 7})");
+    m.map("camp", {".....", ".....", "....."});
+    start(m);
+    addMonster("rat", 3, 2);
+    fightRoamerEast();
+    const std::shared_ptr<MapInstance> town = game->mapInstance;
+    game->mapInstance = game->_instance("camp");
+    game->_endCombat(fight(), true);
+    EXPECT_TRUE(town->monsters.empty());
+    EXPECT_TRUE(town->drops.empty());
+    EXPECT_TRUE(game->mapInstance->drops.empty());
 }
 
 TEST_F(Endings, APersonBeatenIsGoneAndOneLeftStaysAttacked) {

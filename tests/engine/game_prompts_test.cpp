@@ -186,7 +186,8 @@ TEST_F(Prompts, TheTypedAnswerIsRedrawnWholeAfterItsLineWraps) {
     ASSERT_EQ(logText(), kPrompt);
     press(CharInput{"y"});
     type("hello world");
-    EXPECT_EQ(logText(), kPrompt + "Yell-hello|world");
+    // The answer reaches the edge: it goes on the next row whole.
+    EXPECT_EQ(logText(), kPrompt + "Yell-|hello world");
     for (int i = 0; i < 7; ++i)
         press(kBackspaceInput);
     EXPECT_EQ(game->typed, "hell");
@@ -208,7 +209,7 @@ TEST_F(Prompts, TheTypedAnswerIsRedrawnWholeAfterItsLineWraps) {
     EXPECT_EQ(lines(), asked);
     press(TextInput{"open sesame now"});
     EXPECT_EQ(answer, "open sesame now");
-    EXPECT_EQ(lines().back(), "sesame now");
+    EXPECT_EQ(lines()[lines().size() - 2], "open sesame now");
 }
 
 TEST_F(Prompts, AKeyPromptAnswersOneKeyInCapitals) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "tests/engine/game_fixture.h"
@@ -400,6 +401,21 @@ TEST_F(Routing, APromptTakesInputBeforePlay) {
     EXPECT_EQ(game->typed, " ");
     EXPECT_EQ(game->turn, 0);
     EXPECT_EQ(lastLine(), kPrompt + " ");
+}
+
+TEST_F(Routing, AFailureUnderAnInputIsReportedAndPlayGoesOn) {
+    start();
+    game->_askDirection([](Direction) { throw std::runtime_error("the answer broke"); });
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(press(DirectionInput{Direction::north}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "input failed, play goes on: the answer broke\n");
+    // The command prompt is back and the next key plays.
+    EXPECT_FALSE(game->pending);
+    EXPECT_EQ(lastLine(), kPrompt);
+    press(kPassInput);
+    EXPECT_EQ(game->turn, 1);
+    EXPECT_EQ(lastLine(), kPrompt);
 }
 
 TEST_F(Routing, APassAppendsPassAndEndsTheTurn) {

@@ -235,6 +235,7 @@ TEST_F(Seams, TheCombatPromptNamesTheActingMemberAndWeapon) {
         startThree(m);
         game->party.members[1].weapon = c.weapon;
         game->combat = std::make_unique<Combat>();
+        game->combat->positions.put(1, GridPoint{5, 9});
         game->combat->actor = 1;
         freshLog();
         press(CharInput{"v"});  // the sound switch ends its command in the fight

@@ -157,6 +157,21 @@ TEST_F(Services, ModuleResultGoesToTheModulesPage) {
     EXPECT_EQ(game->menuPage, MenuPage::title);
 }
 
+// A game without the title's modules page still tells the player why the
+// chosen module did not open: in the log, above the command line, which stays
+// open for the next command.
+TEST_F(Services, WithoutAModulesPageTheResultIsWrittenInTheLog) {
+    logWidth = 15;
+    start();
+    ASSERT_EQ(logText(), kPrompt);
+    game->moduleResult(std::string("Cannot read /tmp/m.zip"));
+    EXPECT_EQ(logText(), "Cannot read|/tmp/m.zip||" + kPrompt);
+    EXPECT_TRUE(game->log.keepOpen());
+    EXPECT_EQ(game->modulesNote, "Cannot read /tmp/m.zip");
+    game->moduleResult(std::nullopt);
+    EXPECT_EQ(logText(), "Cannot read|/tmp/m.zip||" + kPrompt);
+}
+
 TEST_F(Services, TheCutsceneTimerStepsOnlyASceneWaitingOnItsDelay) {
     start();
     game->cutsceneTick();

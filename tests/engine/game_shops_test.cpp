@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
+#include "data/text.h"
 #include "engine/systems/shop_catalog.h"
 #include "tests/engine/world_fixture.h"
 
@@ -351,6 +353,22 @@ TEST_F(Shops, FoodIsSoldInPacksOf25) {
     }
 }
 
+// The grocer's question fills a message area of 15 columns: the count typed
+// goes on the row below it, never onto the frame.
+TEST_F(Shops, TheCountGoesBelowAQuestionAsWideAsTheArea) {
+    logWidth = 15;
+    start(market());
+    enter("grocer");
+    ASSERT_EQ(game->pending->kind, PromptKind::number);
+    EXPECT_EQ(lines()[lines().size() - 2], "How many packs?");
+    EXPECT_EQ(lastLine(), "");
+    press(CharInput{"3"});
+    EXPECT_EQ(lines()[lines().size() - 2], "How many packs?");
+    EXPECT_EQ(lastLine(), "3");
+    for (const std::string& line : lines())
+        EXPECT_LE(utf16Length(line), 15u) << line;
+}
+
 // ----------------------------------------------------------------------
 // The inn
 
@@ -622,6 +640,51 @@ TEST_F(Shops, AleBuysOneQuestionOfTheShopkeeper) {
     key("y");
     press(kCancelInput);
     EXPECT_EQ(logFrom(lines().size() - 5), "?||Come again!||" + kPrompt);
+}
+
+// A reply over ale that begins a fight, or takes the keeper away, ends the
+// visit as it would end a talk: the shop closes without a farewell, the turn
+// passes and the next prompt follows, the fight's when one began.
+TEST_F(Shops, AFightOrTheKeeperGoneOverAleLeavesTheShop) {
+    struct Case {
+        const char* word;
+        bool fight;
+        const char* after;  // the log from the typed word on
+    } const cases[] = {
+        {"brawl", true, "?brawl||Outside, then!||Wanderer|W:Hands|"},
+        {"leave", false, "?leave||Farewell!||"},
+        {"away", false, "?away||Come along!||"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        TestModule m = market();
+        Json yard = json(R"({"id": "yard", "legend": {".": "grass"},
+                             "party": [{"x": 5, "y": 9}], "monsters": [{"x": 5, "y": 1}]})");
+        yard["rows"] = std::vector<std::string>(11, std::string(11, '.'));
+        m.arenas = Json::array({yard});
+        m.map("camp", {"..."});
+        m.npc("town", json(R"({"id": "tom", "name": "Tom", "x": 0, "y": 0, "shop": "tavern",
+            "topics": [
+                {"words": ["brawl"], "text": "Outside, then!", "actions": [{"combat": "rat"}]},
+                {"words": ["leave"], "text": "Farewell!", "actions": [{"remove_npc": "tom"}]},
+                {"words": ["away"], "text": "Come along!",
+                 "actions": [{"teleport": {"map": "camp", "x": 1, "y": 0}}]}]})"));
+        start(m);
+        enter("tavern", game->npcs[0].def);
+        key("a");
+        key("y");
+        type(c.word);
+        press(kConfirmInput);
+        EXPECT_EQ(static_cast<bool>(game->combat), c.fight);
+        EXPECT_FALSE(game->shop);
+        EXPECT_FALSE(game->shopkeeper);
+        EXPECT_FALSE(game->pending);
+        EXPECT_EQ(game->turn, 1);
+        const std::string after = c.after + kPrompt;
+        EXPECT_EQ(logFrom(lines().size() - static_cast<std::size_t>(
+                                               std::count(after.begin(), after.end(), '|') + 1)),
+                  after);
+    }
 }
 
 // ----------------------------------------------------------------------

@@ -384,6 +384,7 @@ TEST_F(Talking, TheTalkEndsWhenThePersonIsNoLongerHere) {
 TEST_F(Talking, AFightBegunDuringTheTalkEndsIt) {
     talkToMira();
     game->combat = std::make_unique<Combat>();
+    game->combat->positions.put(0, GridPoint{5, 9});
     game->combat->actor = 0;
     freshLog();
     say("job");

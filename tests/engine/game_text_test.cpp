@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/text_fill.h"
 #include "tests/engine/game_fixture.h"
 
 namespace quillmoor::testing {
@@ -50,6 +51,24 @@ TEST_F(TextFilling, VariablesReadLikeConditions) {
     EXPECT_EQ(game->_fillName("{var:gold} gold on turn {VAR:turn}, lamp {var:lamp_lit}"),
               "120 gold on turn 9, lamp false");
     EXPECT_EQ(game->_fillName("[{var:nothing}] {var} {foo}"), "[] {var} {foo}");
+}
+
+TEST_F(TextFilling, EveryFilledTextStopsAtItsBound) {
+    TestModule m = module("female");
+    TestModule::add(m.variables, Json{{"id", "big"},
+                                      {"type", "string"},
+                                      {"initial", std::string(kMaxFilledBytes - 2, 'x')}});
+    start(m);
+    const std::string twice = "{var:big}{var:big}";
+    EXPECT_EQ(game->_fillName(twice), std::string(kMaxFilledBytes, 'x'));
+    // Readers (and scene windows) fill each paragraph and the title.
+    game->read(twice, {twice, "{name}"}, std::nullopt);
+    ASSERT_EQ(game->readers.size(), 1u);
+    EXPECT_EQ(game->readers.front().title.size(), kMaxFilledBytes);
+    EXPECT_EQ(game->readers.front().paragraphs,
+              (std::vector<std::string>{std::string(kMaxFilledBytes, 'x'), "Ayla"}));
+    // A text without tokens is held to the bound as well.
+    EXPECT_EQ(game->_fillName(std::string(kMaxFilledBytes + 9, 'y')).size(), kMaxFilledBytes);
 }
 
 TEST_F(TextFilling, TextsThePlayerNamedAreFilledOnlyOnce) {

@@ -9,9 +9,11 @@
 // several times and keep freed memory for a while; bench/hostile_load gives the
 // Release figures.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,8 +25,10 @@
 
 #include "data/module_loader.h"
 #include "engine/core/expr.h"
+#include "engine/systems/cutscene_player.h"
 #include "fuzz/bounded_run.h"
 #include "fuzz/fuzz_targets.h"
+#include "fuzz/hostile_modules.h"
 #include "fuzz/worst_cases.h"
 
 namespace quillmoor::fuzz {
@@ -175,6 +179,127 @@ TEST(WorstCases, AConditionOfManyNamesIsListedInLinearTime) {
     ASSERT_TRUE(run.finished) << run.failure;
     EXPECT_EQ(run.answer, "80000 n79999 80001 f79999");
     EXPECT_LE(run.peakBytes / kMiB, 512);
+}
+
+// Hostile modules that attack play rather than loading, each opened and
+// played in a child process within limits of time and memory. Each once took
+// minutes, or gigabytes until the process ended.
+
+// A message naming a string variable of 4 MiB four thousand times: filling it
+// whole once took 2 GiB and ended the process on the first Space.
+TEST(WorstCases, AMessageOfAHugeVariableIsFilledWithinItsBound) {
+    const auto source = packagedSource(hugeMessageModule(4 * 1024 * 1024, 4000));
+    BoundedRun run = runBounded([&] { return passWithHugeMessage(*source); }, kSeconds);
+    ASSERT_TRUE(run.finished) << run.failure;
+    EXPECT_THAT(run.answer, ::testing::StartsWith("turn 1, "));
+    EXPECT_LE(run.seconds, 10);
+    EXPECT_LE(run.peakBytes / kMiB, 256);
+}
+
+// The whole number in the text just before the words, or -1.
+long numberBefore(const std::string& text, const std::string& words) {
+    const std::size_t at = text.find(words);
+    if (at == std::string::npos) return -1;
+    std::size_t start = at;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1])))
+        --start;
+    return start == at ? -1 : std::stol(text.substr(start, at - start));
+}
+
+// Loading a map past the cell tables takes a while under the sanitizers: the
+// phases at fault are timed on their own, within this.
+constexpr double kLoadingSeconds = 60;
+
+// Twenty thousand people on a map too large for cell tables, each trying a
+// step every turn: each step once asked every other person whether it stood
+// in the way, seconds a turn.
+TEST(WorstCases, ACrowdOnAMapPastTheCellTablesMovesInLinearTime) {
+    const auto source =
+        packagedSource(crowdModule({.width = 4200, .height = 4000, .wanderers = 20000}));
+    BoundedRun run = runBounded([&] { return passTurnsInACrowd(*source, 3); }, kLoadingSeconds);
+    ASSERT_TRUE(run.finished) << run.failure;
+    EXPECT_THAT(run.answer,
+                ::testing::MatchesRegex("3 turns, [1-9][0-9]+ of 20000 people moved, .*"));
+    const long turnMs = numberBefore(run.answer, " ms a turn");
+    EXPECT_GE(turnMs, 0) << run.answer;
+    EXPECT_LE(turnMs, 1000) << run.answer;
+    EXPECT_LE(run.peakBytes / kMiB, 512);
+}
+
+// A scene whose cast plays twenty thousand people on a map that shows its
+// people, one of them walking fifty thousand cells: each actor once searched
+// every person, and each person every actor at every paint.
+TEST(WorstCases, ASceneOfAHugeCastStartsShowsAndWalksInLinearTime) {
+    const auto source =
+        packagedSource(castModule({.people = 20000, .actors = 20000, .walk = 50000}));
+    BoundedRun run = runBounded([&] { return playCastScene(*source); }, kLoadingSeconds);
+    ASSERT_TRUE(run.finished) << run.failure;
+    EXPECT_THAT(run.answer, ::testing::MatchesRegex(
+                                "cast of 20000, [0-9]+ sprites shown, 50000 cells walked; .*"));
+    const long startMs = numberBefore(run.answer, " ms to start");
+    const long viewMs = numberBefore(run.answer, " ms a view");
+    EXPECT_GE(std::min(startMs, viewMs), 0) << run.answer;
+    EXPECT_LE(startMs, 2000) << run.answer;
+    EXPECT_LE(viewMs, 500) << run.answer;
+    EXPECT_LE(run.peakBytes / kMiB, 512);
+}
+
+// A walk of four million cells, one a step: each step once moved the rest of
+// the path down by a letter.
+TEST(WorstCases, AWalkOfMillionsOfCellsTakesAStepAtATime) {
+    struct QuietHost : CutsceneHost {
+        bool holds(const std::string&) override { return true; }
+        void sound(const std::string&) override {}
+        void sceneSay(const std::string&, const std::string&) override {}
+        void sceneWindow(const std::string&, const std::string&,
+                         const std::optional<std::string>&) override {}
+    };
+    constexpr std::size_t kCells = 4'000'000;
+    BoundedRun run = runBounded(
+        [&] {
+            auto def = std::make_shared<CutsceneDef>();
+            std::string path;
+            for (std::size_t i = 0; i < kCells; ++i)
+                path += i % 4 < 2 ? 'E' : 'W';
+            def->steps.push_back(Json{{"move", "walker"}, {"path", std::move(path)}, {"ms", 1}});
+            CutscenePlayer player(def, {SceneActor{.id = "walker"}}, GridPoint{});
+            QuietHost host;
+            std::size_t steps = 0;
+            while (player.advance(host))
+                ++steps;
+            const SceneActor& walker = *player.actors.find("walker");
+            return std::to_string(steps) + " steps to " + std::to_string(walker.x) + "," +
+                   std::to_string(walker.y);
+        },
+        kSeconds);
+    ASSERT_TRUE(run.finished) << run.failure;
+    EXPECT_EQ(run.answer, "4000000 steps to 0,0");
+    EXPECT_LE(run.seconds, 10);
+    EXPECT_LE(run.peakBytes / kMiB, 256);
+}
+
+// Forty maps of 500 MiB each in a module folder (sparse: they take no disk):
+// all were once read ahead of their turn, which ran out of memory.
+TEST(WorstCases, AFolderOfHugeMapsIsRefusedUnread) {
+    TemporaryFolder folder;
+    writeFolderOfHugeMaps(folder.path(), 40, 500ull * 1024 * 1024);
+    BoundedRun run = runBounded([&] { return loadFolder(folder.path()); }, kSeconds);
+    ASSERT_TRUE(run.finished) << run.failure;
+    EXPECT_THAT(run.answer, ::testing::HasSubstr(" 40 file too large, "));
+    EXPECT_LE(run.seconds, 10);
+    EXPECT_LE(run.peakBytes / kMiB, 128);
+}
+
+// Forty-eight tiles of 500 MiB each, each a header of a small picture and
+// zeros: each was once read whole before its header was looked at.
+TEST(WorstCases, AFolderOfHugePicturesIsRefusedUnread) {
+    TemporaryFolder folder;
+    writeFolderOfHugePictures(folder.path(), 48, 64, 500ull * 1024 * 1024);
+    BoundedRun run = runBounded([&] { return preloadFolderPictures(folder.path()); }, kSeconds);
+    ASSERT_TRUE(run.finished) << run.failure;
+    EXPECT_EQ(run.answer, "1 of 49 pictures decoded, 64 pixels reserved");
+    EXPECT_LE(run.seconds, 10);
+    EXPECT_LE(run.peakBytes / kMiB, 128);
 }
 
 }  // namespace

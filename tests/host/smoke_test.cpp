@@ -1,19 +1,24 @@
 // The real program in a real window: starts quillmoor_engine on the X server
 // of xvfb-run (a fixed screen at 96 DPI), waits until the window shows the
-// frame that the same code paints headless, sends arrow keys, waits for the
-// frame after them, closes the window and expects exit code 0.
+// frame that the same code paints headless, sends arrow keys, a letter
+// command and a wheel step, waits for the frame after each, closes the window,
+// expects exit code 0 and finds the changed setting in the store on disk.
 //
 // Run by CTest as: xvfb-run -a -s "-screen 0 1600x900x24 -dpi 96" smoke_tests
 // <program>. Without a display it is skipped.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
-#include "tests/support/temp_dir.h"
+#include "data/json.h"
+#include "persistence/prefs_stores.h"
 #include "tests/host/window_test_support.h"
+#include "tests/support/temp_dir.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xatom.h>
@@ -44,7 +49,11 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     auto errorText = [&] { return fileText(errors); };
 
     const auto started = Clock::now();
-    Program program({gProgram}, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors);
+    // The first key starts the audio: through the mixer's silent driver, so
+    // that the real engine plays whatever the machine's sound devices are.
+    Program program({gProgram},
+                    {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck(), "SDL_AUDIODRIVER=dummy"},
+                    errors);
     ASSERT_GT(program.pid(), 0);
 
     std::optional<Window> window;
@@ -80,19 +89,44 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     XWarpPointer(display, None, *window, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
     XSetInputFocus(display, *window, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
-    // One key a call: a call that fails (it could not reach the server) has
-    // sent nothing and is tried again.
-    for (const char* key : {"Right", "Down"}) {
+    // One action a call: a call that fails (it could not reach the server)
+    // has sent nothing and is tried again.
+    auto xdotool = [&](std::vector<std::string> action) {
         int status = -1;
+        std::vector<std::string> command = {"xdotool"};
+        command.insert(command.end(), action.begin(), action.end());
         for (int attempt = 0; attempt < 3 && status != 0; ++attempt) {
             if (attempt > 0) std::this_thread::sleep_for(200ms);
-            status = run({"xdotool", "key", key});
+            status = run(command);
         }
-        ASSERT_EQ(status, 0) << "xdotool could not press " << key;
-    }
+        return status == 0;
+    };
+    for (const char* key : {"Right", "Down"})
+        ASSERT_TRUE(xdotool({"key", key})) << "xdotool could not press " << key;
     headless.screen()->send(DirectionInput{Direction::east});
     headless.screen()->send(DirectionInput{Direction::south});
     ASSERT_TRUE(waitFor(headless.pictures(), "after_arrows"));
+
+    // More steps, until the log holds more than its area shows; then a letter
+    // command (V: the sound off, which the settings store keeps) and a step of
+    // the wheel up, which shows the lines above.
+    Game& game = headless.screen()->runningGame();
+    for (int step = 0; step < 20 && int(game.log.lines().size()) <= game.log.rows(); ++step) {
+        const bool west = step % 2 == 0;
+        ASSERT_TRUE(xdotool({"key", west ? "Left" : "Right"}));
+        headless.screen()->send(DirectionInput{west ? Direction::west : Direction::east});
+    }
+    ASSERT_GT(int(game.log.lines().size()), game.log.rows());
+    ASSERT_TRUE(xdotool({"key", "v"}));
+    headless.screen()->send(CharInput{"v"});
+    ASSERT_FALSE(game.settings.sound);
+    ASSERT_TRUE(waitFor(headless.pictures(), "after_letter"));
+    ASSERT_TRUE(xdotool({"click", "4"}));  // the wheel turned up once
+    headless.screen()->onScroll(toolkit::ScrollEvent{.x = attributes.width / 2.0,
+                                                     .y = attributes.height / 2.0,
+                                                     .dy = -1});
+    ASSERT_GT(game.log.scrollBack(), 0);
+    ASSERT_TRUE(waitFor(headless.pictures(), "after_wheel"));
 
     const long kb = program.residentKb();
     std::printf("resident memory while playing: %.1f MB\n", kb / 1024.0);
@@ -102,6 +136,147 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     ASSERT_TRUE(code) << "the program did not end after its window was closed";
     EXPECT_EQ(*code, 0) << errorText();
     XCloseDisplay(display);
+
+    // What the player changed outlives the window: the store on disk holds it.
+    auto main = std::make_shared<toolkit::ManualMainThread>();
+    Preferences preferences(store.path(), main);
+    const Settings stored = Settings::decode(PrefsSettingsStore::open(preferences)->read(), false);
+    EXPECT_FALSE(stored.sound);
+    EXPECT_EQ(stored.idle, 0);
+}
+
+// ----------------------------------------------------------------------
+// Saving in the real program
+
+// The program started on a store of its own, its window found and given the
+// keys, once the play screen shows (anything but the boot screen's black).
+class SavingProgram {
+  public:
+    explicit SavingProgram(const testing::TempDir& store)
+        : store_(store),
+          errors_(store.path() / "stderr.txt"),
+          settings_((writeSettings(store.path()), true)),
+          program_({gProgram}, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors_) {
+        display_ = XOpenDisplay(nullptr);
+    }
+    ~SavingProgram() {
+        if (display_) XCloseDisplay(display_);
+    }
+
+    // The window, showing the play screen and holding the keyboard focus.
+    bool ready() {
+        if (!display_ || program_.pid() <= 0) return false;
+        const auto started = Clock::now();
+        while (!window_ && Clock::now() < started + kPatience && !program_.waitExit(0ms)) {
+            window_ = findWindow(display_, "Quillmoor Engine");
+            if (!window_) std::this_thread::sleep_for(50ms);
+        }
+        if (!window_) return false;
+        bool drawn = false;
+        while (!drawn && Clock::now() < started + kPatience) {
+            const Screenshot shot = screenshot(display_, *window_);
+            drawn = std::any_of(shot.rgb.begin(), shot.rgb.end(),
+                                [](std::uint32_t rgb) { return rgb != 0; });
+            if (!drawn) std::this_thread::sleep_for(100ms);
+        }
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display_, *window_, &attributes);
+        XWarpPointer(display_, None, *window_, 0, 0, 0, 0, attributes.width / 2,
+                     attributes.height / 2);
+        XSetInputFocus(display_, *window_, RevertToPointerRoot, CurrentTime);
+        XSync(display_, False);
+        return drawn;
+    }
+    void press(std::initializer_list<const char*> keys) {
+        for (const char* key : keys) {
+            int status = -1;
+            for (int attempt = 0; attempt < 3 && status != 0; ++attempt) {
+                if (attempt > 0) std::this_thread::sleep_for(200ms);
+                status = run({"xdotool", "key", key});
+            }
+            ASSERT_EQ(status, 0) << "xdotool could not press " << key;
+        }
+    }
+    // The text of the built-in module's slot in the store file, as another
+    // program reads it, once it is there.
+    std::optional<std::string> slotText(int slot, std::chrono::milliseconds patience = 0ms) {
+        const auto end = Clock::now() + patience;
+        for (;;) {
+            auto main = std::make_shared<toolkit::ManualMainThread>();
+            std::optional<std::string> text =
+                KeyValueStore::open(store_.path(), main)->get("save.brinehollow." +
+                                                             std::to_string(slot));
+            if (text || Clock::now() >= end) return text;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    void close() { closeWindow(display_, *window_); }
+    Program& program() { return program_; }
+    std::string errorText() const { return fileText(errors_); }
+
+  private:
+    const testing::TempDir& store_;
+    std::filesystem::path errors_;
+    bool settings_;  // written before the program starts
+    Program program_;
+    Display* display_ = nullptr;
+    std::optional<Window> window_;
+};
+
+// The turn a save's text was made on.
+std::int64_t savedTurn(const std::string& text) {
+    std::optional<Json> doc = parseJson(text).value;
+    return doc && doc->contains("turn") ? (*doc)["turn"].get<std::int64_t>() : -1;
+}
+
+TEST(Smoke, QSavesTheGameIntoTheStoreFileAndASaveJustBeforeClosingIsKept) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
+    ASSERT_FALSE(gProgram.empty()) << "usage: smoke_tests <path of quillmoor_engine>";
+    testing::TempDir store;
+    SavingProgram program(store);
+    ASSERT_TRUE(program.ready()) << program.errorText();
+
+    // Slot 1, then play on.
+    program.press({"q", "1"});
+    const std::optional<std::string> first = program.slotText(0, kPatience);
+    ASSERT_TRUE(first) << program.errorText();
+    program.press({"n", "space"});
+    // Slot 1 again: replaced after Y, then play on.
+    program.press({"q", "1", "y"});
+    std::optional<std::string> second;
+    for (const auto end = Clock::now() + kPatience;
+         Clock::now() < end && (!second || second == first);)
+        second = program.slotText(0, 100ms);
+    ASSERT_NE(second, first) << program.errorText();
+    EXPECT_EQ(savedTurn(*second), savedTurn(*first) + 1);
+    program.press({"n"});
+    // Slot 2, and the window closed at once: the exit waits for the write.
+    program.press({"q", "2"});
+    program.close();
+    const std::optional<int> code = program.program().waitExit(30s);
+    ASSERT_TRUE(code) << "the program did not end after its window was closed";
+    EXPECT_EQ(*code, 0) << program.errorText();
+    EXPECT_EQ(program.slotText(0), second);
+    const std::optional<std::string> last = program.slotText(1);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(savedTurn(*last), savedTurn(*second));
+}
+
+TEST(Smoke, SigtermEndsTheProgramAsClosingDoesWithTheSaveStored) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
+    ASSERT_FALSE(gProgram.empty()) << "usage: smoke_tests <path of quillmoor_engine>";
+    testing::TempDir store;
+    SavingProgram program(store);
+    ASSERT_TRUE(program.ready()) << program.errorText();
+    program.press({"q", "3"});
+    // Long enough for the keys to reach the program, not for a loaded
+    // machine to finish the save.
+    std::this_thread::sleep_for(50ms);
+    ::kill(program.program().pid(), SIGTERM);
+    const std::optional<int> code = program.program().waitExit(30s);
+    ASSERT_TRUE(code) << "the program did not end on SIGTERM";
+    EXPECT_EQ(*code, 0) << program.errorText();
+    EXPECT_TRUE(program.slotText(2)) << program.errorText();
 }
 
 TEST(Smoke, TheWindowScalesByTheDesktopsDpiSetting) {

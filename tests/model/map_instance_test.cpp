@@ -282,6 +282,27 @@ TEST(MapInstanceCells, TheTileTableFollowsEveryChange) {
     }
 }
 
+TEST(MapInstanceCells, TheTablesReadRowsOfEveryShape) {
+    // Plain rows are read a byte at a time; a row with another character is
+    // read cell by cell from where it stands: both give what the grid says.
+    testing::TestModule m;
+    m.map("m",
+          {"..~~#", "\xC3\xA9.~", ".?.\xC3\xA9..", "~~~~~~~~", "", "#\xE2\x82\xAC.", "~.~.~"},
+          json(R"({"legend": {".": "grass", "~": "water", "#": "wall", "\u00e9": "wall",
+                              "\u20ac": "water"}})"));
+    ValidationReport report;
+    std::shared_ptr<const GameModule> module = m.build(report);
+    MapInstance map(std::shared_ptr<const MapDef>(module, module->maps.find("m")),
+                    std::shared_ptr<const OrderedMap<TileDef>>(module, &module->tiles));
+    ASSERT_TRUE(map.dense());
+    expectTablesMatchLayers(map, "made");
+    EXPECT_EQ(map.tileAt(0, 1), "wall");
+    EXPECT_EQ(map.tileAt(3, 2), "wall");
+    EXPECT_EQ(map.tileAt(1, 5), "water");
+    EXPECT_EQ(map.tileAt(4, 3), "water");
+    EXPECT_EQ(map.tileAt(5, 3), std::nullopt);  // past the width
+}
+
 TEST(MapInstanceCells, AGridTooLargeForTablesAnswersTheSame) {
     // One long first row sets the width: 5000 by 4000 cells, most of them
     // past the end of their short rows.
@@ -318,29 +339,50 @@ TEST(MapInstanceCells, AGridTooLargeForTablesAnswersTheSame) {
 }
 
 TEST(CellOccupancy, CountsWhatStandsWhereUntilTheNextBeginning) {
+    // Over a table of the cells, and by occupied cell for a grid too large
+    // for a table: the same answers.
+    for (const bool sparse : {false, true}) {
+        SCOPED_TRACE(sparse ? "by occupied cell" : "over a table");
+        auto begin = [&](CellOccupancy& occupancy) {
+            if (sparse) {
+                occupancy.beginSparse();
+            } else {
+                occupancy.begin(12);
+            }
+        };
+        CellOccupancy occupancy;
+        EXPECT_FALSE(occupancy.live());
+        begin(occupancy);
+        EXPECT_TRUE(occupancy.live());
+        occupancy.add(3, CellOccupancy::Kind::person);
+        occupancy.add(3, CellOccupancy::Kind::person);
+        occupancy.add(7, CellOccupancy::Kind::monster);
+        occupancy.add(11, CellOccupancy::Kind::vehicle);
+        EXPECT_EQ(occupancy.people(3), 2u);
+        EXPECT_TRUE(occupancy.taken(7));
+        EXPECT_EQ(occupancy.monsters(7), 1u);
+        EXPECT_EQ(occupancy.vehicles(11), 1u);
+        occupancy.move(3, 4, CellOccupancy::Kind::person);
+        EXPECT_EQ(occupancy.people(3), 1u);
+        EXPECT_EQ(occupancy.people(4), 1u);
+        occupancy.remove(7, CellOccupancy::Kind::monster);
+        occupancy.remove(7, CellOccupancy::Kind::monster);  // never below none
+        EXPECT_FALSE(occupancy.taken(7));
+        occupancy.remove(11, CellOccupancy::Kind::person);  // not what stands there
+        EXPECT_EQ(occupancy.vehicles(11), 1u);
+        occupancy.end();
+        EXPECT_FALSE(occupancy.live());
+        begin(occupancy);
+        for (std::int64_t index = 0; index < 12; ++index)
+            EXPECT_FALSE(occupancy.taken(index)) << index;
+    }
+    // Far past any table: a cell of a grid of 2^40 cells.
     CellOccupancy occupancy;
-    EXPECT_FALSE(occupancy.live());
-    occupancy.begin(12);
-    EXPECT_TRUE(occupancy.live());
-    occupancy.add(3, CellOccupancy::Kind::person);
-    occupancy.add(3, CellOccupancy::Kind::person);
-    occupancy.add(7, CellOccupancy::Kind::monster);
-    occupancy.add(11, CellOccupancy::Kind::vehicle);
-    EXPECT_EQ(occupancy.people(3), 2u);
-    EXPECT_TRUE(occupancy.taken(7));
-    EXPECT_EQ(occupancy.monsters(7), 1u);
-    EXPECT_EQ(occupancy.vehicles(11), 1u);
-    occupancy.move(3, 4, CellOccupancy::Kind::person);
-    EXPECT_EQ(occupancy.people(3), 1u);
-    EXPECT_EQ(occupancy.people(4), 1u);
-    occupancy.remove(7, CellOccupancy::Kind::monster);
-    occupancy.remove(7, CellOccupancy::Kind::monster);  // never below none
-    EXPECT_FALSE(occupancy.taken(7));
-    occupancy.end();
-    EXPECT_FALSE(occupancy.live());
-    occupancy.begin(12);
-    for (std::int64_t index = 0; index < 12; ++index)
-        EXPECT_FALSE(occupancy.taken(index)) << index;
+    occupancy.beginSparse();
+    const std::int64_t far = (std::int64_t{1} << 40) - 1;
+    occupancy.add(far, CellOccupancy::Kind::person);
+    EXPECT_EQ(occupancy.people(far), 1u);
+    EXPECT_FALSE(occupancy.taken(far - 1));
 }
 
 }  // namespace

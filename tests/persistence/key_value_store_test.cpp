@@ -166,6 +166,96 @@ TEST_F(KeyValueStoreTest, AWriteWaitsForAnotherProgramThenFails) {
     EXPECT_TRUE(store->flush(10s));
 }
 
+// ----------------------------------------------------------------------
+// Confirmed changes
+
+// What a confirmed change reported, once the main thread has run it.
+struct Outcome {
+    bool told = false;
+    std::optional<std::string> error;
+    KeyValueStore::Outcome handler() {
+        return [this](const std::optional<std::string>& e) {
+            told = true;
+            error = e;
+        };
+    }
+};
+
+TEST_F(KeyValueStoreTest, AConfirmedChangeIsToldOnceItIsInTheFile) {
+    auto store = open();
+    store->set("other", "1");
+    Outcome outcome;
+    store->setConfirmed("save.m.0", "game", 10s, outcome.handler());
+    EXPECT_EQ(store->get("save.m.0"), "game");
+    EXPECT_TRUE(store->contains("save.m.0"));
+    ASSERT_TRUE(main->runUntil([&] { return outcome.told; }));
+    EXPECT_EQ(outcome.error, std::nullopt);
+    // Told means stored: another program reads it now.
+    auto reader = open();
+    EXPECT_EQ(reader->get("save.m.0"), "game");
+}
+
+TEST_F(KeyValueStoreTest, AFailedConfirmedChangeLeavesTheKeyAsTheFileHoldsIt) {
+    {
+        auto store = open();
+        store->set("save.m.0", "older");
+        store->set("other", "1");
+    }
+    runSql(file(),
+           "CREATE TRIGGER refuse BEFORE INSERT ON prefs WHEN NEW.key LIKE 'save.%' "
+           "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    auto store = open();
+    Outcome replaced, added;
+    store->setConfirmed("save.m.0", "newer", 10s, replaced.handler());
+    store->setConfirmed("save.m.1", "new", 10s, added.handler());
+    store->set("other", "2");
+    ASSERT_TRUE(main->runUntil([&] { return replaced.told && added.told; }));
+    ASSERT_TRUE(replaced.error);
+    EXPECT_NE(replaced.error->find("disk full"), std::string::npos);
+    EXPECT_TRUE(added.error);
+    EXPECT_EQ(store->get("save.m.0"), "older");
+    EXPECT_FALSE(store->contains("save.m.1"));
+    EXPECT_TRUE(store->flush(10s));
+    auto reader = open();
+    EXPECT_EQ(reader->get("save.m.0"), "older");
+    EXPECT_EQ(reader->get("other"), "2");  // one change failing spoils no other
+}
+
+TEST_F(KeyValueStoreTest, AConfirmedChangeNotStoredInTimeFailsAndTheCacheFollowsTheFile) {
+    auto store = KeyValueStore::open(dir.path(), main, {.busyTimeout = 5000ms});
+    store->set("save.m.0", "older");
+    ASSERT_TRUE(store->flush(10s));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // The writer is stuck on the first; the second waits behind it and is
+    // given up on first.
+    Outcome writing, queued;
+    store->setConfirmed("save.m.0", "newer", 400ms, writing.handler());
+    store->setConfirmed("save.m.1", "queued", 50ms, queued.handler());
+    ASSERT_TRUE(main->runUntil([&] { return queued.told; }));
+    EXPECT_FALSE(writing.told);
+    EXPECT_EQ(queued.error, "not stored within 50 ms");
+    EXPECT_FALSE(store->contains("save.m.1"));
+    ASSERT_TRUE(main->runUntil([&] { return writing.told; }));
+    EXPECT_EQ(writing.error, "not stored within 400 ms");
+    EXPECT_EQ(store->get("save.m.0"), "older");
+    EXPECT_FALSE(store->contains("save.m.1"));
+
+    // The other program lets go: the change being written is stored after
+    // all, and the cache shows it as the file does; the queued one was
+    // dropped.
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(store->flush(10s));
+    EXPECT_EQ(store->get("save.m.0"), "newer");
+    EXPECT_FALSE(store->contains("save.m.1"));
+    auto reader = open();
+    EXPECT_EQ(reader->get("save.m.0"), "newer");
+    EXPECT_EQ(reader->get("save.m.1"), std::nullopt);
+}
+
 // Sets or clears an environment variable for one scope.
 class ScopedEnv {
   public:

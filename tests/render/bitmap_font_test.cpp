@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 
 #include "data/builtin_tables.h"
@@ -259,6 +262,37 @@ TEST(BuiltInFontSheets, EverySheetHoldsEveryGlyphTheScreenDraws) {
             EXPECT_TRUE(inked(code)) << name << " glyph " << code;
         EXPECT_FALSE(inked(glyph::kSpace)) << name;
         EXPECT_FALSE(inked(glyph::kEdge)) << name;
+    }
+}
+
+// The mark that opens the command line must read as a prompt, not as money:
+// in every sheet a solid wedge with a flat back on the left whose rows grow
+// to one widest row and shrink again, pointing right.
+TEST(BuiltInFontSheets, ThePromptMarkIsAWedgePointingRight) {
+    for (const BuiltinFont& font : BuiltinFonts::all()) {
+        const std::string name = font.asset();
+        const Image sheet = packagedSheet(name);
+        const int left = 8 * (glyph::kPromptMark % 16), top = 8 * (glyph::kPromptMark / 16);
+        std::vector<int> widths;  // of the inked rows, top to bottom
+        std::optional<int> back;  // the column every inked row starts at
+        bool solid = true;
+        for (int y = 0; y < 8; ++y) {
+            std::vector<int> inked;
+            for (int x = 0; x < 8; ++x)
+                if (sheet.colorAt(left + x, top + y).a() >= 128) inked.push_back(x);
+            if (inked.empty()) continue;
+            solid = solid && inked.back() - inked.front() + 1 == int(inked.size());
+            if (!back) back = inked.front();
+            solid = solid && inked.front() == *back;
+            widths.push_back(int(inked.size()));
+        }
+        ASSERT_GE(widths.size(), 3u) << name;
+        EXPECT_TRUE(solid) << name << ": every row one run from the same left column";
+        const auto peak = std::max_element(widths.begin(), widths.end());
+        EXPECT_TRUE(std::is_sorted(widths.begin(), peak + 1)) << name;
+        EXPECT_TRUE(std::is_sorted(peak, widths.end(), std::greater<>())) << name;
+        EXPECT_GT(*peak, widths.front()) << name;
+        EXPECT_GT(*peak, widths.back()) << name;
     }
 }
 

@@ -42,6 +42,8 @@ std::map<std::string, std::vector<std::uint8_t>> tinyArt() {
         {"assets/dungeon/fountain.png", png({".BB.", "BWWB", ".BB.", "BBBB"})},
         {"assets/dungeon/field_fire.png", png({"RR", "RR"})},
         {"assets/dungeon/ladder_up.png", png({"W.W", "WWW", "W.W", "WWW"})},
+        {"assets/dungeon/ladder_down.png", png({"B.B", "BBB", "B.B", "BBB"})},
+        {"assets/dungeon/ladder_both.png", png({"G.G", "GGG", "G.G", "GGG"})},
         {"assets/dungeon/crypt_wall.png", png({"GGGG", "GRRG", "GRRG", "GGGG"})},
         {"assets/sprites/monster_rat.png", png({"....", ".KK.", "KRRK", "K..K"})},
     };
@@ -150,6 +152,22 @@ TEST(GoldenDungeon, AMonsterOnAFountainAndAChestBeside) {
     EXPECT_TRUE(matchesGolden(painted(painter, view), "dungeon_monster_on_fountain"));
 }
 
+// Ladders stand from the floor to the ceiling, narrower than their cell: one
+// up right ahead, one down and one both ways a row further on either hand.
+std::vector<std::string> ladderHall() {
+    return {"#####", "#...#", "#>.=#", "#.<.#", "#...#"};
+}
+
+TEST(GoldenDungeon, LaddersStandFromFloorToCeiling) {
+    auto store = tinyStore();
+    DungeonPainter painter(*store);
+    const DungeonView view = Scene(ladderHall(), 2, 4, Direction::north).view();
+    ASSERT_EQ(view.key(),
+              "true|null|.//,.//,.//,.//,./ladder_up/,.//,./ladder_down/,.//,./ladder_both/,"
+              ".//,.//,.//");
+    EXPECT_TRUE(matchesGolden(painted(painter, view), "dungeon_ladders"));
+}
+
 TEST(GoldenDungeon, ATextureSetReplacesThePicturesItHas) {
     auto store = tinyStore();
     DungeonPainter painter(*store);
@@ -172,6 +190,9 @@ TEST(GoldenDungeon, TheBaseThemesArt) {
             .monster(1, 2)
             .view();
     EXPECT_TRUE(matchesGolden(painted(painter, view), "dungeon_base_art"));
+    EXPECT_TRUE(matchesGolden(
+        painted(painter, Scene(ladderHall(), 2, 4, Direction::north).view()),
+        "dungeon_base_ladders"));
 }
 
 // --- Geometry and shading ------------------------------------------------------

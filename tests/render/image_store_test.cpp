@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 
+#include "tests/support/module_files.h"
 #include "tests/support/pixel_art.h"
 #include "toolkit/png.h"
 
@@ -311,6 +313,71 @@ TEST(ImageStoreBudget, TheHeaderDecidesBeforeDecoding) {
     t->preloadAll();
     EXPECT_EQ(t->pixelsReserved(), 4);
     EXPECT_FALSE(t.isFallback("tiles", "b"));
+}
+
+// Writes down every read: the path and how many bytes it may take.
+class ReadsSeen : public testing::ServedFiles {
+  public:
+    explicit ReadsSeen(const Files& files) : ServedFiles(contents(files)) {}
+
+    Future<SharedBytes> readAtMost(const std::string& path, std::uint64_t limit) const override {
+        {
+            std::lock_guard lock(mutex_);
+            reads.emplace(path, limit);
+        }
+        SharedBytes bytes = bytesOf(path);
+        if (bytes && bytes->size() > limit)
+            bytes = std::make_shared<const Bytes>(bytes->begin(),
+                                                  bytes->begin() + std::ptrdiff_t(limit));
+        return readyFuture(bytes);
+    }
+
+    mutable std::multimap<std::string, std::uint64_t> reads;
+
+  private:
+    static std::vector<std::pair<std::string, SharedBytes>> contents(const Files& files) {
+        std::vector<std::pair<std::string, SharedBytes>> out;
+        for (const auto& [path, bytes] : files)
+            out.emplace_back(path, std::make_shared<const Bytes>(bytes));
+        return out;
+    }
+    mutable std::mutex mutex_;
+};
+
+TEST(ImageStoreBudget, AFileLargerThanAnyPictureOfItsSidesIsNotRead) {
+    // With 100 bytes beside the pixels, a 2 by 2 picture's file holds at most
+    // its rows at 16-bit RGBA with their filter bytes ((2 * 8 + 2) * 2 + 7),
+    // a sixty-fourth of that, and the 100.
+    constexpr std::uint64_t kLargest = 43 + 0 + 100;
+    auto padded = [](std::uint64_t size) {
+        std::vector<std::uint8_t> file = square(2, 2, kGreen);
+        file.resize(size, 0);
+        return file;
+    };
+    auto seen = std::make_shared<ReadsSeen>(Files{{"tiles/fits.png", padded(kLargest)},
+                                                  {"tiles/over.png", padded(kLargest + 1)},
+                                                  {"tiles/plain.png", square(3, 3, kRed)}});
+    ImageStore s(32, seen, std::nullopt, nullptr, {.pictureExtraBytes = 100});
+    s.init();
+    ::testing::internal::CaptureStderr();
+    s.preloadAll();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(s.get("tiles", "fits").colorAt(0, 0), kGreen);
+    EXPECT_EQ(s.get("tiles", "plain").colorAt(0, 0), kRed);
+    EXPECT_EQ(&s.get("tiles", "over"), &s.fallback());
+    EXPECT_EQ(s.pixelsReserved(), 4 + 9);  // the refused file reserves nothing
+    // Its header alone was read; the others were read after their headers,
+    // no further than the largest such picture and a byte.
+    using Read = std::pair<const std::string, std::uint64_t>;
+    EXPECT_EQ(std::vector<Read>(seen->reads.begin(), seen->reads.end()),
+              (std::vector<Read>{{"tiles/fits.png", 24},
+                                 {"tiles/fits.png", kLargest + 1},
+                                 {"tiles/over.png", 24},
+                                 {"tiles/plain.png", 24},
+                                 {"tiles/plain.png", (3 * 8 + 2) * 3 + 7 + 1 + 100 + 1}}));
+    EXPECT_NE(said.find("tiles/over.png is larger than any picture of its size"), std::string::npos)
+        << said;
 }
 
 TEST(ImageStoreBudget, ManyWorkersGiveWhatOneAtATimeGives) {

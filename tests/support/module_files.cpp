@@ -9,14 +9,24 @@
 
 namespace quillmoor::testing {
 
-ModuleLoadResult loadModuleFiles(const ModuleFiles& files) {
+namespace {
+
+std::vector<std::pair<std::string, SharedBytes>> contentsOf(const ModuleFiles& files) {
     std::vector<std::pair<std::string, SharedBytes>> contents;
     contents.reserve(files.size());
     for (const auto& [path, text] : files)
         contents.emplace_back(path, std::make_shared<const Bytes>(text.begin(), text.end()));
-    MemoryModuleSource source(std::move(contents), ModuleSourceKind::file, "test.zip");
+    return contents;
+}
+
+}  // namespace
+
+ModuleLoadResult loadModuleFiles(const ModuleFiles& files) {
+    MemoryModuleSource source(contentsOf(files), ModuleSourceKind::file, "test.zip");
     return source.loader(engineModuleLanguage()).load();
 }
+
+ServedFiles::ServedFiles(const ModuleFiles& files) : ServedFiles(contentsOf(files)) {}
 
 std::string fixtureModulePath(const std::string& name) {
     return std::string(QUILLMOOR_FIXTURES_DIR) + "/modules/" + name;

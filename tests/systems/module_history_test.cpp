@@ -103,6 +103,35 @@ TEST(ModuleHistoryEncode, RoundTripsThroughTheStoredTexts) {
     EXPECT_EQ(decoded.last->byline, std::nullopt);  // not stored
 }
 
+// A Linux path may be any bytes: a folder named "caf" and the Latin-1 byte
+// for "e acute" is legal, but no JSON text can hold it. It is stored readable
+// and, exactly, in hexadecimal, and reads back byte for byte.
+TEST(ModuleHistoryEncode, APathThatIsNotUtf8IsKeptByteForByte) {
+    const std::string latin1 = "/home/ana/caf\xE9";
+    const std::string zip = "/m/\xFF\xFE.zip";
+    ModuleHistory history;
+    history.opened({"Caf\xE9", ModuleSourceKind::folder, {}, {}, latin1});
+    history.opened({"", ModuleSourceKind::file, {}, {}, zip});
+    std::string recent;
+    ASSERT_NO_THROW(recent = history.encodeRecent());
+    const std::string bad = "\xEF\xBF\xBD";  // U+FFFD in the readable forms
+    EXPECT_EQ(recent, R"([{"title":"","kind":"file","location":"/m/)" + bad + bad +
+                          R"(.zip","locationBytes":"2f6d2ffffe2e7a6970"},)"
+                          R"({"title":"Caf)" + bad +
+                          R"(","kind":"folder","location":"/home/ana/caf)" + bad +
+                          R"(","locationBytes":"2f686f6d652f616e612f636166e9"}])");
+    const ModuleHistory decoded = ModuleHistory::decode(recent, history.encodeLast());
+    EXPECT_EQ(locations(decoded.recent), (std::vector<std::string>{zip, latin1}));
+    EXPECT_EQ(decoded.last->location, zip);
+    EXPECT_EQ(decoded.recent[1].title, "Caf\xEF\xBF\xBD");  // the title only shows
+
+    // Bytes that are not well-formed hexadecimal leave the readable location.
+    for (const char* bytes : {"2f6", "2f6g", "", "2F6D"}) {
+        const Json stored = {{"kind", "folder"}, {"location", "/x"}, {"locationBytes", bytes}};
+        EXPECT_EQ(ModuleChoice::fromJson(stored)->location, "/x") << bytes;
+    }
+}
+
 TEST(ModuleMenuTest, OffersClearingOnlyWithRememberedModules) {
     ModuleMenu menu;
     menu.choices = {builtin("brinehollow"), builtin("alpha")};

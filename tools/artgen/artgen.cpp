@@ -1,10 +1,13 @@
 // Draws the base theme's pictures from the pixel tables in art/.
 //
-//   quillmoor_artgen <art folder> <output folder> [--preview <folder> <font sheet>]
+//   quillmoor_artgen <art folder> <output folder> [--with <folder>]
+//                    [--preview <folder> <font sheet>]
 //   quillmoor_artgen <art folder> --icon <picture> <icon file>
 //
 // Every .txt file of the art folder is read, palette.txt first and the rest in
-// name order; a picture may use any picture defined before it. Outside a picture
+// name order; a picture may use any picture defined before it. --with reads
+// another art folder first the same way and writes none of its pictures: a
+// module's own art draws with the base palette and on the base pictures. Outside a picture
 // every line is a comment. Three kinds of line start something:
 //
 //   = c #RRGGBB          a palette colour for the character c (#RRGGBBAA with
@@ -425,31 +428,57 @@ void writePreviews(const Art& art, const fs::path& folder, const Image& font) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const bool icon = argc == 5 && std::string(argv[2]) == "--icon";
-    if (argc != 3 && !icon && !(argc == 6 && std::string(argv[3]) == "--preview")) {
-        std::fprintf(stderr,
-                     "usage: %s <art folder> <output folder> [--preview <folder> <font sheet>]\n"
-                     "       %s <art folder> --icon <picture> <icon file>\n",
-                     argv[0], argv[0]);
-        return 2;
-    }
-    const fs::path artDir = argv[1];
+// The .txt files of an art folder, palette.txt first and the rest in name
+// order: every other file draws with the palette.
+std::vector<fs::path> tables(const fs::path& folder) {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(artDir)) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.is_regular_file() && entry.path().extension() == ".txt")
             files.push_back(entry.path());
     }
-    // The palette first: every other file draws with it.
     std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
         const bool aPalette = a.filename() == "palette.txt",
                    bPalette = b.filename() == "palette.txt";
         return aPalette != bPalette ? aPalette : a < b;
     });
+    return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<fs::path> with, previewDir, fontSheet;
+    const bool icon = argc == 5 && std::string(argv[2]) == "--icon";
+    bool usage = argc < 3;
+    for (int i = 3; i < argc && !usage && !icon; ++i) {
+        const std::string option = argv[i];
+        if (option == "--with" && i + 1 < argc) {
+            with = argv[++i];
+        } else if (option == "--preview" && i + 2 < argc) {
+            previewDir = argv[++i];
+            fontSheet = argv[++i];
+        } else {
+            usage = true;
+        }
+    }
+    if (usage) {
+        std::fprintf(stderr,
+                     "usage: %s <art folder> <output folder> [--with <folder>] "
+                     "[--preview <folder> <font sheet>]\n"
+                     "       %s <art folder> --icon <picture> <icon file>\n",
+                     argv[0], argv[0]);
+        return 2;
+    }
+    const fs::path artDir = argv[1];
     Art art;
-    for (const fs::path& file : files)
+    if (with) {
+        for (const fs::path& file : tables(*with))
+            readFile(art, file);
+        // Borrowed pictures stay usable as bases but are neither written nor
+        // shown on the contact sheets.
+        art.order.clear();
+    }
+    for (const fs::path& file : tables(artDir))
         readFile(art, file);
     if (icon) {
         writeIcon(render(art, picture(art, argv[3], "--icon")), argv[4]);
@@ -460,6 +489,6 @@ int main(int argc, char** argv) {
         if (!name.starts_with("@"))
             writePng(render(art, art.pictures.at(name)), outDir / (name + ".png"));
     }
-    if (argc == 6) writePreviews(art, argv[4], readPng(argv[5]));
+    if (previewDir) writePreviews(art, *previewDir, readPng(*fontSheet));
     return 0;
 }

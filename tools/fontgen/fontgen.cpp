@@ -44,7 +44,7 @@ constexpr int kFrame = 128;
 constexpr int kEdge = 144;
 constexpr int kCapLeft = 160;
 constexpr int kCapRight = 161;
-constexpr int kCent = 162;
+constexpr int kPromptMark = 162;  // the command prompt's wedge
 constexpr int kArrowFirst = 176;
 constexpr int kArrowLast = 179;
 constexpr int kMale = 180;  // the member sheet's sex marks
@@ -360,9 +360,10 @@ struct Look {
     std::string id;
     std::string file;
     Stroke stroke;
-    // A printable glyph (and the cent sign) from its classic and thin forms.
+    // A printable glyph from its classic and thin forms.
     std::function<Glyph(int code, const Glyph& bold, const Glyph& thin)> letter;
-    // The cursor, the arrows and the sex marks.
+    // The cursor, the prompt mark, the arrows and the sex marks: shapes, not
+    // letters, so no serif, stencil or slant touches them.
     std::function<Glyph(int code, const Glyph& bold, const Glyph& thin)> symbol;
 };
 
@@ -411,7 +412,8 @@ Image sheetOf(const Look& look, const Table& classic, const Table& thinOverrides
     for (const auto& [code, bold] : classic) {
         auto override = thinOverrides.find(code);
         Glyph thinForm = override != thinOverrides.end() ? override->second : thin(bold);
-        bool symbol = code == kCursor || (code >= kArrowFirst && code <= kArrowLast) ||
+        bool symbol = code == kCursor || code == kPromptMark ||
+                      (code >= kArrowFirst && code <= kArrowLast) ||
                       code == kMale || code == kFemale;
         glyphs[code] =
             symbol ? look.symbol(code, bold, thinForm) : look.letter(code, bold, thinForm);
@@ -522,7 +524,7 @@ void writePreview(const std::vector<std::pair<std::string, Image>>& sheets,
         drawText(canvas, sheet, "The Quick Brown Fox Jumps Over", text, 1, 4, top);
         drawText(canvas, sheet, "the lazy dog; PACK MY BOX 1984!", Color::rgb(255, 159, 67), 1, 5,
                  top);
-        drawGlyph(canvas, sheet, kCent, label, 1, 7, top);
+        drawGlyph(canvas, sheet, kPromptMark, label, 1, 7, top);
         drawText(canvas, sheet, "Talk-north", text, 2, 7, top);
         drawGlyph(canvas, sheet, kCursor, text, 12, 7, top);
         for (int a = kArrowFirst; a <= kArrowLast; ++a) {
@@ -549,7 +551,7 @@ int main(int argc, char** argv) {
     for (int code = 33; code < 127; ++code) {
         if (!classic.contains(code)) fail("classic.txt lacks glyph " + std::to_string(code));
     }
-    for (int code : {kCursor, kCent, 176, 177, 178, 179, kMale, kFemale}) {
+    for (int code : {kCursor, kPromptMark, 176, 177, 178, 179, kMale, kFemale}) {
         if (!classic.contains(code)) fail("classic.txt lacks glyph " + std::to_string(code));
     }
     std::filesystem::create_directories(outDir);
