@@ -176,7 +176,6 @@ SharedBytes readOpen(const Fd& file, std::uint64_t size, std::uint64_t limit) {
     bytes->resize(filled);
     return bytes;
 }
-#endif
 
 // The whole file, or null when it is larger than kMaxFileSize.
 SharedBytes readBelow(int rootFd, const std::vector<std::string>& names) {
@@ -196,6 +195,7 @@ SharedBytes readBelowAtMost(int rootFd, const std::vector<std::string>& names,
     if (!size) return nullptr;
     return readOpen(file, *size, limit);
 }
+#endif
 
 // A few threads shared by every folder source. Reads overlap without a thread
 // per file: a module may start thousands of reads at once, and a thread each
@@ -344,8 +344,12 @@ Future<SharedBytes> DirectoryModuleSource::readBytes(const std::string& path) co
 std::optional<std::uint64_t> DirectoryModuleSource::sizeOf(const std::string& path) const {
     auto found = onDisk_.find(path);
     if (found == onDisk_.end()) return std::nullopt;
+#ifdef _WIN32
+    return win32::sizeBelow(handle_->folder, found->second);
+#else
     Fd file;
     return openBelow(handle_->fd.get(), found->second, file);
+#endif
 }
 
 Future<SharedBytes> DirectoryModuleSource::readAtMost(const std::string& path,
@@ -353,7 +357,11 @@ Future<SharedBytes> DirectoryModuleSource::readAtMost(const std::string& path,
     auto found = onDisk_.find(path);
     if (found == onDisk_.end()) return readyFuture<SharedBytes>(nullptr);
     return ReadPool::instance().submit([handle = handle_, names = found->second, limit]() {
+#ifdef _WIN32
+        return win32::readBelowAtMost(handle->folder, names, limit);
+#else
         return readBelowAtMost(handle->fd.get(), names, limit);
+#endif
     });
 }
 

@@ -4,6 +4,7 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "data/text.h"
 
@@ -61,29 +62,49 @@ std::wstring wide(const std::string& utf8) {
     return pathFromUtf8(utf8).wstring();
 }
 
-// The whole of an open regular file, in a buffer of the size it has now,
-// grown only if it grows while it is read.
-FileRead readOpen(HANDLE file, std::uint64_t maxBytes, Bytes& bytes) {
-    if (GetFileType(file) != FILE_TYPE_DISK) return FileRead::failed;
+// The size of an open file; none for anything but a regular file on a disk.
+std::optional<std::uint64_t> regularSize(HANDLE file) {
+    if (GetFileType(file) != FILE_TYPE_DISK) return std::nullopt;
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size) || size.QuadPart < 0) return FileRead::failed;
-    if (std::uint64_t(size.QuadPart) > maxBytes) return FileRead::tooLarge;
-    bytes.assign(std::size_t(size.QuadPart) + 1, 0);
+    if (!GetFileSizeEx(file, &size) || size.QuadPart < 0) return std::nullopt;
+    return std::uint64_t(size.QuadPart);
+}
+
+// At most limit bytes of an open regular file of the given size, from its
+// start: read into a buffer of the size it has now (and a byte more, to see
+// it grow), grown only if it grows while it is read.
+bool readOpen(HANDLE file, std::uint64_t size, std::uint64_t limit, Bytes& bytes) {
+    bytes.assign(std::size_t(std::min(size + 1, limit)), 0);
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
-            if (bytes.size() > maxBytes) return FileRead::tooLarge;
-            bytes.resize(std::size_t(std::min<std::uint64_t>(bytes.size() * 2, maxBytes + 1)));
+            if (bytes.size() >= limit) break;
+            bytes.resize(std::size_t(
+                std::min<std::uint64_t>(std::max<std::size_t>(bytes.size(), 1) * 2, limit)));
         }
         const DWORD chunk = DWORD(std::min<std::size_t>(bytes.size() - filled, 1u << 30));
         DWORD got = 0;
-        if (!ReadFile(file, bytes.data() + filled, chunk, &got, nullptr)) return FileRead::failed;
+        if (!ReadFile(file, bytes.data() + filled, chunk, &got, nullptr)) return false;
         if (got == 0) break;
         filled += got;
     }
-    if (filled > maxBytes) return FileRead::tooLarge;
     bytes.resize(filled);
-    return FileRead::done;
+    return true;
+}
+
+// A listed file below the folder, opened one real name at a time and refusing
+// a link at every step.
+Handle openFileBelow(const FolderHandle& folder, const std::vector<std::string>& names) {
+    if (!folder || names.empty()) return nullptr;
+    HANDLE at = folder.get();
+    Handle held;
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        Handle next = openBelow(at, wide(names[i]), true);
+        if (!next) return nullptr;
+        held = std::move(next);
+        at = held.get();
+    }
+    return openBelow(at, wide(names.back()), false);
 }
 
 }  // namespace
@@ -101,21 +122,32 @@ bool isLink(const std::filesystem::path& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+std::optional<std::uint64_t> sizeBelow(const FolderHandle& folder,
+                                       const std::vector<std::string>& names) {
+    Handle file = openFileBelow(folder, names);
+    return file ? regularSize(file.get()) : std::nullopt;
+}
+
 SharedBytes readBelow(const FolderHandle& folder, const std::vector<std::string>& names,
                       std::uint64_t maxBytes) {
-    if (!folder || names.empty()) return nullptr;
-    HANDLE at = folder.get();
-    Handle held;
-    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
-        Handle next = openBelow(at, wide(names[i]), true);
-        if (!next) return nullptr;
-        held = std::move(next);
-        at = held.get();
-    }
-    Handle file = openBelow(at, wide(names.back()), false);
+    Handle file = openFileBelow(folder, names);
     if (!file) return nullptr;
+    const std::optional<std::uint64_t> size = regularSize(file.get());
+    if (!size || *size > maxBytes) return nullptr;
     auto bytes = std::make_shared<Bytes>();
-    if (readOpen(file.get(), maxBytes, *bytes) != FileRead::done) return nullptr;
+    if (!readOpen(file.get(), *size, maxBytes + 1, *bytes) || bytes->size() > maxBytes)
+        return nullptr;
+    return bytes;
+}
+
+SharedBytes readBelowAtMost(const FolderHandle& folder, const std::vector<std::string>& names,
+                            std::uint64_t limit) {
+    Handle file = openFileBelow(folder, names);
+    if (!file) return nullptr;
+    const std::optional<std::uint64_t> size = regularSize(file.get());
+    if (!size) return nullptr;
+    auto bytes = std::make_shared<Bytes>();
+    if (!readOpen(file.get(), *size, limit, *bytes)) return nullptr;
     return bytes;
 }
 
@@ -127,10 +159,13 @@ FileRead readFile(const std::filesystem::path& path, std::uint64_t maxBytes, Byt
         error = std::error_code(int(GetLastError()), std::system_category());
         return FileRead::failed;
     }
-    const FileRead read = readOpen(file.get(), maxBytes, bytes);
-    if (read == FileRead::failed)
+    const std::optional<std::uint64_t> size = regularSize(file.get());
+    if (size && *size > maxBytes) return FileRead::tooLarge;
+    if (!size || !readOpen(file.get(), *size, maxBytes + 1, bytes)) {
         error = std::make_error_code(std::errc::invalid_argument);
-    return read;
+        return FileRead::failed;
+    }
+    return bytes.size() > maxBytes ? FileRead::tooLarge : FileRead::done;
 }
 
 }  // namespace quillmoor::win32

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -27,11 +28,19 @@ FolderHandle openFolder(const std::filesystem::path& folder);
 // Whether the path is a link of any kind (a reparse point).
 bool isLink(const std::filesystem::path& path);
 
-// A listed file below the folder, opened one real name at a time and refusing
-// a link at every step; none when a step fails, or when the file is not a
-// regular file or is larger than maxBytes.
+// A listed file below the folder is opened one real name at a time, refusing
+// a link at every step; each of these gives none when a step fails or the
+// file is not a regular file.
+
+// The file's size.
+std::optional<std::uint64_t> sizeBelow(const FolderHandle& folder,
+                                       const std::vector<std::string>& names);
+// The whole file; none too when it is larger than maxBytes.
 SharedBytes readBelow(const FolderHandle& folder, const std::vector<std::string>& names,
                       std::uint64_t maxBytes);
+// At most limit bytes of the file, from its start.
+SharedBytes readBelowAtMost(const FolderHandle& folder, const std::vector<std::string>& names,
+                            std::uint64_t limit);
 
 enum class FileRead { done, failed, tooLarge };
 

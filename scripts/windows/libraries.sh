@@ -10,9 +10,11 @@
 #   SDL2                          SDL2.dll beside the program: one SDL for the
 #                                 whole process (the window in the program, the
 #                                 audio in app.so), as libSDL2.so is on Linux
-#   SDL2_mixer                    static, over SDL2.dll: WAV, Ogg Vorbis (stb),
-#                                 MP3 (dr_mp3) and FLAC (dr_flac) built in, no
-#                                 further DLLs
+#   SDL2_mixer                    static, over SDL2.dll: the formats the
+#                                 program plays, WAV, Ogg Vorbis (stb_vorbis)
+#                                 and MP3 (dr_mp3), with the decoders SDL2_mixer
+#                                 carries in its own source: no further
+#                                 libraries or DLLs
 #   ICU                           static common and i18n libraries without data;
 #                                 the data is data/icudtl.dat, cut down to what
 #                                 locale-independent text services read
@@ -197,7 +199,7 @@ windows_build_libsdl2-mixer() {
         -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
         -DSDL2MIXER_WAVE=ON -DSDL2MIXER_VORBIS=STB \
         -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF \
-        -DSDL2MIXER_FLAC=ON -DSDL2MIXER_FLAC_DRFLAC=ON -DSDL2MIXER_FLAC_LIBFLAC=OFF \
+        -DSDL2MIXER_FLAC=OFF \
         -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_CMD=OFF
     # Its build writes a pkg-config file for a DLL only.
     cat >"$windows_prefix/lib/pkgconfig/SDL2_mixer.pc" <<EOF
