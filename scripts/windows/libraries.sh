@@ -15,8 +15,9 @@
 #                                 and MP3 (dr_mp3), with the decoders SDL2_mixer
 #                                 carries in its own source: no further
 #                                 libraries or DLLs
-#   ICU                           static common and i18n libraries without data;
-#                                 the data is data/icudtl.dat, cut down to what
+#   ICU                           the static common library alone (all the
+#                                 program uses) without data; the data is
+#                                 data/icudtl.dat, cut down to what
 #                                 locale-independent text services read
 #   libcurl                       static over Schannel: Windows' own TLS and its
 #                                 certificate store, kept up to date by Windows,
@@ -218,28 +219,34 @@ EOF
 windows_build_icu() {
     local source="$1/source" native="$1/native" cross="$1/cross"
     local options=(--disable-tests --disable-samples --disable-extras --disable-layoutex --disable-icuio)
-    # ICU's build runs its own tools: a build for this machine comes first.
-    mkdir -p "$native" "$cross"
+    # The program uses ICU's common library alone (case mapping, character
+    # properties) and carries the data as a file: only the common library
+    # and the stub that stands for the data are built. A cross build of ICU
+    # asks for a configured build of this machine, whose settings it reads;
+    # none of its tools runs here, so nothing of it is compiled.
+    mkdir -p "$native" "$cross/lib" "$cross/bin"
     (cd "$native" && env -u CC -u CXX -u AR -u RANLIB -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS \
-        -u PKG_CONFIG_LIBDIR "$source/configure" "${options[@]}" &&
-        env -u CC -u CXX -u AR -u RANLIB -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS \
-            make -j "$windows_jobs")
+        -u PKG_CONFIG_LIBDIR "$source/configure" "${options[@]}" && make all-local)
     (cd "$cross" && "$source/configure" --host=$windows_triple --prefix="$windows_prefix" \
         --with-cross-build="$native" --disable-tools "${options[@]}" \
         --enable-static --disable-shared --with-data-packaging=archive &&
-        make -j "$windows_jobs" && make install)
+        make -j "$windows_jobs" -C stubdata && make -j "$windows_jobs" -C common &&
+        make -C stubdata install && make -C common install)
     # A static ICU built by MinGW names its libraries as MSVC's do (sicuuc);
     # CMake looks for them under the names of every other build.
     local library
-    for library in uc in dt; do
+    for library in uc dt; do
         ln -sf "libsicu$library.a" "$windows_prefix/lib/libicu$library.a"
     done
-    # The data file the program carries, cut down with ICU's own packager:
-    # every item not kept is removed.
-    local full item pattern keep
-    full=$(find "$cross/data/out" -maxdepth 1 -name 'icudt*l.dat' | head -1)
+    # The data file the program carries: the package's own data, which ICU's
+    # build would only copy, cut down with ICU's packager of this machine
+    # (icu-devtools, the same ICU as the source): every item not kept is
+    # removed.
+    local icupkg full item pattern keep
+    icupkg=$(PATH="$PATH:/usr/sbin" command -v icupkg)
+    full=$(find "$source/data/in" -maxdepth 1 -name 'icudt*l.dat' | head -1)
     mkdir -p "$windows_prefix/share/quillmoor"
-    LD_LIBRARY_PATH="$native/lib" "$native/bin/icupkg" -l "$full" | while read -r item; do
+    "$icupkg" -l "$full" | while read -r item; do
         keep=0
         if [[ $item != */* ]]; then
             for pattern in "${windows_icu_data_items[@]}"; do
@@ -249,8 +256,7 @@ windows_build_icu() {
         fi
         if ((!keep)); then echo "$item"; fi
     done >"$1/icu-removed.txt"
-    LD_LIBRARY_PATH="$native/lib" "$native/bin/icupkg" -r "$1/icu-removed.txt" \
-        "$full" "$windows_prefix/share/quillmoor/icudtl.dat"
+    "$icupkg" -tl -r "$1/icu-removed.txt" "$full" "$windows_prefix/share/quillmoor/icudtl.dat"
 }
 
 windows_build_curl() {
@@ -308,7 +314,7 @@ windows_libraries() {
         windows_dsc[$name]=$dsc
         key+=("$dsc")
     done
-    key+=("$(dpkg-query -W -f='${Version}' nlohmann-json3-dev)")
+    key+=("$(dpkg-query -W -f='${Package} ${Version}\n' nlohmann-json3-dev icu-devtools)")
     key+=("$($windows_triple-g++-posix --version | head -1)")
     key+=("$(sha256sum "$windows_root/scripts/windows/libraries.sh" "$windows_root/cmake/mingw-w64.cmake" | cut -c1-64)")
     local hash

@@ -27,11 +27,9 @@ namespace quillmoor::testing {
 
 using Clock = std::chrono::steady_clock;
 
-void writeSettings(const std::filesystem::path& folder) {
+void writeSettings(const std::filesystem::path& folder, Settings settings) {
     auto main = std::make_shared<toolkit::ManualMainThread>();
     Preferences preferences(folder, main);
-    Settings settings;
-    settings.idle = 0;
     PrefsSettingsStore::open(preferences)->write(settings.encode());
     ASSERT_TRUE(preferences.flush(10s));
 }

@@ -15,6 +15,7 @@
 
 #include "app/boot.h"
 #include "app/game_screen.h"
+#include "engine/core/settings.h"
 #include "toolkit/image.h"
 #include "toolkit/manual_services.h"
 
@@ -28,9 +29,10 @@ using namespace std::chrono_literals;
 // Generous: a loaded two-core machine starting a sanitized build, or wine.
 inline constexpr std::chrono::seconds kPatience = 90s;
 
-// The player's settings of every run: no idle pass, which would change the
-// picture by itself.
-void writeSettings(const std::filesystem::path& folder);
+// The player's settings of a run, stored in the folder's store before the
+// program starts: by default no idle pass, which would change the picture by
+// itself.
+void writeSettings(const std::filesystem::path& folder, Settings settings = Settings{.idle = 0});
 
 // The play screen as the program shows it, painted headless from the same
 // assets, settings and arguments.

@@ -2,8 +2,9 @@
 // xvfb-run: its window is made hidden and shown with the engine's first
 // frame, it shows what the same code paints headless (the frame of the Linux
 // program), the arrows move the party, arguments reach the application in
-// UTF-8 through Windows' splitting of the command line, and closing the
-// window ends the process with 0.
+// UTF-8 through Windows' splitting of the command line, a save made just
+// before the window closes is in the store, the module's music plays in every
+// format, and closing the window ends the process with 0.
 //
 // Run (by scripts/cross-windows) as:
 //   xvfb-run -a -s "-screen 0 1600x900x24 -dpi 96" wine_smoke_tests <folder of the program>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/game/game.h"
+#include "persistence/key_value_store.h"
 #include "persistence/prefs_stores.h"
 #include "tests/host/window_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -98,16 +101,19 @@ class Wine {
 };
 
 // The program started under wine with its arguments; its standard error goes
-// to a file of the store's folder.
+// to a file of the store's folder. Its audio goes to SDL's silent driver
+// unless the environment given says otherwise.
 class WindowsProgram {
   public:
-    WindowsProgram(const fs::path& store, std::vector<std::string> arguments, int dpi = 96)
+    WindowsProgram(const fs::path& store, std::vector<std::string> arguments, int dpi = 96,
+                   std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy"})
         : errors_(store / "stderr.txt") {
         const Wine& wine = Wine::instance(dpi);
         std::vector<std::string> argv = {wine.loader(), (gFolder / "quillmoor_engine.exe").string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        program_ = std::make_unique<Program>(
-            argv, wine.environment({"QUILLMOOR_STORE_DIR=" + windowsPath(store)}), errors_);
+        environment.push_back("QUILLMOOR_STORE_DIR=" + windowsPath(store));
+        program_ = std::make_unique<Program>(argv, wine.environment(std::move(environment)),
+                                             errors_);
     }
 
     Program& process() { return *program_; }
@@ -260,6 +266,72 @@ TEST_F(WineSmoke, ArgumentsArriveAsUtf8ThroughWindowsSplitting) {
     ASSERT_TRUE(last);
     const nlohmann::json choice = nlohmann::json::parse(*last, nullptr, false);
     EXPECT_EQ(choice.value("location", ""), windowsPath(module)) << *last;
+}
+
+// The quit-save dialogue's save, and the window closed at once: the program
+// ends only once the save is in the store file.
+TEST_F(WineSmoke, ASaveJustBeforeClosingIsInTheStoreWhenTheProcessEnds) {
+    WindowsProgram program(store_.path(), {});
+    const std::optional<Window> window = waitForWindow(program);
+    ASSERT_TRUE(window) << "no window; " << program.said();
+    HeadlessPlay headless(gFolder / "data" / "bundle", headlessStore_.path(),
+                          {.width = attributes(*window).width, .height = attributes(*window).height});
+    ASSERT_NE(headless.screen(), nullptr);
+    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_before_save",
+                           gFolder, program.said()));
+
+    pressKeys(*window, {"q", "2"});
+    closeAndExpectExit0(program, *window);
+    auto main = std::make_shared<toolkit::ManualMainThread>();
+    const std::optional<std::string> saved =
+        KeyValueStore::open(store_.path(), main)->get("save.brinehollow.1");
+    ASSERT_TRUE(saved) << program.said();
+    const nlohmann::json document = nlohmann::json::parse(*saved, nullptr, false);
+    EXPECT_EQ(document.value("format", 0), 1) << *saved;
+}
+
+// The module's music in each format the program plays, through the mixer
+// into SDL's disk driver: the file fills with the tone, not with silence.
+// The effects are turned down, so that only the music can sound.
+TEST_F(WineSmoke, PlaysAModulesMusicInOggAndMp3) {
+    for (const std::string format : {"ogg", "mp3"}) {
+        SCOPED_TRACE(format);
+        TempDir store;
+        writeSettings(store.path(), Settings{.sfx = 0, .idle = 0});
+        const fs::path module = store.path() / "module";
+        fs::copy(fs::path(QUILLMOOR_FIXTURES_DIR) / "modules" / "emberford", module,
+                 fs::copy_options::recursive);
+        fs::create_directories(module / "audio" / "music");
+        fs::copy_file(fs::path(QUILLMOOR_FIXTURES_DIR) / "audio" / ("tone." + format),
+                      module / "audio" / "music" / ("tone." + format));
+        nlohmann::ordered_json info =
+            nlohmann::ordered_json::parse(fileText(module / "module.json"), nullptr, false);
+        info["music"] = {{"title", "tone"}, {"world", "tone"}, {"town", "tone"}};
+        std::ofstream(module / "module.json", std::ios::binary | std::ios::trunc) << info.dump(2);
+
+        const fs::path output = store.path() / "audio.raw";
+        WindowsProgram program(store.path(), {windowsPath(module)}, 96,
+                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + windowsPath(output)});
+        const std::optional<Window> window = waitForWindow(program);
+        ASSERT_TRUE(window) << "no window; " << program.said();
+        // The first key the program takes starts the audio; one shown before
+        // wine gave the window the focus is pressed again.
+        bool sounded = false;
+        for (const auto start = Clock::now(); !sounded && Clock::now() < start + kPatience;) {
+            pressKeys(*window, {"Right"});
+            for (int wait = 0; wait < 30 && !sounded; ++wait) {
+                const std::string samples = fileText(output);
+                sounded =
+                    std::any_of(samples.begin(), samples.end(), [](char c) { return c != 0; });
+                if (!sounded) std::this_thread::sleep_for(100ms);
+            }
+        }
+        EXPECT_TRUE(sounded) << program.said();
+        closeAndExpectExit0(program, *window);
+        // The audio service's complaints (init, a missing or unreadable file)
+        // each begin a line with "Audio ".
+        EXPECT_EQ(program.said().find("\nAudio "), std::string::npos) << program.said();
+    }
 }
 
 TEST_F(WineSmoke, TheWindowScalesByTheMonitorsDpi) {
