@@ -270,6 +270,7 @@ Image iconImage(const Image& picture, int size) {
     return image;
 }
 
+// The value's low bytes (at most four), least significant first.
 void putLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out.push_back(std::uint8_t(value >> (8 * i)));
@@ -289,7 +290,8 @@ std::vector<std::uint8_t> iconBitmap(const Image& image) {
     putLe(out, 32, 2);  // bits a pixel
     putLe(out, 0, 4);   // not compressed
     putLe(out, std::uint32_t(w * h * 4 + maskRow * h), 4);
-    putLe(out, 0, 16);  // resolution and palette: none
+    for (int field = 0; field < 4; ++field)
+        putLe(out, 0, 4);  // resolution and palette: none
     for (int y = h - 1; y >= 0; --y) {
         for (int x = 0; x < w; ++x) {
             const Color c = image.colorAt(x, y);
