@@ -56,7 +56,9 @@ std::shared_ptr<AppBase> AppBase::load(const AppEnvironment& environment) {
     app->preferences = environment.preferences;
     if (!app->preferences)
         app->preferences = std::make_shared<Preferences>(std::nullopt, environment.mainThread);
-    app->opener = std::make_shared<const ModuleOpener>(app->assets, environment.chooser);
+    app->opener = std::make_shared<const ModuleOpener>(
+        app->assets,
+        OpenerOptions{environment.chooser, environment.downloads, environment.quitting});
 
     try {
         app->settingsStore = PrefsSettingsStore::open(*app->preferences);
@@ -141,14 +143,40 @@ void AppBase::opened(const ModuleSource& source, const std::string& title) {
     if (std::optional<std::string> last = history.encodeLast()) moduleStore->write("last", *last);
 }
 
-void AppBase::clearHistory() {
-    history.clear();
-    if (!moduleStore) return;
-    moduleStore->write("recent", history.encodeRecent());
-    if (std::optional<std::string> last = history.encodeLast()) {
-        moduleStore->write("last", *last);
+void AppBase::clearHistory(std::function<void(std::optional<std::string>)> done) {
+    ModuleHistory cleared = history;
+    cleared.clear();
+    if (!moduleStore) {
+        history = std::move(cleared);
+        if (done) done(std::nullopt);
+        return;
+    }
+    // The last module goes first: should the list then fail, what the
+    // player sees is still what the store holds, and a last module that
+    // outlived its list cannot come back at the next start.
+    std::weak_ptr<AppBase> self = weak_from_this();
+    std::shared_ptr<PrefsModuleStore> store = moduleStore;
+    auto lastStored = [self, store, cleared,
+                       done = std::move(done)](const std::optional<std::string>& error) {
+        std::shared_ptr<AppBase> app = self.lock();
+        if (!app) return;
+        if (error) {
+            if (done) done(error);
+            return;
+        }
+        app->history.last = cleared.last;
+        store->writeConfirmed("recent", cleared.encodeRecent(),
+                              [self, cleared, done](const std::optional<std::string>& failure) {
+                                  std::shared_ptr<AppBase> again = self.lock();
+                                  if (!again) return;
+                                  if (!failure) again->history.recent = cleared.recent;
+                                  if (done) done(failure);
+                              });
+    };
+    if (std::optional<std::string> last = cleared.encodeLast()) {
+        store->writeConfirmed("last", *last, std::move(lastStored));
     } else {
-        moduleStore->remove();
+        store->removeConfirmed(std::move(lastStored));
     }
 }
 

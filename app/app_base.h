@@ -12,6 +12,7 @@
 // read from anywhere.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -44,6 +45,11 @@ struct AppEnvironment {
     std::shared_ptr<AudioService> audio;
     // The platform's file and folder choosers; none: every choice is closed.
     std::shared_ptr<ModuleChooser> chooser;
+    // The time limits of downloads.
+    DownloadLimits downloads;
+    // Raised when the application quits, to end downloads and choosers at
+    // once; none: they run to their end.
+    std::shared_ptr<StopSignal> quitting;
 };
 
 // Start-up cannot go on: the base layout or the application font is missing or
@@ -53,7 +59,7 @@ class AppLoadError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct AppBase {
+struct AppBase : std::enable_shared_from_this<AppBase> {
     static constexpr std::string_view kLayoutAsset = "assets/ui/layout.json";
     static constexpr std::string_view kFontAsset = "assets/fonts/font_8x8.png";
     static constexpr std::string_view kBuiltinModule = "assets/modules/brinehollow";
@@ -87,8 +93,11 @@ struct AppBase {
 
     // Remembers the opened module and stores the history.
     void opened(const ModuleSource& source, const std::string& title);
-    // Forgets the remembered modules and stores the history.
-    void clearHistory();
+    // Forgets the remembered modules in the store, then here: done is called
+    // on the application thread with none once the store holds the cleared
+    // list, else with why not, and the list here stays as it was. Without a
+    // store the list is cleared for the run at once.
+    void clearHistory(std::function<void(std::optional<std::string>)> done);
     // Stores the settings.
     void saveSettings();
     // Waits for the stores' writes, at most timeout; true when none is left.

@@ -35,6 +35,16 @@ std::string openFailure(const std::exception_ptr& failure) {
 
 }  // namespace
 
+template <typename Result>
+void Boot::_inBackground(std::function<Result()> work, std::function<void(Result)> done) {
+    // Taken here, on the application thread, so that an exit asked for before
+    // the worker has even begun still waits for it.
+    auto busy = std::make_shared<StopSignal::Watch>(environment_.quitting->watch([] {}));
+    toolkit::runInBackground<Result>(
+        environment_.mainThread, alive_,
+        [busy = std::move(busy), work = std::move(work)] { return work(); }, std::move(done));
+}
+
 LaunchArguments parseArguments(const std::vector<std::string>& arguments) {
     std::vector<std::string> rest = arguments;
     LaunchArguments launch;
@@ -68,7 +78,9 @@ Boot::Boot(AppEnvironment environment, LaunchArguments arguments, std::function<
     : environment_(std::move(environment)),
       arguments_(std::move(arguments)),
       onChange_(std::move(onChange)),
-      options_(std::move(options)) {}
+      options_(std::move(options)) {
+    if (!environment_.quitting) environment_.quitting = std::make_shared<StopSignal>();
+}
 
 Boot::~Boot() {
     dispose();
@@ -80,8 +92,7 @@ void Boot::start() {
     auto hint = options_.installHint
                     ? options_.installHint
                     : std::function<std::optional<std::string>()>([] { return installHint(); });
-    toolkit::runInBackground<Started>(
-        environment_.mainThread, alive_,
+    _inBackground<Started>(
         [environment = environment_, target = arguments_.target, hint]() {
             Started started;
             try {
@@ -102,6 +113,10 @@ void Boot::start() {
                         started.startMessage = openFailure(std::current_exception());
                     }
                 }
+                // Quitting ended the download or the wait for it: the built-in
+                // module would only hold the exit up. What was loaded goes back
+                // to the application thread, to end there with the rest.
+                if (environment.quitting->stopped()) return Started{.app = std::move(started.app)};
                 if (!started.resources) {
                     std::shared_ptr<GameResources> builtin = GameResources::load(
                         app, AssetModuleSource::open(app->assets,
@@ -174,14 +189,10 @@ std::unique_ptr<Game> Boot::createGame() {
     if (!resources_) return nullptr;
     if (std::unique_ptr<Game> scene = _sceneTest(*resources_)) return scene;
     GameOptions options;
-    // The title menu's pages are not built yet: a new game begins play at once
-    // with the module's starting party.
-    options.create = false;
-    options.title = false;
+    options.create = true;
+    options.title = true;
     options.saves = resources_->saves;
-    // The modules page belongs to the title pages: a game without them must
-    // not be sent to it (a start message would open it and hold every key).
-    if (options.title) options.moduleMenu = resources_->moduleMenu();
+    options.moduleMenu = resources_->moduleMenu();
     options.canQuit = true;
     return std::make_unique<Game>(resources_->module, seed(), app_->settings, std::move(options));
 }
@@ -198,11 +209,22 @@ std::unique_ptr<Game> Boot::_sceneTest(const GameResources& resources) {
 void Boot::openModule(const ModuleRequest& request,
                       std::function<void(std::optional<std::string>)> done) {
     if (std::holds_alternative<ClearRecentModules>(request)) {
-        if (app_) app_->clearHistory();
+        // Told only once the store holds the cleared list, and always on a
+        // later turn of the main loop, as every other answer is.
         std::weak_ptr<const int> alive = alive_;
-        environment_.mainThread->post([alive, done = std::move(done)] {
-            if (!alive.expired() && done) done(std::nullopt);
-        });
+        auto answer = [alive, main = environment_.mainThread,
+                       done = std::move(done)](std::optional<std::string> error) {
+            std::optional<std::string> message;
+            if (error) message = "Recent modules not cleared: " + *error;
+            main->post([alive, done, message = std::move(message)] {
+                if (!alive.expired() && done) done(message);
+            });
+        };
+        if (app_) {
+            app_->clearHistory(std::move(answer));
+        } else {
+            answer(std::string("still starting"));
+        }
         return;
     }
     if (!app_) {
@@ -217,13 +239,16 @@ void Boot::openModule(const ModuleRequest& request,
         std::shared_ptr<GameResources> resources;  // none with a message, or for no choice
         std::optional<std::string> message;
     };
-    toolkit::runInBackground<Opened>(
-        environment_.mainThread, alive_,
-        [app = app_, request]() {
+    _inBackground<Opened>(
+        [app = app_, request, quitting = environment_.quitting]() {
             Opened opened;
             try {
                 std::shared_ptr<const ModuleSource> source = app->opener->open(request);
-                if (source) opened.resources = loadPlayable(app, std::move(source));
+                // Nobody is left to play what was opened.
+                if (source && !quitting->stopped())
+                    opened.resources = loadPlayable(app, std::move(source));
+            } catch (const WorkStopped&) {
+                // The application is quitting: there is nobody to tell.
             } catch (...) {
                 opened.message = openFailure(std::current_exception());
                 toolkit::debugLine("module not opened: " + *opened.message);
@@ -239,7 +264,19 @@ void Boot::openModule(const ModuleRequest& request,
         });
 }
 
+void Boot::stopOpening() {
+    // A download or a chooser still open (at start-up too, before app_ is
+    // set) ends now rather than hold the exit up, or leave a chooser's
+    // window behind on the desktop. The workers then give up what they were
+    // about, and the exit waits for them: code of the application still
+    // running on a worker as the process ends would find its statics gone.
+    environment_.quitting->stop();
+    if (!environment_.quitting->waitIdle(kExitFlush))
+        toolkit::debugLine("opening or loading a module did not end before exit");
+}
+
 bool Boot::exitRequested() {
+    stopOpening();
     if (app_) {
         // Writes go on in the background; the process must not end before the
         // last of them has reached the disk.
@@ -252,6 +289,8 @@ bool Boot::exitRequested() {
 
 void Boot::dispose() {
     alive_.reset();
+    // Nobody is left to take what they would give.
+    stopOpening();
 }
 
 }  // namespace quillmoor

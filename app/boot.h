@@ -90,19 +90,23 @@ class Boot {
     // no such cutscene.
     std::unique_ptr<Game> _sceneTest(const GameResources& resources);
 
-    // Serves a module request of the title pages. Clearing the list is done at
-    // once; any other request is opened and loaded in the background. done is
-    // called on the application thread with none when nothing opened (a
-    // chooser closed) or the module now plays (a new generation, onChange
-    // called first), else with the failure text; the running game goes on. It
-    // is not called once the boot is gone.
+    // Serves a module request of the title pages. Clearing the list gives
+    // none once the store has forgotten it, else "Recent modules not
+    // cleared: " and why, the list kept. Any other request is opened and
+    // loaded in the background. done is called on the application thread
+    // with none when nothing opened (a chooser closed) or the module now
+    // plays (a new generation, onChange called first), else with the failure
+    // text; the running game goes on. It is not called once the boot is gone.
     void openModule(const ModuleRequest& request,
                     std::function<void(std::optional<std::string>)> done);
 
-    // The application is asked to exit: waits for the stores' writes (at most
-    // kExitFlush) and shuts the audio down. Gives true: the exit may go ahead.
+    // The application is asked to exit: ends a running download or file
+    // chooser, waits for the background work to give up and for the stores'
+    // writes (at most kExitFlush each) and shuts the audio down. Gives true:
+    // the exit may go ahead.
     bool exitRequested();
-    // The screen is gone: every later result is dropped.
+    // The screen is gone: every later result is dropped, and a download or
+    // file chooser under way ends (waited for, as on exit).
     void dispose();
 
     static constexpr std::chrono::milliseconds kExitFlush{2000};
@@ -111,6 +115,13 @@ class Boot {
     struct Started;
 
     void finishStart(Started started);
+    // Ends the downloads and choosers under way and waits for every
+    // background job to end.
+    void stopOpening();
+    // Work on a worker whose result comes back on the application thread,
+    // unless the boot is gone by then; stopOpening waits for it.
+    template <typename Result>
+    void _inBackground(std::function<Result()> work, std::function<void(Result)> done);
     void _activate(std::shared_ptr<GameResources> resources);
     std::int64_t seed() const;
 

@@ -111,7 +111,7 @@ void GameScreen::_afterChange() {
                                effects_.emplace_back(layer, std::move(frame));
                        },
                        [&](ModuleEvent& module) { _openModule(module.request); },
-                       [&](QuitEvent&) { services_.exitControl->requestExit(); },
+                       [&](QuitEvent&) { quitApp(*services_.exitControl); },
                        [&](TitleEvent&) {
                            effects_.clear();
                            queued_.clear();
@@ -161,19 +161,20 @@ void GameScreen::_applySettings(const Settings& settings) {
 }
 
 void GameScreen::_openModule(const ModuleRequest& request) {
-    const bool clearing = std::holds_alternative<ClearRecentModules>(request);
     std::weak_ptr<const int> alive = alive_;
     try {
-        onOpenModule_(request, [this, alive, clearing](std::optional<std::string> result) {
-            if (clearing || alive.expired()) return;
+        onOpenModule_(request, [this, alive](std::optional<std::string> result) {
+            if (alive.expired()) return;
             game_->moduleResult(result);
             _refreshView();
             _changed();
         });
     } catch (const std::exception& failure) {
         // The opener could not even start: the player is told, and play goes on.
-        if (clearing) return;
-        game_->moduleResult(std::string("Could not open the module: ") + failure.what());
+        const char* what = std::holds_alternative<ClearRecentModules>(request)
+                               ? "Recent modules not cleared: "
+                               : "Could not open the module: ";
+        game_->moduleResult(what + std::string(failure.what()));
     }
 }
 
@@ -372,8 +373,7 @@ void GameScreen::onPointer(LogicalPoint position, const toolkit::PointerEvent& e
     const double y = position.y - aimed.screenY;
     std::optional<GameInput> input;
     if (std::optional<TitleView> title = game_->titleView()) {
-        // The title page lays its menu out in cells; until it does, no cell.
-        const std::vector<MenuCell> cells;
+        const std::vector<MenuCell> cells = title->menuCells(layout().width() / 8);
         input = titleMenuTapToInput(layout(), cells, layout().titleMenuRow(), x, y);
     } else {
         std::optional<std::vector<std::string>> lines = fullScreenLines();

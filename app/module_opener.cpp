@@ -212,8 +212,12 @@ std::optional<std::string> installHint(const fs::path& programFolder, HostPlatfo
 // ---------------------------------------------------------------- opener
 
 ModuleOpener::ModuleOpener(std::shared_ptr<const toolkit::AssetBundle> assets,
-                           std::shared_ptr<ModuleChooser> chooser)
-    : assets_(std::move(assets)), chooser_(std::move(chooser)) {}
+                           OpenerOptions options)
+    : assets_(std::move(assets)), options_(std::move(options)) {}
+
+Bytes ModuleOpener::download(const std::string& address) const {
+    return downloadPackage(address, options_.downloads, options_.quitting.get());
+}
 
 LaunchPlace ModuleOpener::parseLaunch(std::string_view target) {
     const std::string_view text = trimAsciiBlanks(target);
@@ -243,8 +247,10 @@ std::shared_ptr<const ModuleSource> ModuleOpener::openAt(ModuleSourceKind kind,
             }
             return ModulePackage::decode(bytes, ModuleSourceKind::file, location);
         }
-        case ModuleSourceKind::url:
-            throw ModulePackageException(std::string(kNoDownloads));
+        case ModuleSourceKind::url: {
+            const std::string address(trimAsciiBlanks(location));
+            return ModulePackage::decode(download(address), ModuleSourceKind::url, address);
+        }
     }
     throw ModulePackageException("Cannot read " + location);
 }
@@ -259,24 +265,30 @@ std::shared_ptr<const ModuleSource> ModuleOpener::open(const ModuleRequest& requ
                 return openAt(ModuleSourceKind::url, open.url);
             },
             [&](const PickModuleFolder&) -> std::shared_ptr<const ModuleSource> {
-                if (!chooser_) return nullptr;
-                std::optional<std::string> folder =
-                    chooser_->chooseFolder("Open a game module folder");
+                if (!options_.chooser) return nullptr;
+                std::optional<std::string> folder = options_.chooser->chooseFolder(
+                    "Open a game module folder", options_.quitting.get());
                 if (!folder) return nullptr;
                 return std::make_shared<DirectoryModuleSource>(*folder);
             },
             [&](const PickModuleFile&) -> std::shared_ptr<const ModuleSource> {
-                if (!chooser_) return nullptr;
-                std::optional<ModuleChooser::File> file =
-                    chooser_->chooseFile("Open a game module", "zip");
+                if (!options_.chooser) return nullptr;
+                std::optional<std::string> file = options_.chooser->chooseFile(
+                    "Open a game module", "zip", options_.quitting.get());
                 if (!file) return nullptr;
-                return ModulePackage::decode(file->bytes, ModuleSourceKind::file, file->location);
+                // Read as a launch file is: within the package cap, whatever
+                // the chosen file turns out to be.
+                return openAt(ModuleSourceKind::file, *file);
             },
             [&](const ClearRecentModules&) -> std::shared_ptr<const ModuleSource> {
                 return nullptr;
             },
         },
         request);
+}
+
+void quitApp(toolkit::ExitControl& exit) {
+    exit.requestExit();
 }
 
 }  // namespace quillmoor

@@ -10,6 +10,7 @@
 // the application calls openAt and open off its main thread. Every failure
 // meant for the player is a ModulePackageException with its message.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -18,8 +19,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/module_download.h"
+#include "app/stop_signal.h"
 #include "data/module_source.h"
 #include "engine/core/module_request.h"
+#include "toolkit/app_public.h"
 #include "toolkit/asset_bundle.h"
 
 namespace quillmoor {
@@ -51,21 +55,23 @@ class AssetModuleSource final : public ModuleSource {
     std::vector<std::string> sorted_;
 };
 
-// What the player's file and folder choosers give. The choosers are the
-// platform's; without one every choice counts as closed without choosing.
+// The platform's file and folder choosers. Each call shows one and blocks
+// until the player has closed it: call it on a worker thread. A stop signal,
+// when given, ends an open chooser at once (WorkStopped).
 class ModuleChooser {
   public:
     virtual ~ModuleChooser() = default;
-    // A folder's path, or none when the chooser was closed.
-    virtual std::optional<std::string> chooseFolder(const std::string& title) = 0;
-    // One file's path (its name when the platform gives no path) and bytes,
-    // or none when the chooser was closed.
-    struct File {
-        std::string location;
-        Bytes bytes;
-    };
-    virtual std::optional<File> chooseFile(const std::string& title,
-                                           const std::string& extension) = 0;
+    // A folder's path, or none when the chooser was closed without a choice.
+    // Throws std::exception with the reason when no chooser can be shown or
+    // it failed.
+    virtual std::optional<std::string> chooseFolder(const std::string& title,
+                                                    StopSignal* stop) = 0;
+    // One file's path (its name when the platform gives no path), offering
+    // only files whose name ends in "." and the extension, in any case; none
+    // when closed without a choice. Throws as chooseFolder.
+    virtual std::optional<std::string> chooseFile(const std::string& title,
+                                                  const std::string& extension,
+                                                  StopSignal* stop) = 0;
 };
 
 // Where a launch target points.
@@ -75,10 +81,19 @@ struct LaunchPlace {
     bool operator==(const LaunchPlace&) const = default;
 };
 
+struct OpenerOptions {
+    // The platform's choosers; none: every chooser counts as closed.
+    std::shared_ptr<ModuleChooser> chooser;
+    DownloadLimits downloads;
+    // Raised when the application quits: downloads and choosers end at once.
+    // None: they always run to their end.
+    std::shared_ptr<StopSignal> quitting;
+};
+
 class ModuleOpener {
   public:
     explicit ModuleOpener(std::shared_ptr<const toolkit::AssetBundle> assets,
-                          std::shared_ptr<ModuleChooser> chooser = nullptr);
+                          OpenerOptions options = {});
 
     // Trimmed: "builtin:<id>" (id of a-z, 0-9, _) is the built-in folder
     // assets/modules/<id>; a text beginning with "http://" or "https://" in
@@ -88,25 +103,22 @@ class ModuleOpener {
     static LaunchPlace parseLaunch(std::string_view target);
 
     // Opens a place. Throws ModulePackageException with the player's message;
-    // any other failure passes on unchanged.
+    // any other failure passes on unchanged. A web address is downloaded
+    // (trimmed, it is the source's location). Blocks: call it on a worker.
     std::shared_ptr<const ModuleSource> openAt(ModuleSourceKind kind,
                                                const std::string& location) const;
     // Opens what a request names; null when a chooser was closed without a
     // choice or the request opens nothing (clearing the list). Throws as
-    // openAt.
+    // openAt, and with the chooser's own failure when it could not be shown.
     std::shared_ptr<const ModuleSource> open(const ModuleRequest& request) const;
 
-    // The message for a web address while modules cannot be downloaded.
-    static constexpr std::string_view kNoDownloads =
-        "Modules cannot be downloaded in this version.";
+    // The body of the package at a web address (see module_download.h).
+    Bytes download(const std::string& address) const;
 
   private:
     std::shared_ptr<const toolkit::AssetBundle> assets_;
-    std::shared_ptr<ModuleChooser> chooser_;
+    OpenerOptions options_;
 };
-
-// The largest package file read whole: the cap of a download.
-inline constexpr std::uint64_t kMaxPackageFileBytes = 512ull * 1024 * 1024;
 
 // Every byte of a regular file. Throws ModulePackageException "Package is too
 // large." past kMaxPackageFileBytes (however large the file says it is), and
@@ -138,5 +150,11 @@ inline constexpr HostPlatform kHostPlatform = HostPlatform::gnuLinux;
 std::optional<std::string> installHint();
 std::optional<std::string> installHint(const std::filesystem::path& programFolder,
                                        HostPlatform platform = kHostPlatform);
+
+// Asks the toolkit to end the application, as closing the window does. The
+// request can be refused: the answer comes later, outside this call, from the
+// application's exit listener (App::exitRequested), and only a yes ends the
+// loop. Until then, and after a no, everything goes on as before.
+void quitApp(toolkit::ExitControl& exit);
 
 }  // namespace quillmoor

@@ -6,6 +6,9 @@
 #include <exception>
 
 #include "app/boot_glyphs.h"
+#ifndef _WIN32
+#include "app/dialog_chooser.h"
+#endif
 #include "toolkit/debug_console.h"
 
 namespace quillmoor {
@@ -20,6 +23,10 @@ QuillmoorApp::QuillmoorApp(const toolkit::AppImports& imports, AppOptions option
     environment.mainThread = imports.mainThread;
     environment.preferences = std::move(options.preferences);
     environment.audio = std::move(options.audio);
+    environment.chooser = std::move(options.chooser);
+#ifndef _WIN32
+    if (!environment.chooser) environment.chooser = std::make_shared<DialogModuleChooser>();
+#endif
     boot_ = std::make_unique<Boot>(
         std::move(environment), parseArguments(imports.arguments), [this] { _rebuild(); },
         std::move(options.boot));

@@ -24,10 +24,12 @@
 namespace quillmoor {
 
 // How the application is made beyond the embedder's imports; by default the
-// program's own (the preferences in their folder, the mixer's audio).
+// program's own (the preferences in their folder, the mixer's audio, the
+// desktop's choosers).
 struct AppOptions {
     std::shared_ptr<Preferences> preferences;
     std::shared_ptr<AudioService> audio;
+    std::shared_ptr<ModuleChooser> chooser;
     std::shared_ptr<const toolkit::AssetBundle> assets;  // none: the bundle folder's
     BootOptions boot;
 };

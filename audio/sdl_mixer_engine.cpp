@@ -19,18 +19,26 @@ struct ChannelState {
     // Raised when a voice starts on the channel and when SDL_mixer reports
     // its voice finished (on the audio thread, or inside Mix_HaltChannel).
     std::atomic<std::uint64_t> generation{0};
-    // A ramp order: reach target over frames (0: at once). command is raised
-    // after target and frames are written.
+    // Orders, numbered from one counter so that the audio thread can tell
+    // which of two came last: a gain set at once, and a ramp to a target over
+    // frames. Each number is written after its values. Both kinds are kept,
+    // because the application often gives both before the audio thread runs
+    // (a voice started silent and faded in at once): the fade then starts
+    // from the gain set, not from whatever the channel had before.
+    std::atomic<float> setGain{1};
+    std::atomic<std::uint64_t> setOrder{0};
     std::atomic<float> target{1};
     std::atomic<std::int64_t> frames{0};
-    std::atomic<std::uint64_t> command{0};
+    std::atomic<std::uint64_t> rampOrder{0};
+    std::atomic<std::uint64_t> orders{0};
 
     // The audio thread's own.
     float gain = 1;
     float goal = 1;
     float step = 0;
     std::int64_t left = 0;
-    std::uint64_t seen = 0;
+    std::uint64_t seenSet = 0;
+    std::uint64_t seenRamp = 0;
 };
 
 std::array<ChannelState, SdlMixerEngine::kMaxVoices> channels;
@@ -46,17 +54,21 @@ void channelFinished(int channel) {
 void applyGain(int channel, void* stream, int length, void*) {
     if (channel < 0 || channel >= SdlMixerEngine::kMaxVoices) return;
     ChannelState& state = channels[std::size_t(channel)];
-    const std::uint64_t command = state.command.load(std::memory_order_acquire);
-    if (command != state.seen) {
-        state.seen = command;
-        const float target = state.target.load(std::memory_order_relaxed);
-        const std::int64_t frames = state.frames.load(std::memory_order_relaxed);
-        state.goal = target;
-        if (frames <= 0) {
-            state.gain = target;
-            state.left = 0;
-        } else {
-            state.step = (target - state.gain) / float(frames);
+    const std::uint64_t set = state.setOrder.load(std::memory_order_acquire);
+    const std::uint64_t ramp = state.rampOrder.load(std::memory_order_acquire);
+    if (set != state.seenSet) {
+        state.seenSet = set;
+        state.gain = state.goal = state.setGain.load(std::memory_order_relaxed);
+        state.left = 0;
+    }
+    if (ramp != state.seenRamp) {
+        state.seenRamp = ramp;
+        // A ramp given before the latest set is overtaken by it.
+        if (ramp > set) {
+            state.goal = state.target.load(std::memory_order_relaxed);
+            const std::int64_t frames =
+                std::max<std::int64_t>(1, state.frames.load(std::memory_order_relaxed));
+            state.step = (state.goal - state.gain) / float(frames);
             state.left = frames;
         }
     }
@@ -255,9 +267,16 @@ std::optional<VoiceHandle> SdlMixerEngine::play(SoundId sound, double volume, bo
 
 void SdlMixerEngine::_ramp(int channel, double target, std::int64_t frames) {
     ChannelState& state = channels[std::size_t(channel)];
-    state.target.store(float(std::clamp(target, 0.0, 1.0)), std::memory_order_relaxed);
-    state.frames.store(frames, std::memory_order_relaxed);
-    state.command.fetch_add(1, std::memory_order_release);
+    const float gain = float(std::clamp(target, 0.0, 1.0));
+    const std::uint64_t order = state.orders.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (frames <= 0) {
+        state.setGain.store(gain, std::memory_order_relaxed);
+        state.setOrder.store(order, std::memory_order_release);
+    } else {
+        state.target.store(gain, std::memory_order_relaxed);
+        state.frames.store(frames, std::memory_order_relaxed);
+        state.rampOrder.store(order, std::memory_order_release);
+    }
 }
 
 void SdlMixerEngine::fadeVolume(VoiceHandle voice, double target,

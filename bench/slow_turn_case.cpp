@@ -3,10 +3,13 @@
 // due, or fired passes re-armed inside its own step, would only ever run idle
 // turns and never read the window again. The module here has a wide world
 // map (past the size where cells get tables) full of wanderers, as many as
-// make one turn take about 1.4 s on this machine, and an idle pass of 1 s.
-// The real program plays it on SDL's dummy video driver, in a process of its
-// own; after a few passes it gets SIGTERM, as a desktop session sends it, and
-// the time it takes to end is the case's figure.
+// make one turn take about 1.3 s, up to 200,000, and an idle pass of 1 s.
+// Since people on such maps are found through a hash of occupied cells, even
+// 200,000 of them take a small part of a second a turn on a desktop machine,
+// so the case shows the slow turn only where turns are slow; `turn_s` tells
+// how long one took. The real program plays it on SDL's dummy video driver,
+// in a process of its own; after a few passes it gets SIGTERM, as a desktop
+// session sends it, and the time it takes to end is the case's figure.
 
 #include "bench/slow_turn_case.h"
 

@@ -196,10 +196,12 @@ class DomBuilder {
         // A full object grows here: its elements hold a constant key, which
         // the vector's own growth cannot move, so it would copy every value
         // held, whole subtrees, at each doubling. Here the keys are copied
-        // and the values moved.
+        // and the values moved. It grows from one as the vector would: most
+        // objects of a large document are small, and room for four in each
+        // would cost a file of one-key objects three times their memory.
         if (elements.size() == elements.capacity()) {
             std::vector<Json::object_t::value_type> grown;
-            grown.reserve(std::max<std::size_t>(4, elements.size() * 2));
+            grown.reserve(std::max<std::size_t>(1, elements.size() * 2));
             for (auto& element : elements)
                 grown.emplace_back(element.first, std::move(element.second));
             elements.swap(grown);

@@ -227,7 +227,17 @@ void KeyValueStore::remove(const std::string& key, FailureHandler onFailure) {
 
 void KeyValueStore::setConfirmed(const std::string& key, const std::string& value,
                                  std::chrono::milliseconds wait, Outcome done) {
-    Change change = record(key, value);
+    confirmed(key, value, wait, std::move(done));
+}
+
+void KeyValueStore::removeConfirmed(const std::string& key, std::chrono::milliseconds wait,
+                                    Outcome done) {
+    confirmed(key, std::nullopt, wait, std::move(done));
+}
+
+void KeyValueStore::confirmed(const std::string& key, std::optional<std::string> value,
+                              std::chrono::milliseconds wait, Outcome done) {
+    Change change = record(key, std::move(value));
     change.confirmed = true;
     {
         std::lock_guard lock(queueMutex_);
@@ -309,9 +319,13 @@ void KeyValueStore::writerLoop() {
                 // Reported as failed, yet stored after all: the cache shows
                 // what the file holds.
                 auto latest = latest_.find(change.key);
-                if (gaveUp && change.value && latest != latest_.end() &&
-                    latest->second == change.serial)
-                    cache_.insert_or_assign(change.key, *change.value);
+                if (gaveUp && latest != latest_.end() && latest->second == change.serial) {
+                    if (change.value) {
+                        cache_.insert_or_assign(change.key, *change.value);
+                    } else if (auto cached = cache_.find(change.key); cached != cache_.end()) {
+                        cache_.erase(cached);
+                    }
+                }
             } else if (change.confirmed && !gaveUp) {
                 revertLocked(change.key, change.serial);
             }

@@ -108,6 +108,8 @@ class KeyValueStore {
     // the key is on its way.
     void setConfirmed(const std::string& key, const std::string& value,
                       std::chrono::milliseconds wait, Outcome done);
+    // As remove, told as setConfirmed tells.
+    void removeConfirmed(const std::string& key, std::chrono::milliseconds wait, Outcome done);
 
     // Waits until every change made so far is stored or has failed, at most
     // timeout; gives whether none is left waiting.
@@ -139,6 +141,8 @@ class KeyValueStore {
                   std::shared_ptr<toolkit::MainThread> main);
     // Changes the cache and numbers the change; the caller queues it.
     Change record(const std::string& key, std::optional<std::string> value);
+    void confirmed(const std::string& key, std::optional<std::string> value,
+                   std::chrono::milliseconds wait, Outcome done);
     void enqueue(Change change);
     void writerLoop();
     // Gives up on confirmed changes whose wait has passed.

@@ -12,6 +12,14 @@ KeyValueStore::FailureHandler reportAs(std::string prefix) {
     };
 }
 
+KeyValueStore::Outcome confirmedAs(std::string prefix, PrefsModuleStore::Done done) {
+    return [prefix = std::move(prefix), done = std::move(done)](
+               const std::optional<std::string>& error) {
+        if (error) toolkit::debugLine(prefix + *error);
+        if (done) done(error);
+    };
+}
+
 }  // namespace
 
 std::shared_ptr<PrefsSettingsStore> PrefsSettingsStore::open(Preferences& preferences) {
@@ -40,6 +48,16 @@ void PrefsModuleStore::write(std::string_view name, const std::string& text) {
 
 void PrefsModuleStore::remove() {
     store_->remove(key("last"), reportAs("module list not saved: "));
+}
+
+void PrefsModuleStore::writeConfirmed(std::string_view name, const std::string& text, Done done) {
+    store_->setConfirmed(key(name), text, confirmWait_,
+                         confirmedAs("module list not saved: ", std::move(done)));
+}
+
+void PrefsModuleStore::removeConfirmed(Done done) {
+    store_->removeConfirmed(key("last"), confirmWait_,
+                            confirmedAs("module list not saved: ", std::move(done)));
 }
 
 }  // namespace quillmoor

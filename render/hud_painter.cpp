@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "data/int_math.h"
 #include "data/text.h"
@@ -39,6 +40,13 @@ std::string fourDigits(std::int64_t value) {
 int centredCol(const CellRect& rect, int textLength) {
     return rect.col +
            int(clampInt(floorDiv(std::int64_t{rect.cols} - textLength, 2), 0, rect.cols));
+}
+
+// floor((a - b) / 2) for the columns that centre a text: a text longer
+// than its room starts left of it.
+int half(std::int64_t a, std::int64_t b) {
+    return int(clampInt(floorDiv(saturatingSub(a, b), 2), -ScreenLayout::kMaxValue,
+                        ScreenLayout::kMaxValue));
 }
 
 }  // namespace
@@ -105,20 +113,33 @@ bool HudPainter::_cursorOn() {
 void HudPainter::paintLogical(Canvas& canvas) {
     canvas.fillRect({0, 0, double(layout_.width()), double(layout_.height())},
                     layout_.color("background"));
-    if (view_.helpOverlay()) {
-        // The help page's dimming and box go over this (full-screen painters).
+    if (const std::optional<HelpOverlay> overlay = view_.helpOverlay()) {
+        _paintPlay(canvas);
+        _paintHelp(canvas, *overlay);
+        return;
+    }
+    if (const std::optional<TitleView> title = view_.titleView()) {
+        _paintTitle(canvas, *title);
+        return;
+    }
+    if (const std::optional<std::vector<std::string>> lines = view_.fullScreenLines()) {
+        _paintPage(canvas, *lines);
+        return;
+    }
+    Reader* reader = view_.reader();
+    if (reader == nullptr) {
         _paintPlay(canvas);
         return;
     }
-    // The title screen and the full-screen pages have painters of their own.
-    if (view_.titleView()) return;
-    if (view_.fullScreenLines()) return;
-    _paintPlay(canvas);
-    // A waiting reader's window goes over the play view (full-screen painters).
+    // The box is opaque: what it covers of the map need not be drawn.
+    const ReaderBox box = _readerBox(*reader);
+    const Rect hidden = _boxRect(box.col, box.row, box.cols, box.rows);
+    _paintPlay(canvas, &hidden);
+    _paintReader(canvas, *reader, box);
 }
 
-void HudPainter::_paintPlay(Canvas& canvas) {
-    _paintMap(canvas);
+void HudPainter::_paintPlay(Canvas& canvas, const Rect* hidden) {
+    _paintMap(canvas, hidden);
     _paintFrameAndLabels(canvas);
     _paintRoster(canvas);
     _paintStatus(canvas);
@@ -128,7 +149,7 @@ void HudPainter::_paintPlay(Canvas& canvas) {
 // ----------------------------------------------------------------------
 // The map area
 
-void HudPainter::_paintMap(Canvas& canvas) {
+void HudPainter::_paintMap(Canvas& canvas, const Rect* hidden) {
     const double cell = layout_.cellSize();
     const double left = layout_.originX() + layout_.mapX();
     const double top = layout_.originY() + layout_.mapY();
@@ -158,6 +179,9 @@ void HudPainter::_paintMap(Canvas& canvas) {
             const std::string& picture =
                 tile != nullptr && !tile->image.empty() ? tile->image : tileId;
             const Rect rect{left + j * cell, top + i * cell, cell, cell};
+            if (hidden != nullptr && rect.x >= hidden->x && rect.y >= hidden->y &&
+                rect.right() <= hidden->right() && rect.bottom() <= hidden->bottom())
+                continue;
             _blit(canvas, images_.get("tiles", picture, frame), rect);
             if (const std::string* sprite = view_.spriteAt(j, i))
                 _blit(canvas, images_.get("sprites", *sprite, frame), rect);
@@ -340,6 +364,298 @@ void HudPainter::_paintMessages(Canvas& canvas) {
         font_.drawGlyph(canvas, glyph::kCursor, text, layout_.originX() + 8.0 * col,
                         layout_.originY() + 8.0 * (area.row + area.rows - 1));
     }
+}
+
+// ----------------------------------------------------------------------
+// The title screen
+
+void HudPainter::_paintTitle(Canvas& canvas, const TitleView& title) {
+    const int width = layout_.width();
+    const int cols = width / 8;
+    const int originX = layout_.originX(), originY = layout_.originY();
+    const int bottom = (layout_.height() - originY) / 8 - 1;
+
+    // The name, enlarged unless that would not fit the screen.
+    const std::string fullName = _caps(title.name);
+    int scale = layout_.titleNameScale();
+    if (std::int64_t{cols} < std::int64_t{scale} * length(fullName)) scale = 1;
+    const std::string name = cut(fullName, cols);
+    if (scale >= 1) {
+        const double x = std::floor((width - 8.0 * length(name) * scale) / 2 + originX);
+        font_.drawTextScaled(canvas, name, layout_.color("title_name"), scale, x,
+                             originY + 8.0 * layout_.titleNameRow());
+    }
+
+    const std::string byline = cut(_caps(title.byline), cols);
+    _text(canvas, byline, half(cols, length(byline)), layout_.titleBylineRow(),
+          layout_.color("title_byline"));
+
+    // The scene: one column more than fits, slid left by the pan's pixels.
+    const CellRect scene = layout_.titleScene();
+    const double left = originX + 8.0 * (scene.col + 1);
+    const double top = originY + 8.0 * (scene.row + 1);
+    const std::int64_t w = 8 * std::int64_t{scene.cols - 2};
+    const std::int64_t h = 8 * std::int64_t{scene.rows - 2};
+    const std::int64_t cell = layout_.cellSize();
+    if (w > 0 && h > 0 && cell > 0) {
+        const std::int64_t pan =
+            title.pan ? floorDiv(saturatingMul(view_.clock(), cell), layout_.titlePanMs()) : 0;
+        const std::int64_t whole = floorDiv(pan, cell);
+        const double slide = double(floorMod(pan, cell));
+        const int n = int(floorDiv(w + cell - 1, cell)) + 1;
+        const int m = int(floorDiv(h + cell - 1, cell));
+        const ViewGrid tiles = view_.titleScene(n, m, whole);
+        const std::int64_t frame = _animTick();
+        canvas.save();
+        canvas.clipRect({left, top, double(w), double(h)});
+        for (int i = 0; i < m; ++i) {
+            for (int j = 0; j < n; ++j) {
+                const std::size_t at = std::size_t(i) * std::size_t(n) + std::size_t(j);
+                if (at >= tiles.size() || !tiles[at]) continue;
+                _blit(canvas, images_.get("tiles", *tiles[at], frame),
+                      {left + double(cell) * j - slide, top + double(cell) * i, double(cell),
+                       double(cell)});
+            }
+        }
+        canvas.restore();
+    }
+    sceneFrame_.paint(canvas, font_, {}, _frameArt());
+
+    const int menuRow = layout_.titleMenuRow();
+    const Color menuColour = layout_.color("title_menu");
+    for (const MenuCell& cell : title.menuCells(cols))
+        _text(canvas, _caps(cell.text), cell.col, menuRow + cell.row, menuColour);
+
+    // The note stands one empty row below the menu's longer column.
+    const std::int64_t entries = std::int64_t(title.menu.size());
+    const int noteRow =
+        int(clampInt(saturatingAdd(menuRow, (entries + 1) / 2 + 1), 0, std::max(bottom, 0)));
+    if (title.note) {
+        const std::string note = _caps(*title.note);
+        _text(canvas, note, int(clampInt(half(cols, length(note)), 0, cols)), noteRow,
+              layout_.color("title_note"));
+    }
+
+    // The version in the last row's right corner, the credits above and
+    // beside it.
+    const Color credit = layout_.color("title_credit");
+    const std::string version = _caps(title.version);
+    const int versionCol =
+        !version.empty() && length(version) <= cols ? cols - length(version) : cols;
+    if (versionCol < cols) _text(canvas, version, versionCol, bottom, credit);
+    const int creditRow = layout_.titleCreditRow();
+    for (std::size_t k = 0; k < title.credits.size() && k < 2; ++k) {
+        const std::int64_t row = std::int64_t{creditRow} + std::int64_t(k);
+        if (row > bottom || (title.note && row == noteRow)) continue;
+        const int room = row == bottom && versionCol < cols ? versionCol - 1 : cols;
+        const std::string line = cut(_caps(title.credits[k]), room);
+        const int centre = half(cols, length(line));
+        const int col = room < length(line) + centre ? room - length(line) : centre;
+        _text(canvas, line, col, int(row), credit);
+    }
+}
+
+// ----------------------------------------------------------------------
+// A full-screen page
+
+void HudPainter::_paintPage(Canvas& canvas, const std::vector<std::string>& lines) {
+    const CellRect titleRect = layout_.creationTitle();
+    const CellRect text = layout_.creationText();
+
+    const std::string title = cut(_caps(view_.fullScreenTitle()), titleRect.cols);
+    const int titleCol = titleRect.col + half(titleRect.cols, length(title));
+    const FrameGap gap{titleCol, titleRect.row, length(title)};
+    pageFrame_.paint(canvas, font_, std::span(&gap, title.empty() ? 0 : 1), _frameArt());
+    _text(canvas, title, titleCol, titleRect.row, layout_.color("frame_label"));
+
+    // The last lines when they are more than the area holds.
+    const std::size_t rows = std::size_t(std::max(text.rows, 0));
+    const std::size_t first = lines.size() > rows ? lines.size() - rows : 0;
+    const Color colour = layout_.color("text");
+    for (std::size_t i = first; i < lines.size(); ++i)
+        _text(canvas, cut(_caps(lines[i]), text.cols), text.col, text.row + int(i - first),
+              colour);
+
+    if (_cursorOn() && lines.size() > first) {
+        const std::int64_t end = std::int64_t{text.col} + text.cols - 1;
+        const int col =
+            int(clampInt(saturatingAdd(text.col, length(lines.back())), text.col, end));
+        font_.drawGlyph(canvas, glyph::kCursor, colour, layout_.originX() + 8.0 * col,
+                        layout_.originY() + 8.0 * (text.row + int(lines.size() - first) - 1));
+    }
+}
+
+// ----------------------------------------------------------------------
+// The help overlay
+
+std::vector<Rect> HudPainter::helpRects(const std::optional<std::string>& region) const {
+    const double originX = layout_.originX(), originY = layout_.originY();
+    auto cells = [&](std::int64_t col, std::int64_t row, std::int64_t cols, std::int64_t rows) {
+        return Rect{originX + 8.0 * double(col), originY + 8.0 * double(row), 8.0 * double(cols),
+                    8.0 * double(rows)};
+    };
+    auto rect = [&](const CellRect& r) { return cells(r.col, r.row, r.cols, r.rows); };
+    if (!region) return {};
+    if (*region == "map") {
+        const double cell = layout_.cellSize();
+        return {{originX + layout_.mapX(), originY + layout_.mapY(), layout_.mapTilesWide() * cell,
+                 layout_.mapTilesHigh() * cell}};
+    }
+    if (*region == "frame") {
+        // The row of the level and the coordinates, as wide as they reach.
+        const CellRect level = layout_.level();
+        std::int64_t from = level.col;
+        std::int64_t to = std::int64_t{level.col} + level.cols;
+        for (const std::optional<CoordSlot>& slot : {layout_.coordX(), layout_.coordY()}) {
+            if (!slot) continue;
+            from = std::min<std::int64_t>(from, slot->rect.col);
+            to = std::max<std::int64_t>(to, std::int64_t{slot->rect.col} + slot->rect.cols);
+        }
+        return {cells(from, level.row, to - from, 1), rect(layout_.location())};
+    }
+    if (*region == "roster") {
+        const CellRect roster = layout_.roster();
+        const std::int64_t top = layout_.rosterTitle().row;
+        return {cells(roster.col, top, roster.cols, std::int64_t{roster.row} + roster.rows - top)};
+    }
+    if (*region == "status") return {rect(layout_.status())};
+    if (*region == "messages") return {rect(layout_.messages())};
+    return {};
+}
+
+Rect HudPainter::_boxRect(int col, int row, int cols, int rows) const {
+    return {layout_.originX() + 8.0 * col - 2, layout_.originY() + 8.0 * row - 2, 8.0 * cols + 4,
+            8.0 * rows + 4};
+}
+
+void HudPainter::_paintBox(Canvas& canvas, int col, int row, int cols, int rows) {
+    const Rect box = _boxRect(col, row, cols, rows);
+    canvas.fillRect(box, layout_.color("background"));
+    canvas.strokeRect(box.inflated(-1.5), layout_.color("frame_edge"));
+}
+
+void HudPainter::_paintHelp(Canvas& canvas, const HelpOverlay& overlay) {
+    const int width = layout_.width(), height = layout_.height();
+    const int cols = width / 8;
+
+    // Everything but the region dims; where its rectangles overlap, the
+    // overlap dims again.
+    const std::vector<Rect> regions = helpRects(overlay.region);
+    if (!regions.empty()) {
+        std::vector<Rect> path{{0, 0, double(width), double(height)}};
+        path.insert(path.end(), regions.begin(), regions.end());
+        canvas.fillRectsEvenOdd(path, kDim);
+        if (_cursorOn()) {
+            for (const Rect& r : regions)
+                canvas.strokeRect(r.inflated(0.5), layout_.color("active_marker"));
+        }
+    }
+
+    // The box beside what it explains.
+    const int rosterCol = layout_.roster().col;
+    int m = 2, d = rosterCol - 4;
+    if (!overlay.region) {
+        m = 5;
+        d = cols - 10;
+    } else if (*overlay.region == "map" || *overlay.region == "frame") {
+        m = rosterCol - 1;
+        d = cols - rosterCol + 1;
+    }
+    const int f = d - 2;
+
+    std::vector<std::string> body;
+    for (std::size_t i = 0; i < overlay.lines.size(); ++i) {
+        if (i > 0) body.emplace_back();
+        for (std::string& line : MessageLog::wrap(_caps(overlay.lines[i]), f))
+            body.push_back(std::move(line));
+    }
+    const int rows = (height - layout_.originY()) / 8;
+    const int g = int(clampInt(std::int64_t(body.size()) + 7, 3, rows));
+    const int o = int(clampInt((rows - g) / 2, 0, rows));
+    _paintBox(canvas, m, o, d, g);
+
+    _text(canvas, cut(_caps(overlay.title), f), m + 1, o + 1, layout_.color("title_name"));
+    const Color text = layout_.color("text");
+    const int footer = o + g - 3;
+    for (std::size_t k = 0; k < body.size() && o + 3 + int(k) < footer; ++k)
+        _text(canvas, body[k], m + 1, o + 3 + int(k), text);
+    const Color dim = layout_.color("dim");
+    _text(canvas, cut(_caps("Any key: next"), f), m + 1, footer, dim);
+    _text(canvas, cut(_caps("Esc: close"), f), m + 1, footer + 1, dim);
+}
+
+// ----------------------------------------------------------------------
+// The reader window
+
+HudPainter::ReaderBox HudPainter::_readerBox(Reader& reader) {
+    const int cols = layout_.width() / 8;
+    const int rows = (layout_.height() - layout_.originY()) / 8;
+    ReaderBox box;
+    box.cols = int(clampInt(cols - 6, 10, cols));
+    box.textCols = box.cols - 2;
+    const int titleRows = reader.title.empty() ? 0 : 2;
+    const int most = int(clampInt(rows - 6 - titleRows, 1, rows));
+
+    // The picture, shrunk to the text's width and the rows there are; the
+    // text starts below the blank rows it takes.
+    if (reader.image) {
+        box.picture = &images_.get("pictures", *reader.image);
+        const double w = box.picture->width(), h = box.picture->height();
+        if (w > 0 && h > 0) {
+            double k = 1;
+            if (w > 8.0 * box.textCols) k = 8.0 * box.textCols / w;
+            if (h * k > 8.0 * most) k = 8.0 * most / h;
+            box.pictureWidth = std::floor(w * k);
+            box.pictureHeight = std::floor(h * k);
+        }
+        reader.setImageRows(int(std::ceil(box.pictureHeight / 8)));
+    }
+
+    const int count = int(std::min<std::size_t>(reader.lines(box.textCols).size(), 1u << 30));
+    box.page = reader.view(box.textCols, count < most ? std::max(count, 1) : most);
+    box.rows = reader.rows + 4 + titleRows;
+    box.col = (cols - box.cols) / 2;
+    box.row = int(floorDiv(rows - box.rows, 2));
+    return box;
+}
+
+void HudPainter::_paintReader(Canvas& canvas, const Reader& reader, const ReaderBox& box) {
+    // The whole screen dims, but for the box, whose opaque background covers
+    // what lies under it anyway.
+    const Rect boxRect = _boxRect(box.col, box.row, box.cols, box.rows);
+    const Rect dimmed[] = {{0, 0, double(layout_.width()), double(layout_.height())}, boxRect};
+    canvas.fillRectsEvenOdd(dimmed, kDim);
+    _paintBox(canvas, box.col, box.row, box.cols, box.rows);
+
+    const int c = box.col, r = box.row, textCols = box.textCols;
+    int s = r + 1;
+    if (!box.page.title.empty()) {
+        const std::string title = cut(_caps(box.page.title), textCols);
+        _text(canvas, title, c + half(box.cols, length(title)), r + 1,
+              layout_.color("title_name"));
+        s = r + 3;
+    }
+
+    const double textLeft = layout_.originX() + 8.0 * (c + 1);
+    const double textTop = layout_.originY() + 8.0 * s;
+    if (box.picture != nullptr && box.pictureWidth > 0 && box.pictureHeight > 0) {
+        canvas.save();
+        canvas.clipRect({textLeft, textTop, 8.0 * textCols, 8.0 * reader.rows});
+        _blit(canvas, *box.picture,
+              {textLeft + std::floor((8.0 * textCols - box.pictureWidth) / 2),
+               textTop - 8.0 * reader.top +
+                   std::floor((8.0 * reader.imageRows() - box.pictureHeight) / 2),
+               box.pictureWidth, box.pictureHeight});
+        canvas.restore();
+    }
+
+    const Color text = layout_.color("text");
+    for (std::size_t k = 0; k < box.page.lines.size(); ++k)
+        _text(canvas, cut(_caps(box.page.lines[k]), textCols), c + 1, s + int(k), text);
+
+    const std::string footer = cut(_caps(box.page.footer), textCols);
+    _text(canvas, footer, c + box.cols - 1 - length(footer), r + box.rows - 2,
+          layout_.color("dim"));
 }
 
 }  // namespace quillmoor

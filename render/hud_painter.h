@@ -16,7 +16,9 @@
 // store decoded before play.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "render/bitmap_font.h"
 #include "render/dungeon_painter.h"
@@ -54,14 +56,46 @@ class HudPainter final : public QuillmoorPainter {
     // leaves no room for a name, the number and the hit points cut to cols.
     static std::string rosterLine(int index, const RosterEntry& entry, int cols);
 
+    // The parts of the play view a help page points at, in logical pixels:
+    // "map", "frame", "roster", "status" or "messages"; none for no region or
+    // any other text.
+    std::vector<toolkit::Rect> helpRects(const std::optional<std::string>& region) const;
+
     // The frames of the full-screen pages and of the title scene, kept for
     // their painters.
     const FramePainter& pageFrame() const { return pageFrame_; }
     const FramePainter& sceneFrame() const { return sceneFrame_; }
 
+    // The colour that dims the play view under a help box or a reader.
+    static constexpr toolkit::Color kDim{0xB0000000u};
+
   private:
-    void _paintPlay(toolkit::Canvas& canvas);
-    void _paintMap(toolkit::Canvas& canvas);
+    // The full-screen pictures: the title screen, a page of lines, a help
+    // box over the play view, and a reader window over the play view.
+    void _paintTitle(toolkit::Canvas& canvas, const TitleView& title);
+    void _paintPage(toolkit::Canvas& canvas, const std::vector<std::string>& lines);
+    void _paintHelp(toolkit::Canvas& canvas, const HelpOverlay& overlay);
+    // Where a reader window stands and what it shows, worked out before the
+    // play view under it is painted (its one write into the game: the rows
+    // its picture takes).
+    struct ReaderBox {
+        int col = 0, row = 0, cols = 0, rows = 0;  // the box, in cells
+        int textCols = 0;
+        ReaderView page;
+        const toolkit::Image* picture = nullptr;
+        double pictureWidth = 0, pictureHeight = 0;
+    };
+    ReaderBox _readerBox(Reader& reader);
+    void _paintReader(toolkit::Canvas& canvas, const Reader& reader, const ReaderBox& box);
+    // A box of background edged by a line, the rectangle of cells grown by
+    // two pixels on every side.
+    toolkit::Rect _boxRect(int col, int row, int cols, int rows) const;
+    void _paintBox(toolkit::Canvas& canvas, int col, int row, int cols, int rows);
+
+    // The play view; map cells that lie wholly inside `hidden` (the box of a
+    // reader window over it) are left out.
+    void _paintPlay(toolkit::Canvas& canvas, const toolkit::Rect* hidden = nullptr);
+    void _paintMap(toolkit::Canvas& canvas, const toolkit::Rect* hidden);
     void _paintPeer(toolkit::Canvas& canvas, const PeerView& peer, double x, double y, double s);
     void _paintFrameAndLabels(toolkit::Canvas& canvas);
     void _paintRoster(toolkit::Canvas& canvas);

@@ -698,10 +698,38 @@ class Game : public ExprContext {
     std::string _sceneLocation(const CutscenePlayer& player) const;
 
     // Title menu and endings (game_title.cpp)
+    //
+    // Every input that reaches a menu page clears the title's note first;
+    // keys the page does not offer do nothing and say nothing.
     void _menuInput(const GameInput& input);
+    // The title page's keys: N, C and L (with a save), M (with a module
+    // menu), I, A, O, Q (when the game may quit) and the unlisted "?".
+    void _titleKey(const std::string& key);
+    // N: character creation, or, while creation cannot make a character,
+    // play with the module's own party.
+    void _newGame();
+    // The key's text in capitals for a typed character or a pad letter;
+    // none for every other input.
+    static std::optional<std::string> _key(const GameInput& input);
+    // The load page's keys: the number of a slot that has a summary.
+    void _loadKey(const std::string& key);
+    // Restores the slot and plays it; a save that is refused leaves the game
+    // as it was, on its page, with "That game cannot be loaded." under it.
+    void _loadSlot(int slot);
+    // The slot to continue: the greatest stamp, the lower slot on equal
+    // stamps; none without a readable summary.
+    std::optional<int> _newestSlot() const;
+    // The load page: one line for an empty slot, two for a saved game (who,
+    // then where and when), the note or "Esc) Back" at the foot.
+    std::vector<std::string> _loadLines(int cols) const;
+    // A letter of the options page changes one setting and queues one
+    // SettingsEvent; any other key changes and queues nothing.
+    void _optionKey(const std::optional<std::string>& key);
+    std::vector<std::string> _optionLines() const;
+    // The auto-pass seconds in force: the player's, else the module's.
+    std::int64_t _autoPassSeconds() const;
     void _endingInput(const GameInput& input);
     void _settingsChanged();
-    void _moduleResult(const std::optional<std::string>& message);
     const EndingSpec* _endingSpec() const;
     std::vector<std::string> _endingLines(int cols, int rows);
     std::string _endingTitle() const;
@@ -709,11 +737,51 @@ class Game : public ExprContext {
     TitleView _titleView() const;
     const MapDef* _titleMap() const;
 
+    // The modules and web-address pages (game_modules.cpp)
+    //
+    // The modules page takes nothing while a request is under way; the
+    // clearing question lasts one input.
+    void _modulesInput(const GameInput& input);
+    void _urlInput(const GameInput& input);
+    // Marks the page busy with its note and queues the request.
+    void _requestModule(const ModuleRequest& request);
+    // The outcome of the request under way, or the start message: a text
+    // opens the modules page with it; a clearing that the store confirmed
+    // leaves the built-in modules listed.
+    void _moduleResult(const std::optional<std::string>& message);
+    // Adds to the address, never past 1024 characters.
+    void _typeUrl(std::string_view text);
+    // The modules page for cols by rows; stores the list's rows, scroll and
+    // first line for the taps.
+    std::vector<std::string> _moduleLines(int cols, int rows);
+    std::vector<std::string> _urlLines(int cols) const;
+    // Two lines about the entry: where it was opened from, or the built-in
+    // module's byline and author.
+    static std::vector<std::string> _moduleDetails(const ModuleChoice& entry, int cols);
+    // The text's last width characters, "..." first when it was longer.
+    static std::string _tail(std::string_view text, int width);
+
     // Help pages (game_help.cpp)
     Help& _openHelp(bool keysOnly, bool about = false);
     void _helpInput(const GameInput& input);
+    // The pages of the open help, laid out anew for pageCols by pageRows.
     std::vector<HelpPage> _helpPages();
     HelpPage _helpPage();
+    // The six pages of the tour over the play view.
+    std::vector<HelpOverlay> _helpOverlays() const;
+    // A short made-up log for the tour to show while the game's own is empty.
+    std::shared_ptr<MessageLog> _sampleLog() const;
+    // The blocks of the page on talking, and of the key guide, each kept
+    // together on one page.
+    std::vector<std::vector<std::string>> _talkHelp(int cols) const;
+    std::vector<std::vector<std::string>> _keyGuide(int cols) const;
+    std::vector<std::vector<std::string>> _aboutBlocks(int cols) const;
+    // Letter and explanation of each command the guide lists, in order.
+    std::vector<std::pair<std::string, std::string>> _commandHelp() const;
+    // The module's word for a command without its trailing "-".
+    std::string _cmdName(const std::string& letter) const;
+    // The text wrapped to width with every line after the first indented.
+    static std::vector<std::string> _hanging(const std::string& text, int width, int indent);
 
     // Saving (game_saves.cpp)
     //
@@ -971,6 +1039,7 @@ class Game : public ExprContext {
     int moduleRows = 1;
     int moduleListRow = -1;  // page line of the first module row; -1: none
     bool confirmClear = false;
+    std::optional<ModuleRequest> moduleRequest;  // the request under way
     std::optional<std::string> savedVersion;  // module version of the save last restored
     std::optional<std::vector<std::optional<SaveSummary>>> slots;  // while a slot is chosen
     std::optional<int> savingSlot;  // a save waits for its store's confirmation; input waits

@@ -1,7 +1,7 @@
 #pragma once
 
 // The title menu's records: which of its pages is open, and the view of its
-// first page. The title work fills in the pages themselves.
+// first page with the places of its menu entries.
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +33,13 @@ struct TitleView {
     std::vector<std::string> menu;     // entries such as "N) New game"
     bool pan = false;                  // the title map wraps, so the background pans
     std::optional<std::string> note;   // Game.titleNote
+
+    // The menu laid out for a screen `width` characters wide: the first half
+    // of the entries (the odd one included) down the left column, the rest
+    // down the right one, the block centred. Rows count from the menu's
+    // first row; the title painter and the title's taps both add the layout's
+    // title.menu.row.
+    std::vector<MenuCell> menuCells(int width) const;
 };
 
 }  // namespace quillmoor

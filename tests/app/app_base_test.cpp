@@ -141,13 +141,25 @@ TEST(AppBaseStores, OpenedClearedAndSettingsAreStored) {
               R"([{"title":"Folder A","kind":"folder","location":"/a"}])");
     EXPECT_EQ(store->get("modules.last"), R"({"title":"Folder A","kind":"folder","location":"/a"})");
 
-    app->clearHistory();
+    // Cleared here only once the store says so.
+    std::vector<std::optional<std::string>> outcomes;
+    auto outcome = [&](std::optional<std::string> error) { outcomes.push_back(std::move(error)); };
+    app->clearHistory(outcome);
+    EXPECT_EQ(app->history.recent.size(), 1u);
+    EXPECT_TRUE(app->flushStores(10s));
+    platform.main->runUntil([&] { return !outcomes.empty(); });
+    EXPECT_EQ(outcomes, std::vector<std::optional<std::string>>{std::nullopt});
+    EXPECT_TRUE(app->history.recent.empty());
+    EXPECT_FALSE(app->history.last);
     EXPECT_EQ(store->get("modules.recent"), "[]");
     EXPECT_EQ(store->get("modules.last"), std::nullopt);
 
     MemoryModuleSource builtin({}, ModuleSourceKind::bundled, "assets/modules/brinehollow");
     app->opened(builtin, "Brinehollow");
-    app->clearHistory();
+    outcomes.clear();
+    app->clearHistory(outcome);
+    platform.main->runUntil([&] { return outcomes.size() == 1; });
+    EXPECT_EQ(outcomes, std::vector<std::optional<std::string>>{std::nullopt});
     EXPECT_EQ(store->get("modules.last"),
               R"({"title":"Brinehollow","kind":"bundled","location":"assets/modules/brinehollow"})");
 
@@ -157,6 +169,52 @@ TEST(AppBaseStores, OpenedClearedAndSettingsAreStored) {
     EXPECT_TRUE(app->flushStores(10s));
     EXPECT_EQ(store->get("settings"),
               R"({"music":3,"sfx":10,"sound":false,"uppercase":false,"idle":null})");
+}
+
+TEST(AppBaseStores, AClearingTheStoreRefusesLeavesTheListAsTheStoreHoldsIt) {
+    struct Case {
+        const char* what;
+        const char* trigger;
+        bool lastForgotten;  // the first step, the last module, went through
+    };
+    const std::vector<Case> cases = {
+        {"the list refused",
+         "CREATE TRIGGER refuse BEFORE INSERT ON prefs WHEN NEW.key = 'modules.recent' "
+         "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;",
+         true},
+        {"the last module refused",
+         "CREATE TRIGGER refuse BEFORE DELETE ON prefs WHEN OLD.key = 'modules.last' "
+         "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPlatform platform(baseAssets());
+        std::shared_ptr<AppBase> app = AppBase::load(platform.environment());
+        MemoryModuleSource folder({}, ModuleSourceKind::folder, "/a");
+        app->opened(folder, "Folder A");
+        ASSERT_TRUE(app->flushStores(10s));
+        const std::optional<std::string> recent = platform.preferences->open()->get("modules.recent");
+        testing::runSql(platform.storeDir.path() / "store" / KeyValueStore::kFileName, c.trigger);
+        DebugLines lines;
+        std::vector<std::optional<std::string>> outcomes;
+        app->clearHistory([&](std::optional<std::string> error) { outcomes.push_back(error); });
+        ASSERT_TRUE(platform.main->runUntil([&] { return !outcomes.empty(); }));
+        platform.main->runPending();
+        ASSERT_EQ(outcomes.size(), 1u);
+        ASSERT_TRUE(outcomes[0]);
+        EXPECT_NE(outcomes[0]->find("refused by the test"), std::string::npos) << *outcomes[0];
+        EXPECT_EQ(locations(app->history.recent), std::vector<std::string>{"/a"});
+        EXPECT_EQ(app->history.last.has_value(), !c.lastForgotten);
+        ASSERT_FALSE(lines.lines().empty());
+        EXPECT_TRUE(lines.lines()[0].starts_with("module list not saved: ")) << lines.lines()[0];
+
+        // What the next start reads agrees.
+        ASSERT_TRUE(app->flushStores(10s));
+        auto store = KeyValueStore::open(platform.storeDir.path() / "store", platform.main);
+        EXPECT_EQ(store->get("modules.recent"), recent);
+        EXPECT_EQ(store->contains("modules.last"), !c.lastForgotten);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
+
+#include "tests/data/zip_writer.h"
 
 namespace quillmoor::testing {
 
@@ -44,6 +47,15 @@ void addFixtureModule(AssetFiles& assets, const std::string& folder, const std::
     }
 }
 
+std::vector<std::uint8_t> zipFixtureModule(const std::string& fixture) {
+    AssetFiles files;
+    addFixtureModule(files, "game", fixture);
+    std::vector<ZipEntry> entries;
+    for (const auto& [path, bytes] : files)
+        entries.push_back({path, std::string(bytes.begin(), bytes.end())});
+    return makeZip(entries);
+}
+
 void addModuleFiles(AssetFiles& assets, const std::string& folder,
                     const std::map<std::string, std::string>& files) {
     for (const auto& [path, text] : files)
@@ -61,6 +73,54 @@ AppEnvironment TestPlatform::environment() const {
     environment.preferences = preferences;
     environment.audio = audio;
     return environment;
+}
+
+std::function<void(std::optional<std::string>)> ModuleAnswer::taker() {
+    return [this](std::optional<std::string> text) {
+        answered = true;
+        message = std::move(text);
+    };
+}
+
+void ScriptedChooser::push(Answer answer) {
+    std::lock_guard lock(mutex_);
+    script_.push_back(std::move(answer));
+}
+
+std::vector<std::string> ScriptedChooser::shown() const {
+    std::lock_guard lock(mutex_);
+    return shown_;
+}
+
+std::optional<std::string> ScriptedChooser::chooseFolder(const std::string& title, StopSignal*) {
+    return answer(title);
+}
+
+std::optional<std::string> ScriptedChooser::chooseFile(const std::string& title,
+                                                       const std::string& extension, StopSignal*) {
+    return answer(title + " (" + extension + ")");
+}
+
+std::optional<std::string> ScriptedChooser::answer(const std::string& shownAs) {
+    Answer next;
+    {
+        std::lock_guard lock(mutex_);
+        shown_.push_back(shownAs);
+        if (!script_.empty()) {
+            next = std::move(script_.front());
+            script_.pop_front();
+        }
+    }
+    if (next.failure) throw std::runtime_error(*next.failure);
+    return next.path;
+}
+
+std::optional<std::string> requestModule(Boot& boot, toolkit::ManualMainThread& main,
+                                         const ModuleRequest& request) {
+    ModuleAnswer answer;
+    boot.openModule(request, answer.taker());
+    EXPECT_TRUE(main.runUntil([&] { return answer.answered; }));
+    return answer.message;
 }
 
 }  // namespace quillmoor::testing

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 
 #include "data/module_package.h"
 #include "tests/app/app_support.h"
+#include "tests/app/http_test_server.h"
 #include "tests/persistence/store_support.h"
 #include "tests/support/module_files.h"
 
@@ -28,6 +30,11 @@ AssetFiles assetsWithBuiltin() {
     AssetFiles files = baseAssets();
     testing::addFixtureModule(files, kBuiltin, "emberford");
     return files;
+}
+
+// A web address on this machine where nothing answers.
+std::string closedAddress() {
+    return "http://127.0.0.1:" + std::to_string(testing::closedLocalPort()) + "/m.zip";
 }
 
 std::string emberfordFolder() {
@@ -51,14 +58,7 @@ class BootTest : public ::testing::Test {
 
     // Serves a request and runs the main thread until it is answered.
     std::optional<std::string> request(const ModuleRequest& request) {
-        bool answered = false;
-        std::optional<std::string> message;
-        boot->openModule(request, [&](std::optional<std::string> text) {
-            answered = true;
-            message = std::move(text);
-        });
-        EXPECT_TRUE(platform->main->runUntil([&] { return answered; }));
-        return message;
+        return testing::requestModule(*boot, *platform->main, request);
     }
 
     std::unique_ptr<TestPlatform> platform;
@@ -101,13 +101,14 @@ TEST_F(BootTest, WithNothingChosenTheBuiltInModuleIsPlayed) {
     std::unique_ptr<Game> game = b.createGame();
     ASSERT_TRUE(game);
     EXPECT_EQ(&game->settings, &b.app()->settings);
-    EXPECT_EQ(game->party.members.size(), 1u);  // play has begun with the starting party
-    EXPECT_FALSE(game->menuPage);
+    // The game opens on its title menu, from which a new party is made.
+    EXPECT_EQ(game->menuPage, MenuPage::title);
+    EXPECT_TRUE(game->title);
+    EXPECT_FALSE(game->begun);
     EXPECT_TRUE(game->canQuit);
     EXPECT_EQ(game->saves, b.resources()->saves);
-    // No title pages yet, so no modules page to send the game to.
-    EXPECT_FALSE(game->moduleMenu);
-    EXPECT_EQ(b.resources()->moduleMenu()->current.location, kBuiltin);
+    ASSERT_TRUE(game->moduleMenu);
+    EXPECT_EQ(game->moduleMenu->current.location, kBuiltin);
 }
 
 TEST_F(BootTest, ALaunchTargetThatFailsFallsBackWithItsMessage) {
@@ -133,7 +134,7 @@ TEST_F(BootTest, ALaunchTargetThatFailsFallsBackWithItsMessage) {
     const std::vector<Case> cases = {
         {{broken}, "The module has 1 error: module.json: file not found"},
         {{"--cutscene"}, "Cannot read " + missing},
-        {{"https://example.org/m.zip"}, std::string(ModuleOpener::kNoDownloads)},
+        {{closedAddress()}, std::string(download_text::kCheckAddress)},
         {{notZip}, refused},
     };
     for (const Case& c : cases) {
@@ -290,8 +291,8 @@ TEST_F(BootTest, TheSceneTestPlaysOnceOnTheFirstModule) {
 
     // With a launch target that failed too, both are said.
     changes = 0;
-    Boot& both = start({"--cutscene", "no_such_scene", "https://example.org/m.zip"});
-    EXPECT_EQ(both.screenStartMessage(), std::string(ModuleOpener::kNoDownloads) +
+    Boot& both = start({"--cutscene", "no_such_scene", closedAddress()});
+    EXPECT_EQ(both.screenStartMessage(), std::string(download_text::kCheckAddress) +
                                              "\nCutscene not found: no_such_scene");
 }
 
@@ -304,14 +305,14 @@ TEST_F(BootTest, ModuleRequestsOpenAnotherModuleOrSayWhyNot) {
     DebugLines lines;
     EXPECT_EQ(request(OpenChoice{{"Empty", ModuleSourceKind::folder, {}, {}, empty}}),
               "The module has 1 error: module.json: file not found");
-    EXPECT_EQ(request(OpenModuleUrl{"https://example.org/m.zip"}),
-              std::string(ModuleOpener::kNoDownloads));
+    EXPECT_EQ(request(OpenModuleUrl{"ftp://example.org/m.zip"}),
+              std::string(download_text::kNotAnAddress));
     // Each refusal is on standard error as well.
     EXPECT_EQ(lines.lines(),
               (std::vector<std::string>{
                   "module: module.json: file not found",
                   "module not opened: The module has 1 error: module.json: file not found",
-                  "module not opened: " + std::string(ModuleOpener::kNoDownloads)}));
+                  "module not opened: " + std::string(download_text::kNotAnAddress)}));
     EXPECT_EQ(request(PickModuleFolder{}), std::nullopt);  // no chooser: closed
     EXPECT_EQ(b.generation(), 1);
     EXPECT_EQ(changes, 1);
@@ -329,6 +330,105 @@ TEST_F(BootTest, ModuleRequestsOpenAnotherModuleOrSayWhyNot) {
     EXPECT_TRUE(b.app()->history.recent.empty());
     EXPECT_FALSE(b.app()->history.last);
     EXPECT_EQ(b.generation(), 2);
+}
+
+TEST_F(BootTest, AModuleFromTheWebPlaysAndIsRememberedByItsAddress) {
+    testing::HttpTestServer server;
+    const Bytes zip = testing::zipFixtureModule("emberford");
+    server.route("/emberford.zip", [&](testing::HttpExchange& exchange) {
+        exchange.send(testing::httpHead("200 OK", {"Content-Length: " + std::to_string(zip.size())}) +
+                      std::string(zip.begin(), zip.end()));
+    });
+    const std::string address = server.url("/emberford.zip");
+
+    // Asked for on the title's page, the address as typed.
+    Boot& b = start({});
+    EXPECT_EQ(request(OpenModuleUrl{"  " + address + "\n"}), std::nullopt);
+    EXPECT_EQ(b.generation(), 2);
+    EXPECT_EQ(b.resources()->source->kind(), ModuleSourceKind::url);
+    EXPECT_EQ(b.resources()->source->location(), address);
+    ASSERT_TRUE(b.app()->history.last);
+    EXPECT_EQ(b.app()->history.last->kind, ModuleSourceKind::url);
+    EXPECT_EQ(b.app()->history.last->location, address);
+    ASSERT_EQ(b.app()->history.recent.size(), 1u);
+    EXPECT_EQ(b.app()->history.recent.front().location, address);
+    EXPECT_TRUE(b.app()->flushStores(10s));
+
+    // Given at launch.
+    changes = 0;
+    Boot& launched = start({address});
+    EXPECT_EQ(launched.startMessage(), std::nullopt);
+    EXPECT_EQ(launched.resources()->source->kind(), ModuleSourceKind::url);
+    EXPECT_EQ(launched.resources()->source->location(), address);
+}
+
+// The assets, telling how many reads the built-in module's files have had.
+class CountedAssets final : public toolkit::AssetBundle {
+  public:
+    explicit CountedAssets(std::shared_ptr<const toolkit::AssetBundle> assets)
+        : assets_(std::move(assets)) {}
+    const std::vector<std::string>& names() const override { return assets_->names(); }
+    bool contains(std::string_view name) const override { return assets_->contains(name); }
+    toolkit::AssetBytes read(std::string_view name) const override {
+        if (name.starts_with(kBuiltin + "/")) ++builtinReads;
+        return assets_->read(name);
+    }
+    mutable std::atomic<int> builtinReads{0};
+
+  private:
+    std::shared_ptr<const toolkit::AssetBundle> assets_;
+};
+
+TEST_F(BootTest, QuittingEndsADownloadAtOnceAndTheWorkThatWaitedOnIt) {
+    testing::HttpTestServer server;
+    server.route("/silent", [](testing::HttpExchange& exchange) { exchange.holdOpen(); });
+    auto waitForRequests = [&](std::size_t count) {
+        for (int i = 0; i < 1000 && server.requests().size() < count; ++i)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_EQ(server.requests().size(), count);
+    };
+
+    // At start-up: the download ends, and the built-in module is not loaded
+    // in its place for nobody.
+    platform = std::make_unique<TestPlatform>(assetsWithBuiltin());
+    auto counted = std::make_shared<CountedAssets>(platform->assets);
+    platform->assets = counted;
+    boot = std::make_unique<Boot>(platform->environment(),
+                                  parseArguments({server.url("/silent")}), [this] { ++changes; });
+    boot->start();
+    waitForRequests(1);
+    const int listed = counted->builtinReads;  // the list of built-in modules
+    {
+        DebugLines lines;
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(boot->exitRequested());
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+        EXPECT_EQ(lines.lines(), std::vector<std::string>{});
+    }
+    EXPECT_EQ(counted->builtinReads, listed);
+    // The worker had ended before the exit was allowed: its (empty) result waits.
+    EXPECT_GT(platform->main->runPending(), 0u);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(boot->resources(), nullptr);
+    EXPECT_EQ(boot->error(), std::nullopt);
+
+    // A download asked for in play ends as quietly: nobody is left to read why.
+    changes = 0;
+    Boot& b = start({});
+    testing::ModuleAnswer answer;
+    b.openModule(OpenModuleUrl{server.url("/silent")}, answer.taker());
+    waitForRequests(2);
+    {
+        DebugLines lines;
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(b.exitRequested());
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+        EXPECT_EQ(lines.lines(), std::vector<std::string>{});
+    }
+    platform->main->runPending();
+    EXPECT_TRUE(answer.answered);
+    EXPECT_EQ(answer.message, std::nullopt);
+    EXPECT_EQ(b.generation(), 1);
 }
 
 TEST_F(BootTest, ResultsAfterDisposeAreDropped) {

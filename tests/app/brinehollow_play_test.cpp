@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -55,27 +57,27 @@ std::optional<Direction> directionOf(char c) {
     return directionAt(static_cast<std::int64_t>(at));
 }
 
+// What a save must bring back: the party, the variables and the place.
+struct Snapshot {
+    Party party;
+    Json vars;
+    Place place;
+};
+
 class Walkthrough {
   public:
-    explicit Walkthrough(const testing::BuiltinModule& builtin) : builtin_(builtin) {
-        // As the boot screen makes a game, with a store of its own for the
-        // save slots; the title page and creation come in front of play once
-        // the application starts its games with them.
-        GameOptions options;
-        options.canQuit = true;
-        options.saves = std::make_shared<MemorySaveStore>();
-        game_ = std::make_unique<Game>(builtin.resources->module, kSeed, settings_,
-                                       std::move(options));
-        // The play screen's log: the layout's message area, paged.
-        const CellRect messages = builtin.resources->layout.messages();
-        game_->viewSize = builtin.resources->layout.mapTilesWide();
-        game_->log.setWidth(messages.cols);
-        game_->log.setRows(messages.rows);
-        game_->log.setPaged(true);
+    // A game as the boot screen makes one, from its title page (with a store
+    // of the run's own for the save slots), or, for a scene alone, as the
+    // scene test makes one: straight into play.
+    explicit Walkthrough(const testing::BuiltinModule& builtin, bool fromTitle = true)
+        : builtin_(builtin), fromTitle_(fromTitle) {
+        _startGame();
     }
 
     Game& game() { return *game_; }
     int inputs() const { return inputs_; }
+    // The music the screen would have played between the inputs.
+    const std::set<std::string>& heard() const { return heard_; }
 
     // A scene started as the application's scene test starts one, then
     // watched to its end.
@@ -119,6 +121,39 @@ class Walkthrough {
     }
 
   private:
+    // The screen's factory: a fresh game; the save store stays.
+    void _startGame() {
+        GameOptions options;
+        if (fromTitle_) {
+            options.create = true;
+            options.title = true;
+            options.canQuit = true;
+            options.saves = saves_;
+        }
+        game_ = std::make_unique<Game>(builtin_.resources->module, kSeed, settings_,
+                                       std::move(options));
+        // The play screen's log: the layout's message area, paged.
+        const CellRect messages = builtin_.resources->layout.messages();
+        game_->viewSize = builtin_.resources->layout.mapTilesWide();
+        game_->log.setWidth(messages.cols);
+        game_->log.setRows(messages.rows);
+        game_->log.setPaged(true);
+    }
+
+    // The game's events, as the screen carries them out: back to the title
+    // is a fresh game, and what the old one held is kept to compare with what
+    // a load brings back.
+    void _takeEvents() {
+        for (const GameEvent& event : game_->takeEvents()) {
+            if (!std::holds_alternative<TitleEvent>(event)) continue;
+            // After an ending the script is over: its game stays to be seen.
+            if (game_->endingDone) return;
+            left_ = Snapshot{game_->party, game_->vars.toJson(), place()};
+            _startGame();
+            return;
+        }
+    }
+
     // --- One line of the script ---------------------------------------------
 
     bool step(const std::vector<std::string>& parts) {
@@ -389,12 +424,12 @@ class Walkthrough {
     // runs a scene's timer while the scene waits only on it.
     bool send(const GameInput& input) {
         game_->handle(input);
-        (void)game_->takeEvents();
+        _takeEvents();
         ++inputs_;
         for (int guard = 0; guard < 1000; ++guard) {
             if (unseenPage()) {
                 game_->handle(PassInput{});
-                (void)game_->takeEvents();
+                _takeEvents();
                 ++inputs_;
                 continue;
             }
@@ -402,9 +437,10 @@ class Walkthrough {
             if (scene != nullptr && !scene->waitingKey && !scene->windowOpen && !scene->finished &&
                 scene->delay) {
                 game_->cutsceneTick();
-                (void)game_->takeEvents();
+                _takeEvents();
                 continue;
             }
+            if (std::optional<std::string> cue = game_->musicCue()) heard_.insert(*cue);
             return true;
         }
         return fail("the log or a scene never settled");
@@ -494,6 +530,12 @@ class Walkthrough {
         if (what == "fight") {
             return game_->combat != nullptr || fail("no fight");
         }
+        if (what == "restored") {
+            if (!left_) return fail("no game was left for the title");
+            if (game_->menuPage || game_->party != left_->party) return fail("another party");
+            if (game_->vars.toJson() != left_->vars) return fail("other variables");
+            return place() == left_->place || fail("the party is elsewhere");
+        }
         return fail("unknown check " + what);
     }
 
@@ -537,8 +579,13 @@ class Walkthrough {
     }
 
     const testing::BuiltinModule& builtin_;
+    bool fromTitle_ = true;
+    std::shared_ptr<MemorySaveStore> saves_ = std::make_shared<MemorySaveStore>();
+    // The game left for the title page, as it was then.
+    std::optional<Snapshot> left_;
     Settings settings_;
     std::unique_ptr<Game> game_;
+    std::set<std::string> heard_;
     int inputs_ = 0;
     int line_ = 0;
     std::string text_;
@@ -559,12 +606,15 @@ TEST(BrinehollowPlay, TheWalkthroughReachesVictory) {
     ASSERT_TRUE(played);
     EXPECT_TRUE(walk.game().endingDone);
     EXPECT_EQ(walk.game().ending, "victory");
+    // Every track but the defeat's is heard on the way.
+    EXPECT_EQ(walk.heard(), (std::set<std::string>{"aldous", "combat", "dungeon", "sailing",
+                                                   "skerry", "title", "town", "victory", "world"}));
 }
 
 TEST(BrinehollowPlay, EverySceneOfTheModulePlaysToItsEnd) {
     testing::BuiltinModule builtin;
     for (const auto& [id, scene] : builtin.resources->module->cutscenes) {
-        Walkthrough walk(builtin);
+        Walkthrough walk(builtin, false);
         EXPECT_TRUE(walk.playScene(id)) << id;
         EXPECT_FALSE(walk.game().cutscene) << id;
     }
@@ -578,6 +628,7 @@ TEST(BrinehollowPlay, TheBoatToTheGreenLightReachesDefeat) {
     ASSERT_TRUE(played);
     EXPECT_TRUE(walk.game().endingDone);
     EXPECT_EQ(walk.game().ending, "defeat");
+    EXPECT_TRUE(walk.heard().contains("defeat"));
 }
 
 }  // namespace

@@ -1,20 +1,28 @@
 // The built-in module as it ships: it loads cleanly, uses every feature of
-// the engine, draws every thing it shows with its own or the base art, and
-// its first steps look the same whatever the game's seed (the smoke test
+// the engine, draws every thing it shows with its own or the base art, plays
+// music of its own in every situation, and its first steps look the same
+// whatever the game's seed (the smoke test
 // compares the real program's frames with frames painted apart from it).
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "audio/mixer_audio_service.h"
+#include "audio/sdl_mixer_engine.h"
 #include "data/dungeon_records.h"
 #include "data/list_records.h"
 #include "engine/game/game.h"
 #include "tests/app/builtin_module.h"
+#include "toolkit/debug_console.h"
+#include "toolkit/main_thread.h"
 
 namespace quillmoor {
 namespace {
@@ -83,11 +91,8 @@ TEST(Brinehollow, UsesEveryFeatureOfTheEngine) {
     BuiltinModule builtin;
     const GameModule& module = *builtin.resources->module;
 
-    const std::map<std::string, std::string> exceptions = {
-        {"verb music",
-         "the music is made at build time by the sound generator, which the build does not have "
-         "yet; until then the module names no music"},
-    };
+    // Feature by feature, why the module leaves it out (none does now).
+    const std::map<std::string, std::string> exceptions = {};
     std::set<std::string> found;
     std::set<std::string> wanted;
     auto want = [&](const std::string& group, auto&& names) {
@@ -250,6 +255,94 @@ TEST(Brinehollow, EveryThingItShowsHasItsOwnPicture) {
         for (const char* face : {"wall", "door", "floor", "ceiling"})
             EXPECT_TRUE(images.exists(*dungeon.textures + "_" + face)) << *dungeon.textures << face;
     }
+}
+
+// Every music cue the module names anywhere: by situation, for its endings,
+// on its maps and in its dungeons, in its cutscenes and by its actions.
+std::set<std::string> musicCues(const GameModule& module) {
+    std::set<std::string> cues;
+    auto add = [&](const std::optional<std::string>& cue) {
+        if (cue && !cue->empty()) cues.insert(*cue);
+    };
+    for (const auto& [situation, cue] : module.info.music)
+        add(cue);
+    for (const auto& [id, ending] : module.info.endings)
+        add(ending.music);
+    for (const auto& [mapId, map] : module.maps)
+        add(map.music);
+    for (const auto& [dungeonId, dungeon] : module.dungeons)
+        add(dungeon.music);
+    for (const auto& [sceneId, scene] : module.cutscenes) {
+        add(scene.music);
+        for (const Json& step : scene.steps) {
+            if (step.contains("music") && step["music"].is_string())
+                add(step["music"].get<std::string>());
+        }
+    }
+    eachAction(module, [&](const Json& action) {
+        if (action.contains("music") && action["music"].is_string())
+            add(action["music"].get<std::string>());
+    });
+    return cues;
+}
+
+// The music is the module's own, made at build time: every situation the
+// engine asks about has a track, every track the module names is in its
+// folder, decodes through the real mixer as a short loop well within the
+// audio service's memory rule, and plays; the title's starts through the
+// audio service as the play screen asks for it.
+TEST(Brinehollow, EveryMusicItNamesIsItsOwnAndPlaysThroughTheMixer) {
+    BuiltinModule builtin;
+    const GameModule& module = *builtin.resources->module;
+    for (const char* situation : {"title", "world", "town", "dungeon", "combat", "sailing"}) {
+        const std::string* cue = module.info.music.find(situation);
+        EXPECT_TRUE(cue != nullptr && !cue->empty()) << situation;
+    }
+    ASSERT_EQ(module.info.endings.size(), 2u);
+    for (const auto& [id, ending] : module.info.endings) {
+        EXPECT_TRUE(ending.music) << id;
+        EXPECT_NE(module.info.music.find(id), nullptr) << id;
+    }
+    const std::set<std::string> cues = musicCues(module);
+    ASSERT_GE(cues.size(), 8u);
+
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto main = std::make_shared<toolkit::ManualMainThread>();
+    auto engine = std::make_shared<SdlMixerEngine>(builtin.app->assets, main);
+    MixerAudioService service(engine, builtin.app->assets);
+    std::vector<std::string> lines;
+    auto previous = toolkit::setDebugSink([&](std::string_view line) { lines.emplace_back(line); });
+    service.init();
+    ASSERT_TRUE(service.ready());
+    const std::unordered_set<std::string> appAssets(builtin.app->assets->names().begin(),
+                                                    builtin.app->assets->names().end());
+    for (const std::string& cue : cues) {
+        const std::optional<ResolvedAudio> found = resolveAudio(
+            appAssets, "music", cue, builtin.resources->source.get(), module.info.theme);
+        ASSERT_TRUE(found && found->fromModule) << cue << " is not in the module";
+
+        std::optional<SoundLoad> decoded;
+        engine->loadBytes(builtin.resources->source->readBytes(found->path).get(), cue,
+                          [&](SoundLoad load) { decoded = std::move(load); });
+        ASSERT_TRUE(main->runUntil([&] { return decoded.has_value(); })) << cue;
+        ASSERT_NE(decoded->sound, 0u) << cue << ": " << decoded->error;
+        const double seconds =
+            double(decoded->bytes) / (engine->frequency() * 2.0 * engine->outputChannels());
+        EXPECT_GT(seconds, 10.0) << cue;
+        EXPECT_LT(seconds, 45.0) << cue;
+        const std::optional<VoiceHandle> voice = engine->play(decoded->sound, 0.5, true);
+        ASSERT_TRUE(voice) << cue;
+        EXPECT_TRUE(engine->isValid(*voice)) << cue;
+        engine->free(decoded->sound);
+    }
+
+    service.setModule(builtin.resources->source, module.info.theme);
+    service.playMusic(*module.info.music.find("title"));
+    ASSERT_TRUE(main->runUntil([&] { return service.musicHandle().has_value(); }));
+    EXPECT_TRUE(engine->isValid(*service.musicHandle()));
+    service.dispose();
+    toolkit::setDebugSink(previous);
+    EXPECT_TRUE(lines.empty()) << lines.front();
 }
 
 // What a player sees in the first steps, and what the smoke test compares:

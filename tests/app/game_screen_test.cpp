@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/boot.h"
+#include "persistence/prefs_stores.h"
 #include "tests/app/app_support.h"
 #include "tests/support/golden.h"
 #include "toolkit/manual_services.h"
@@ -53,6 +54,15 @@ class GameScreenTest : public ::testing::Test {
         return *screen;
     }
 
+    // The screen with its first game led from the title into play, as the
+    // player does with N.
+    GameScreen& play(std::optional<int> idle = 0) {
+        open(std::nullopt, idle);
+        screen->send(CharInput{"n"});
+        EXPECT_FALSE(game().menuPage);
+        return *screen;
+    }
+
     Game& game() { return screen->runningGame(); }
 
     // Queues an effect of the given frames as the next input's events.
@@ -90,7 +100,7 @@ TEST_F(GameScreenTest, StartsAGameSizedFromTheLayout) {
 }
 
 TEST_F(GameScreenTest, TheClockChangesOnlyWithTheTileFrameOrTheBlink) {
-    open();
+    play();
     std::vector<std::int64_t> values;
     for (int ms = 0; ms < 3000; ms += 10) {
         scheduler->advance(10ms);
@@ -106,7 +116,7 @@ TEST_F(GameScreenTest, TheClockChangesOnlyWithTheTileFrameOrTheBlink) {
 // when the tile frame or the blink will change, every step only while a title
 // page pans.
 TEST_F(GameScreenTest, AtRestTheNextFrameIsWhenTheClockWillChange) {
-    open();
+    play();
     std::vector<std::int64_t> wishes;
     for (int step = 0; step < 6; ++step) {
         scheduler->frame();
@@ -134,7 +144,7 @@ TEST_F(GameScreenTest, OnATitleMenuPageTheClockTakesEveryStep) {
 }
 
 TEST_F(GameScreenTest, InputsWaitBehindAnEffectTwoAtMost) {
-    open();
+    play();
     const std::int64_t turn = game().turn;
     queueEffect({{1, 1, "fx_hit", false}, {2, 1, "fx_hit", true}});
     screen->send(kPassInput);
@@ -172,7 +182,7 @@ TEST_F(GameScreenTest, InputsWaitBehindAnEffectTwoAtMost) {
 }
 
 TEST_F(GameScreenTest, AQueuedInputThatStartsAnEffectHoldsTheRest) {
-    open();
+    play();
     const std::int64_t turn = game().turn;
     queueEffect({{1, 1, "fx_hit", false}});
     screen->send(kPassInput);
@@ -227,7 +237,7 @@ TEST_F(GameScreenTest, IdlePassesFollowTheSettingElseTheModule) {
     };
     // emberford sets no idlePassSeconds: the default 4 applies.
     for (const Case& c : {Case{0, 0}, Case{std::nullopt, 4000}, Case{2, 2000}}) {
-        open(std::nullopt, c.setting);
+        play(c.setting);
         const std::int64_t turn = game().turn;
         if (c.firstPassMs == 0) {
             EXPECT_FALSE(screen->idleTimerRunning());
@@ -291,7 +301,7 @@ TEST_F(GameScreenTest, CarriesOutSoundsSettingsModuleRequestsAndQuitting) {
 }
 
 TEST_F(GameScreenTest, AnOpenerThatFailsIsReportedAndPlayGoesOn) {
-    open();
+    play();
     requestsFail = true;
     game().events.push_back(ModuleEvent{OpenModuleUrl{"https://example.invalid/m.zip"}});
     const std::int64_t turn = game().turn;
@@ -299,11 +309,10 @@ TEST_F(GameScreenTest, AnOpenerThatFailsIsReportedAndPlayGoesOn) {
     EXPECT_EQ(game().turn, turn + 1);
     EXPECT_EQ(game().modulesNote, "Could not open the module: no opener");
 
-    // Clearing the list has nothing to report.
-    game().modulesNote.reset();
+    // Nor is the list cleared when nobody could clear it.
     game().events.push_back(ModuleEvent{ClearRecentModules{}});
     EXPECT_NO_THROW(screen->send(kPassInput));
-    EXPECT_EQ(game().modulesNote, std::nullopt);
+    EXPECT_EQ(game().modulesNote, "Recent modules not cleared: no opener");
 }
 
 TEST_F(GameScreenTest, LateResultsReachNoScreenThatIsGone) {
@@ -321,7 +330,7 @@ TEST_F(GameScreenTest, LateResultsReachNoScreenThatIsGone) {
 }
 
 TEST_F(GameScreenTest, ASaveConfirmedBetweenInputsIsShownAtOnce) {
-    open();
+    play();
     for (const char* key : {"Q", "1"})
         screen->onKey({.key = toolkit::Key::other, .character = key});
     EXPECT_EQ(game().savingSlot, 0);
@@ -334,12 +343,18 @@ TEST_F(GameScreenTest, ASaveConfirmedBetweenInputsIsShownAtOnce) {
     EXPECT_EQ(game().log.openEntry(), "Quit to menu (Y/N)?");
     EXPECT_TRUE(boot->resources()->saves->holds(0));
     screen->onKey({.key = toolkit::Key::other, .character = "y"});
-    // Y: a fresh game at the start.
+    // Y: a fresh game at its title, where C plays on from the save.
     EXPECT_EQ(gamesMade, 2);
+    EXPECT_EQ(game().menuPage, MenuPage::title);
+    EXPECT_EQ(game().titleView()->menu.front(), "C) Continue");
+    screen->onKey({.key = toolkit::Key::other, .character = "c"});
+    EXPECT_FALSE(game().menuPage);
+    EXPECT_TRUE(game().begun);
+    EXPECT_EQ(game().log.lines().front(), "Welcome back!");
 }
 
 TEST_F(GameScreenTest, KeysPastingAndThePadToggle) {
-    open();
+    play();
     const std::int64_t turn = game().turn;
     EXPECT_TRUE(screen->onKey({.key = toolkit::Key::space, .character = " "}));
     EXPECT_EQ(game().turn, turn + 1);
@@ -370,7 +385,7 @@ TEST_F(GameScreenTest, KeysPastingAndThePadToggle) {
 }
 
 TEST_F(GameScreenTest, TapsAndTheWheelReachTheGameThroughTheViewport) {
-    open();
+    play();
     // 1280 by 720: the 320 by 200 screen at scale 3 from (160, 60).
     EXPECT_EQ(screen->viewport().scale(), 3);
     EXPECT_EQ(screen->viewport().left(), 160);
@@ -451,7 +466,7 @@ class GameScreenPadTest : public GameScreenTest {
 };
 
 TEST_F(GameScreenPadTest, ATouchShowsThePadAndCountsOnlyWhereItWasAimed) {
-    open();
+    play();
     ASSERT_FALSE(screen->padShown());
     const std::int64_t turn = game().turn;
     // On the screen alone, the party's map cell (8 + 5 * 16 + 8, 12 + 5 * 16 + 8):
@@ -475,7 +490,7 @@ TEST_F(GameScreenPadTest, ATouchShowsThePadAndCountsOnlyWhereItWasAimed) {
 }
 
 TEST_F(GameScreenPadTest, APressSendsTheButtonsInputAndShowsForPressedMs) {
-    open();
+    play();
     screen->togglePad();
     std::optional<PromptAnswer> answer;
     auto ask = [&](PromptKind kind) {
@@ -593,7 +608,7 @@ TEST_F(GameScreenPadTest, TheKeyboardButtonTogglesTheSoftKeyboard) {
 }
 
 TEST_F(GameScreenTest, PaintsOnlyWhenTheClockOrTheGameChanged) {
-    open();
+    play();
     toolkit::Frame first = screen->frame();
     ASSERT_NE(first.picture, nullptr);
     EXPECT_EQ(first.picture->width(), 320);
@@ -617,6 +632,120 @@ TEST_F(GameScreenTest, PaintsOnlyWhenTheClockOrTheGameChanged) {
     EXPECT_EQ(small.scale, 2);
     EXPECT_EQ(small.x, 0);
     EXPECT_EQ(small.y, 0);
+}
+
+// --- The title menu -------------------------------------------------------------
+
+// A tap in the middle of a cell of the logical screen, through the viewport
+// of the 1280 by 720 view (scale 3 from (160, 60)).
+toolkit::PointerEvent tapAt(int col, int row) {
+    return {.x = 160 + 3.0 * (8 * col + 4),
+            .y = 60 + 3.0 * (4 + 8 * row + 4),
+            .kind = toolkit::PointerKind::mouse,
+            .buttons = toolkit::kPrimaryButton};
+}
+
+TEST_F(GameScreenTest, TheGameOpensOnTheTitleWhoseEntriesATapPicks) {
+    open();
+    ASSERT_EQ(game().menuPage, MenuPage::title);
+    ASSERT_TRUE(screen->titleView());
+    // N, M, I down the left from column 6; A, O and Q from column 24; row 13.
+    EXPECT_EQ(screen->titleView()->menu,
+              (std::vector<std::string>{"N) New game", "M) Modules", "I) Instructions",
+                                        "A) About", "O) Options", "Q) Quit"}));
+    screen->onPointerDown(tapAt(3, 13));  // left of the menu
+    EXPECT_EQ(game().menuPage, MenuPage::title);
+    screen->onPointerDown(tapAt(33, 14));  // within O's cell, past its text
+    EXPECT_EQ(game().menuPage, MenuPage::options);
+    screen->send(kCancelInput);
+    screen->onPointerDown(tapAt(6, 14));
+    EXPECT_EQ(game().menuPage, MenuPage::modules);
+    screen->send(kCancelInput);
+    screen->onPointerDown(tapAt(24, 15));
+    EXPECT_EQ(exitControl->requests, 1);
+    screen->onPointerDown(tapAt(6, 13));
+    EXPECT_FALSE(game().menuPage);
+    EXPECT_TRUE(game().begun);
+}
+
+TEST_F(GameScreenTest, OptionsTakeEffectAtOnceAndAreStored) {
+    open();
+    screen->send(CharInput{"o"});
+    // A tap on an option line of the page picks its letter.
+    const int musicRow = 2 + 2;  // the page's text starts on row 2
+    screen->onPointerDown(tapAt(2, musicRow));
+    screen->send(CharInput{"s"});
+    EXPECT_EQ(boot->app()->settings.music, 7);
+    EXPECT_DOUBLE_EQ(platform->audio->musicVolume(), 0.7);
+    EXPECT_TRUE(platform->audio->muted());
+    ASSERT_TRUE(boot->app()->flushStores(10s));
+    Preferences again(platform->storeDir.path() / "store", platform->main);
+    const Settings stored =
+        Settings::decode(PrefsSettingsStore::open(again)->read(), false);
+    EXPECT_EQ(stored.music, 7);
+    EXPECT_FALSE(stored.sound);
+}
+
+TEST_F(GameScreenTest, OnTheModulesPageATapSelectsARowASecondOpensItAndKeysArePicked) {
+    open();
+    auto menu = std::make_shared<ModuleMenu>(*game().moduleMenu);
+    for (int i = 1; i <= 11; ++i)
+        menu->choices.push_back({.title = "Folder " + std::to_string(i),
+                                 .kind = ModuleSourceKind::folder,
+                                 .location = "/f" + std::to_string(i)});
+    game().moduleMenu = menu;
+    screen->send(CharInput{"m"});
+    ASSERT_TRUE(screen->fullScreenLines());
+    // Eight rows under the upper marker, from page line 3: screen row 5.
+    ASSERT_EQ(game().moduleListRow, 3);
+    ASSERT_EQ(game().moduleRows, 8);
+    screen->onPointerDown(tapAt(3, 4));  // the marker
+    screen->onPointerDown(tapAt(3, 13));  // the lower marker
+    EXPECT_EQ(game().moduleCursor, 0);
+    screen->onPointerDown(tapAt(20, 6));
+    EXPECT_EQ(game().moduleCursor, 1);
+    EXPECT_TRUE(requests.empty());
+    screen->onPointerDown(tapAt(20, 6));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], ModuleRequest(OpenChoice{menu->choices[1]}));
+    answers[0](std::nullopt);  // as when a module opened elsewhere
+    EXPECT_FALSE(game().modulesBusy);
+
+    // The two-sided line: its left half is F, its right half U.
+    screen->onPointerDown(tapAt(3, 18));
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1], ModuleRequest(PickModuleFile{}));
+    answers[1](std::nullopt);  // closed
+    EXPECT_FALSE(game().modulesNote);
+    screen->onPointerDown(tapAt(35, 18));
+    EXPECT_EQ(game().menuPage, MenuPage::url);
+    screen->send(kCancelInput);
+
+    // Clearing: the store's answer comes back to the page.
+    screen->send(CharInput{"x"});
+    screen->send(CharInput{"y"});
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2], ModuleRequest(ClearRecentModules{}));
+    EXPECT_EQ(game().moduleMenu->choices.size(), 12u);
+    answers[2](std::nullopt);
+    EXPECT_EQ(game().modulesNote, "Recent modules cleared.");
+    EXPECT_EQ(game().moduleMenu->choices.size(), 1u);
+}
+
+TEST_F(GameScreenTest, AfterTheLastEndingPageTheTitleReturns) {
+    play();
+    game().endGame("victory");
+    screen->send(kPassInput);  // shows the ending
+    ASSERT_EQ(game().ending, "victory");
+    ASSERT_TRUE(screen->fullScreenLines());
+    // An idle pass does not end it.
+    EXPECT_FALSE(game().acceptsIdlePass());
+    for (int i = 0; i < 10 && gamesMade == 1; ++i)
+        screen->send(kPassInput);
+    EXPECT_EQ(gamesMade, 2);
+    EXPECT_EQ(game().menuPage, MenuPage::title);
+    EXPECT_FALSE(game().ending);
+    EXPECT_TRUE(screen->titleView());
 }
 
 }  // namespace

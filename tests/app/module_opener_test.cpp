@@ -170,8 +170,8 @@ TEST_F(OpenerTest, FailuresCarryThePlayersMessage) {
         {ModuleSourceKind::file, dir.str(), "Cannot read " + dir.str()},
         {ModuleSourceKind::file, notZip.string(), "Not a module package (zip)."},
         {ModuleSourceKind::folder, missing, "Folder not found: " + missing},
-        {ModuleSourceKind::url, "https://example.org/m.zip",
-         std::string(ModuleOpener::kNoDownloads)},
+        {ModuleSourceKind::url, "ftp://example.org/m.zip",
+         "Not a web address (http:// or https://)."},
     };
     for (const Case& c : cases) {
         try {
@@ -186,16 +186,17 @@ TEST_F(OpenerTest, FailuresCarryThePlayersMessage) {
 // Answers every chooser with what the test put in.
 class FakeChooser final : public ModuleChooser {
   public:
-    std::optional<std::string> chooseFolder(const std::string& title) override {
+    std::optional<std::string> chooseFolder(const std::string& title, StopSignal*) override {
         titles.push_back(title);
         return folder;
     }
-    std::optional<File> chooseFile(const std::string& title, const std::string& extension) override {
+    std::optional<std::string> chooseFile(const std::string& title, const std::string& extension,
+                                          StopSignal*) override {
         titles.push_back(title + " (" + extension + ")");
         return file;
     }
     std::optional<std::string> folder;
-    std::optional<File> file;
+    std::optional<std::string> file;
     std::vector<std::string> titles;
 };
 
@@ -206,21 +207,33 @@ TEST_F(OpenerTest, RequestsOpenTheirPlaceOrNothing) {
     auto choice = opener.open(
         OpenChoice{{"Alpha", ModuleSourceKind::bundled, {}, {}, "assets/modules/alpha"}});
     EXPECT_EQ(choice->location(), "assets/modules/alpha");
-    EXPECT_THROW(opener.open(OpenModuleUrl{"https://example.org/m.zip"}), ModulePackageException);
+    EXPECT_THROW(opener.open(OpenModuleUrl{"example.org/m.zip"}), ModulePackageException);
 
     auto chooser = std::make_shared<FakeChooser>();
-    ModuleOpener choosing(assets, chooser);
+    ModuleOpener choosing(assets, OpenerOptions{.chooser = chooser});
     EXPECT_EQ(choosing.open(PickModuleFolder{}), nullptr);
     dir.write("chosen/module.json", "{}");
     chooser->folder = (dir.path() / "chosen").string();
-    EXPECT_EQ(choosing.open(PickModuleFolder{})->location(), *chooser->folder);
-    chooser->file = ModuleChooser::File{"picked.zip", testing::makeZip({{"module.json", "{}"}})};
+    auto folder = choosing.open(PickModuleFolder{});
+    EXPECT_EQ(folder->kind(), ModuleSourceKind::folder);
+    EXPECT_EQ(folder->location(), *chooser->folder);
+    // A chosen file is read as a launch file is, and decoded as a package.
+    const Bytes zip = testing::makeZip({{"module.json", "{}"}});
+    chooser->file = dir.write("my games/picked.ZIP", std::string(zip.begin(), zip.end())).string();
     auto picked = choosing.open(PickModuleFile{});
     EXPECT_EQ(picked->kind(), ModuleSourceKind::file);
-    EXPECT_EQ(picked->location(), "picked.zip");
+    EXPECT_EQ(picked->location(), *chooser->file);
+    EXPECT_EQ(picked->files(), std::vector<std::string>{"module.json"});
+    chooser->file = (dir.path() / "vanished.zip").string();
+    try {
+        choosing.open(PickModuleFile{});
+        ADD_FAILURE() << "opened";
+    } catch (const ModulePackageException& error) {
+        EXPECT_EQ(error.message, "Cannot read " + *chooser->file);
+    }
     EXPECT_EQ(chooser->titles,
               (std::vector<std::string>{"Open a game module folder", "Open a game module folder",
-                                        "Open a game module (zip)"}));
+                                        "Open a game module (zip)", "Open a game module (zip)"}));
 }
 
 }  // namespace

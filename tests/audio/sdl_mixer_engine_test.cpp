@@ -171,6 +171,21 @@ TEST_F(SdlMixerEngineTest, VolumesFadesAndTheGlobalVolumeReachTheOutput) {
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_EQ(loudest, 0);
+
+    // Started silent and faded in at once, before the mixer ran, as music
+    // starts: it rises from silence, whatever the channel's last voice had.
+    engine->stop(*quiet);
+    std::optional<VoiceHandle> loud = engine->play(sound.sound, 1.0, true);
+    ASSERT_TRUE(loud);
+    ASSERT_TRUE(eventually([] { return recentPeak.load() > 12000; }));
+    engine->stop(*loud);
+    ASSERT_TRUE(eventually([] { return recentPeak.load() == 0; }));
+    std::optional<VoiceHandle> rising = engine->play(sound.sound, 0.0, true);
+    ASSERT_TRUE(rising);
+    engine->fadeVolume(*rising, 1.0, 400ms);
+    ASSERT_TRUE(eventually([] { return recentPeak.load() > 0; }));
+    EXPECT_LT(recentPeak.load(), 8000);  // under half way up
+    EXPECT_TRUE(eventually([] { return recentPeak.load() > 12000; }));
 }
 
 TEST_F(SdlMixerEngineTest, DecodesWavOggAndMp3AndRefusesWhatItCannot) {

@@ -187,10 +187,11 @@ TEST_F(Routing, HelpTakesInputBeforeTheTitleMenu) {
     start(TestModule(), 1, {.create = true, .title = true});
     game->titleNote = "note";
     press(CharInput{"?"});
-    // "?" on the title page is the menu's key, not play's key guide.
-    EXPECT_FALSE(game->help);
+    // "?" on the title page is the menu's key: it clears the note and opens
+    // the key guide.
+    ASSERT_TRUE(game->help);
+    EXPECT_TRUE(game->help->keysOnly);
     EXPECT_FALSE(game->titleNote);
-    game->_openHelp(true);
     game->titleNote = "note";
     press(kCancelInput);
     EXPECT_FALSE(game->help);
@@ -294,7 +295,7 @@ struct Screen {
 };
 
 const Screen kHelp{"help", [](Game& g, auto&) { g._openHelp(true); },
-                   [](const Game& g, const auto&) { return !g.help; }};
+                   [](const Game& g, const auto&) { return !g.help || g.help->page > 0; }};
 const Screen kPendingEnding{"an ending not yet shown", [](Game& g, auto&) { g.endGame("victory"); },
                             [](const Game& g, const auto&) { return g.ending.has_value(); }};
 const Screen kEnding{"the ending",

@@ -1,8 +1,9 @@
 // The real program in a real window: starts quillmoor_engine on the X server
 // of xvfb-run (a fixed screen at 96 DPI), waits until the window shows the
-// frame that the same code paints headless, sends arrow keys, a letter
-// command and a wheel step, waits for the frame after each, closes the window,
-// expects exit code 0 and finds the changed setting in the store on disk.
+// title screen that the same code paints headless, starts a new game with N,
+// sends arrow keys, a letter command and a wheel step, waits for the frame
+// after each, closes the window, expects exit code 0 and finds the changed
+// setting in the store on disk.
 //
 // Run by CTest as: xvfb-run -a -s "-screen 0 1600x900x24 -dpi 96" smoke_tests
 // <program>. Without a display it is skipped.
@@ -73,15 +74,16 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     const toolkit::ViewMetrics view{.width = attributes.width, .height = attributes.height};
     HeadlessPlay headless(bundle, headlessStore.path(), view);
     ASSERT_NE(headless.screen(), nullptr);
-    auto waitFor = [&](const std::vector<toolkit::Image>& pictures, const std::string& what) {
+    auto waitFor = [&](const std::vector<toolkit::Image>& pictures, const std::string& what,
+                       std::optional<toolkit::Rect> skip = std::nullopt) {
         return waitToShow(display, *window, headless, pictures, what,
                           std::filesystem::path(gProgram).parent_path(),
-                          "the program said:\n" + errorText());
+                          "the program said:\n" + errorText(), skip);
     };
 
-    ASSERT_TRUE(waitFor(headless.pictures(), "first_frame"));
+    ASSERT_TRUE(waitFor(headless.pictures(), "title", titleSceneToSkip(headless)));
     std::printf(
-        "first frame after %lld ms\n",
+        "title after %lld ms\n",
         (long long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started)
             .count());
 
@@ -101,6 +103,14 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
         }
         return status == 0;
     };
+
+    // N: a new game. Without character creation it begins at once with the
+    // module's own party.
+    ASSERT_TRUE(xdotool({"key", "n"})) << "xdotool could not press n";
+    headless.screen()->send(CharInput{"n"});
+    ASSERT_FALSE(headless.screen()->runningGame().menuPage);
+    ASSERT_TRUE(waitFor(headless.pictures(), "new_game"));
+
     for (const char* key : {"Right", "Down"})
         ASSERT_TRUE(xdotool({"key", key})) << "xdotool could not press " << key;
     headless.screen()->send(DirectionInput{Direction::east});
@@ -149,7 +159,8 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
 // Saving in the real program
 
 // The program started on a store of its own, its window found and given the
-// keys, once the play screen shows (anything but the boot screen's black).
+// keys once the title screen shows (anything but the boot screen's black),
+// and a new game begun with N.
 class SavingProgram {
   public:
     explicit SavingProgram(const testing::TempDir& store)
@@ -185,7 +196,8 @@ class SavingProgram {
                      attributes.height / 2);
         XSetInputFocus(display_, *window_, RevertToPointerRoot, CurrentTime);
         XSync(display_, False);
-        return drawn;
+        if (drawn) press({"n"});
+        return drawn && !::testing::Test::HasFatalFailure();
     }
     void press(std::initializer_list<const char*> keys) {
         for (const char* key : keys) {
@@ -310,7 +322,7 @@ TEST(Smoke, TheWindowScalesByTheDesktopsDpiSetting) {
     EXPECT_EQ(attributes.x, 12);
     EXPECT_EQ(attributes.y, 12);
     closeWindow(display, *window);
-    EXPECT_EQ(program.waitExit(30s), 0);
+    EXPECT_EQ(program.waitExit(30s), 0) << fileText(errors);
     XCloseDisplay(display);
 }
 

@@ -199,13 +199,16 @@ Screenshot screenshot(Display* display, Window window) {
 }
 
 bool shows(const Screenshot& shot, const QuillmoorViewport& viewport, const toolkit::Image& picture,
-           toolkit::Color letterbox) {
+           toolkit::Color letterbox, const std::optional<toolkit::Rect>& skip) {
     const int s = viewport.scale();
     const int left = viewport.left(), top = viewport.top();
     if (shot.width < left + picture.width() * s || shot.height < top + picture.height() * s)
         return false;
     for (int ly = 0; ly < picture.height(); ++ly)
         for (int lx = 0; lx < picture.width(); ++lx) {
+            if (skip && lx >= skip->x && lx < skip->right() && ly >= skip->y &&
+                ly < skip->bottom())
+                continue;
             const toolkit::Color c = picture.colorAt(lx, ly);
             const std::uint32_t want =
                 std::uint32_t(c.r()) << 16 | std::uint32_t(c.g()) << 8 | c.b();
@@ -245,7 +248,8 @@ void writeLogical(const Screenshot& shot, const QuillmoorViewport& viewport, int
 
 bool waitToShow(Display* display, Window window, HeadlessPlay& headless,
                 const std::vector<toolkit::Image>& pictures, const std::string& what,
-                const std::filesystem::path& failures, const std::string& why) {
+                const std::filesystem::path& failures, const std::string& why,
+                const std::optional<toolkit::Rect>& skip) {
     const QuillmoorViewport& viewport = headless.screen()->viewport();
     const toolkit::Color letterbox = headless.screen()->layout().color("letterbox");
     Screenshot shot;
@@ -253,7 +257,7 @@ bool waitToShow(Display* display, Window window, HeadlessPlay& headless,
     while (Clock::now() < start + kPatience) {
         shot = screenshot(display, window);
         for (const toolkit::Image& picture : pictures) {
-            if (!shows(shot, viewport, picture, letterbox)) continue;
+            if (!shows(shot, viewport, picture, letterbox, skip)) continue;
             // To look at what the player saw: QUILLMOOR_SMOKE_SHOTS=<folder>.
             if (const char* folder = std::getenv("QUILLMOOR_SMOKE_SHOTS"))
                 writeLogical(shot, viewport, picture.width(), picture.height(),
@@ -267,6 +271,16 @@ bool waitToShow(Display* display, Window window, HeadlessPlay& headless,
     ADD_FAILURE() << "the window never showed " << what << " (its picture is in " << file
                   << "); " << why;
     return false;
+}
+
+std::optional<toolkit::Rect> titleSceneToSkip(HeadlessPlay& headless) {
+    const std::optional<TitleView> title = headless.screen()->titleView();
+    EXPECT_TRUE(title) << "the game does not open on its title";
+    if (!title || !title->pan) return std::nullopt;
+    const ScreenLayout& layout = headless.screen()->layout();
+    const CellRect area = layout.titleScene();
+    return toolkit::Rect{layout.originX() + 8.0 * area.col, layout.originY() + 8.0 * area.row,
+                         8.0 * area.cols, 8.0 * area.rows};
 }
 
 void closeWindow(Display* display, Window window) {

@@ -16,6 +16,7 @@
 #include "app/boot.h"
 #include "app/game_screen.h"
 #include "engine/core/settings.h"
+#include "toolkit/canvas.h"
 #include "toolkit/image.h"
 #include "toolkit/manual_services.h"
 
@@ -109,8 +110,9 @@ Screenshot screenshot(Display* display, Window window);
 
 // The window shows the picture: every logical pixel a uniform block of its
 // colour at the viewport's place, and the letterbox around it in the colour.
+// Pixels inside `skip` (logical) are not compared.
 bool shows(const Screenshot& shot, const QuillmoorViewport& viewport, const toolkit::Image& picture,
-           toolkit::Color letterbox);
+           toolkit::Color letterbox, const std::optional<toolkit::Rect>& skip = std::nullopt);
 
 // The screenshot's logical picture (the top-left pixel of each block), for
 // looking at when a match fails.
@@ -118,12 +120,20 @@ void writeLogical(const Screenshot& shot, const QuillmoorViewport& viewport, int
                   const std::filesystem::path& file);
 
 // Waits until the window shows one of the pictures (the headless screen's
-// viewport and letterbox). On success the screenshot goes to
-// $QUILLMOOR_SMOKE_SHOTS/smoke_<what>.png when that is set; on failure to
-// failures/smoke_<what>.png, with a test failure that says so and adds why.
+// viewport and letterbox), pixels inside skip left out. On success the
+// screenshot goes to $QUILLMOOR_SMOKE_SHOTS/smoke_<what>.png when that is set;
+// on failure to failures/smoke_<what>.png, with a test failure that says so
+// and adds why.
 bool waitToShow(Display* display, Window window, HeadlessPlay& headless,
                 const std::vector<toolkit::Image>& pictures, const std::string& what,
-                const std::filesystem::path& failures, const std::string& why);
+                const std::filesystem::path& failures, const std::string& why,
+                const std::optional<toolkit::Rect>& skip = std::nullopt);
+
+// What of the title screen the headless screen cannot show as the program
+// does: a title map that wraps pans with the program's own clock, which the
+// headless one cannot follow; then its scene (in logical pixels). None when
+// the title stands still.
+std::optional<toolkit::Rect> titleSceneToSkip(HeadlessPlay& headless);
 
 // Closes the window as a window manager does.
 void closeWindow(Display* display, Window window);

@@ -214,9 +214,14 @@ TEST_F(WineSmoke, StartsOnBrinehollowShownAfterItsFirstFrameMovesAndClosesWith0)
                           {.width = place.width, .height = place.height});
     ASSERT_NE(headless.screen(), nullptr);
     EXPECT_EQ(headless.screen()->game().module->info.id, "brinehollow");
-    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_first_frame",
-                           gFolder, program.said()));
+    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_title", gFolder,
+                           program.said(), titleSceneToSkip(headless)));
 
+    // N: a new game, then a step east and one south.
+    pressKeys(*window, {"n"});
+    headless.screen()->send(CharInput{"n"});
+    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_new_game",
+                           gFolder, program.said()));
     pressKeys(*window, {"Right", "Down"});
     headless.screen()->send(DirectionInput{Direction::east});
     headless.screen()->send(DirectionInput{Direction::south});
@@ -278,9 +283,10 @@ TEST_F(WineSmoke, ASaveJustBeforeClosingIsInTheStoreWhenTheProcessEnds) {
                           {.width = attributes(*window).width, .height = attributes(*window).height});
     ASSERT_NE(headless.screen(), nullptr);
     ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_before_save",
-                           gFolder, program.said()));
+                           gFolder, program.said(), titleSceneToSkip(headless)));
 
-    pressKeys(*window, {"q", "2"});
+    // A new game, saved at once in slot 2.
+    pressKeys(*window, {"n", "q", "2"});
     closeAndExpectExit0(program, *window);
     auto main = std::make_shared<toolkit::ManualMainThread>();
     const std::optional<std::string> saved =

@@ -221,6 +221,31 @@ TEST_F(KeyValueStoreTest, AFailedConfirmedChangeLeavesTheKeyAsTheFileHoldsIt) {
     EXPECT_EQ(reader->get("other"), "2");  // one change failing spoils no other
 }
 
+TEST_F(KeyValueStoreTest, AConfirmedRemovalIsToldAndAFailedOneKeepsTheKey) {
+    {
+        auto store = open();
+        store->set("gone", "1");
+        store->set("kept", "2");
+    }
+    runSql(file(),
+           "CREATE TRIGGER refuse BEFORE DELETE ON prefs WHEN OLD.key = 'kept' "
+           "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    auto store = open();
+    Outcome removed, refused;
+    store->removeConfirmed("gone", 10s, removed.handler());
+    store->removeConfirmed("kept", 10s, refused.handler());
+    EXPECT_FALSE(store->contains("gone"));
+    EXPECT_FALSE(store->contains("kept"));  // at once, until the file says otherwise
+    ASSERT_TRUE(main->runUntil([&] { return removed.told && refused.told; }));
+    EXPECT_EQ(removed.error, std::nullopt);
+    ASSERT_TRUE(refused.error);
+    EXPECT_NE(refused.error->find("disk full"), std::string::npos);
+    EXPECT_EQ(store->get("kept"), "2");
+    auto reader = open();
+    EXPECT_EQ(reader->get("gone"), std::nullopt);
+    EXPECT_EQ(reader->get("kept"), "2");
+}
+
 TEST_F(KeyValueStoreTest, AConfirmedChangeNotStoredInTimeFailsAndTheCacheFollowsTheFile) {
     auto store = KeyValueStore::open(dir.path(), main, {.busyTimeout = 5000ms});
     store->set("save.m.0", "older");

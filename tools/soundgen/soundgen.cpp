@@ -11,8 +11,10 @@
 //                      so that a beat is a second)
 //   volume V           the whole sound's gain (default 1)
 //   loop on            the sound repeats seamlessly (music): it lasts exactly
-//                      its notes, and what rings past the end sounds again at
-//                      the start
+//                      its notes, which every part must fill alike, and what
+//                      rings past the end (a delayed part's tail too) sounds
+//                      again at the start; its mix is centred on zero, as
+//                      a chip's output was
 //   instrument NAME key=value ...
 //                      wave=square|triangle|saw|sine|noise|metal (default
 //                      square); duty=0.5 (square); attack=0.002 decay=0.1
@@ -251,6 +253,27 @@ Instrument instrument(std::stringstream& settings, const std::string& where) {
     return made;
 }
 
+double beatsOf(const Voice& voice) {
+    double beats = 0;
+    for (const Note& n : voice.notes)
+        beats += n.beats;
+    return beats;
+}
+
+// A loop lasts exactly its notes, so every part must fill it: a part a beat
+// short would leave a gap at each repeat, a bar long would be cut off.
+void checkLoop(const Sound& sound) {
+    if (!sound.loop) return;
+    const double first = beatsOf(sound.voices.front());
+    for (std::size_t i = 1; i < sound.voices.size(); ++i) {
+        const double beats = beatsOf(sound.voices[i]);
+        if (std::abs(beats - first) > 1e-6)
+            fail(sound.name, "part " + std::to_string(i + 1) + " lasts " + std::to_string(beats) +
+                                 " beats, the first " + std::to_string(first) +
+                                 ": the parts of a loop last alike");
+    }
+}
+
 void readFile(const fs::path& file, std::vector<Sound>& sounds) {
     std::ifstream in(file);
     std::optional<Sound> open;
@@ -270,6 +293,7 @@ void readFile(const fs::path& file, std::vector<Sound>& sounds) {
         }
         if (word == "end") {
             if (open->voices.empty()) fail(where, open->name + " has no voice");
+            checkLoop(*open);
             sounds.push_back(std::move(*open));
             open.reset();
         } else if (word == "tempo" || word == "volume") {
@@ -375,14 +399,32 @@ double envelope(const Instrument& in, double t, double gate) {
     return held(gate) * (1 - after / in.release);
 }
 
+// A narrow pulse sits off zero, and in a tune of many such notes the offset
+// comes and goes with them, wasting headroom on one side. The old machines'
+// output capacitor took it out; so does this gentle high-pass (about 5 Hz,
+// far below any note). A loop is filtered twice round, so that its start
+// carries on from its end without a step.
+void centre(std::vector<double>& samples) {
+    const double keep = 1 - 2 * kPi * 5.0 / kRate;
+    double lastIn = 0, lastOut = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (double& sample : samples) {
+            const double out = sample - lastIn + keep * lastOut;
+            lastIn = sample;
+            lastOut = out;
+            if (pass == 1) sample = out;
+        }
+    }
+}
+
 std::vector<double> render(const Sound& sound) {
     const double beat = 60.0 / sound.tempo;
     std::size_t length = 0;
     for (const Voice& voice : sound.voices) {
-        double beats = 0;
-        for (const Note& n : voice.notes)
-            beats += n.beats;
-        const double seconds = sound.instruments.at(voice.instrument).delay + beats * beat;
+        // A loop's delayed part wraps round to its start (an echo), so the
+        // delay does not lengthen it.
+        const double delay = sound.loop ? 0 : sound.instruments.at(voice.instrument).delay;
+        const double seconds = delay + beatsOf(voice) * beat;
         length = std::max(length, std::size_t(std::lround(seconds * kRate)));
     }
     const std::size_t loopLength = length;
@@ -432,6 +474,7 @@ std::vector<double> render(const Sound& sound) {
             start += gate;
         }
     }
+    if (sound.loop) centre(mix);
     for (double& sample : mix)
         sample = std::clamp(sample * sound.volume, -1.0, 1.0);
     return mix;
