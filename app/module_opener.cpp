@@ -1,8 +1,14 @@
 #include "app/module_opener.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "data/win32_files.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -53,6 +59,7 @@ Future<SharedBytes> AssetModuleSource::readBytes(const std::string& path) const 
 
 namespace {
 
+#ifndef _WIN32
 class Fd {
   public:
     explicit Fd(int fd) : fd_(fd) {}
@@ -70,6 +77,7 @@ class Fd {
 [[noreturn]] void throwErrno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
+#endif
 
 bool builtinId(std::string_view id) {
     return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
@@ -79,6 +87,21 @@ bool builtinId(std::string_view id) {
 
 }  // namespace
 
+#ifdef _WIN32
+Bytes readFileBytes(const std::string& path) {
+    Bytes bytes;
+    std::error_code error;
+    switch (win32::readFile(pathFromUtf8(path), kMaxPackageFileBytes, bytes, error)) {
+        case win32::FileRead::done:
+            return bytes;
+        case win32::FileRead::tooLarge:
+            throw ModulePackageException("Package is too large.");
+        case win32::FileRead::failed:
+            break;
+    }
+    throw std::system_error(error, path);
+}
+#else
 Bytes readFileBytes(const std::string& path) {
     // Non-blocking, so that a FIFO at the path cannot hang the open; the read
     // itself only ever sees a regular file.
@@ -118,14 +141,16 @@ Bytes readFileBytes(const std::string& path) {
     return bytes;
 }
 
+#endif
+
 bool isDirectory(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && fs::is_directory(path, ec);
+    return !path.empty() && fs::is_directory(pathFromUtf8(path), ec);
 }
 
 std::string absolutePath(const std::string& path) {
     std::error_code ec;
-    fs::path absolute = fs::absolute(path, ec);
+    fs::path absolute = fs::absolute(pathFromUtf8(path), ec);
     if (ec) return path;
     // "." steps and repeated or trailing separators go, so that one folder is
     // remembered once; ".." stays, since after a link it leads where the link
@@ -143,9 +168,22 @@ std::string absolutePath(const std::string& path) {
 
 fs::path executableFolder() {
     std::error_code ec;
+#ifdef _WIN32
+    std::wstring program(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, program.data(), DWORD(program.size()));
+        if (length == 0) return fs::current_path(ec);
+        if (length < program.size()) {
+            program.resize(length);
+            return fs::path(program).parent_path();
+        }
+        program.resize(program.size() * 2);
+    }
+#else
     fs::path program = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return fs::current_path(ec);
     return program.parent_path();
+#endif
 }
 
 std::optional<std::string> installHint() {

@@ -19,7 +19,7 @@ QuillmoorApp::QuillmoorApp(const toolkit::AppImports& imports, AppOptions option
     environment.assets = options.assets;
     if (!environment.assets)
         environment.assets =
-            std::make_shared<toolkit::DirectoryAssetBundle>(imports.bundleFolder.string());
+            std::make_shared<toolkit::DirectoryAssetBundle>(imports.bundleFolder);
     environment.mainThread = imports.mainThread;
     environment.preferences = std::move(options.preferences);
     environment.audio = std::move(options.audio);

@@ -1,8 +1,12 @@
 #include "data/module_source.h"
 
+#ifdef _WIN32
+#include "data/win32_files.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -90,6 +94,7 @@ std::optional<std::uint64_t> MemoryModuleSource::sizeOf(const std::string& path)
 
 namespace {
 
+#ifndef _WIN32
 class Fd {
   public:
     explicit Fd(int fd = -1) : fd_(fd) {}
@@ -105,6 +110,7 @@ class Fd {
   private:
     int fd_;
 };
+#endif
 
 std::string slashes(std::string text) {
     std::replace(text.begin(), text.end(), '\\', '/');
@@ -122,6 +128,7 @@ bool anySegmentHidden(const std::string& path) {
     return false;
 }
 
+#ifndef _WIN32
 // Opens a listed file below the root one real name at a time, refusing links
 // at every step: a link swapped in after the listing cannot redirect the read.
 // Gives the open file and its size, or nothing for anything but a regular
@@ -188,6 +195,7 @@ SharedBytes readBelowAtMost(int rootFd, const std::vector<std::string>& names,
     if (!size) return nullptr;
     return readOpen(file, *size, limit);
 }
+#endif
 
 // A few threads shared by every folder source. Reads overlap without a thread
 // per file: a module may start thousands of reads at once, and a thread each
@@ -250,24 +258,37 @@ class ReadPool {
 
 }  // namespace
 
+#ifdef _WIN32
+struct DirectoryModuleSource::RootHandle {
+    win32::FolderHandle folder;
+};
+#else
 struct DirectoryModuleSource::RootHandle {
     Fd fd;
     explicit RootHandle(int f) : fd(f) {}
 };
+#endif
 
 DirectoryModuleSource::DirectoryModuleSource(const std::string& path) : location_(path) {
     std::error_code ec;
-    if (path.empty() || !fs::is_directory(path, ec)) {
+    const fs::path folder = pathFromUtf8(path);
+    if (path.empty() || !fs::is_directory(folder, ec)) {
         throw ModulePackageException("Folder not found: " + path);
     }
-    fs::path absolute = fs::absolute(path, ec);
+    fs::path absolute = fs::absolute(folder, ec);
     if (ec) throw ModulePackageException("Folder not found: " + path);
     root_ = slashes(absolute.string());
     if (root_.empty() || root_.back() != '/') root_ += '/';
 
+#ifdef _WIN32
+    win32::FolderHandle rootFolder = win32::openFolder(absolute);
+    if (!rootFolder) throw ModulePackageException("Cannot read folder: " + path);
+    handle_ = std::make_shared<RootHandle>(RootHandle{std::move(rootFolder)});
+#else
     int rootFd = ::open(absolute.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0) throw ModulePackageException("Cannot read folder: " + path);
     handle_ = std::make_shared<RootHandle>(rootFd);
+#endif
 
     auto options = fs::directory_options::skip_permission_denied;
     fs::recursive_directory_iterator it(absolute, options, ec);
@@ -278,6 +299,14 @@ DirectoryModuleSource::DirectoryModuleSource(const std::string& path) : location
         std::error_code statEc;
         fs::file_type type = entry.symlink_status(statEc).type();
         if (statEc) continue;
+#ifdef _WIN32
+        // Windows' links (symbolic links, junctions) look like what they lead
+        // to: they are told by their attributes, and never entered.
+        if (win32::isLink(entry.path())) {
+            if (type == fs::file_type::directory) it.disable_recursion_pending();
+            continue;
+        }
+#endif
         if (type == fs::file_type::directory) {
             // Nothing inside a hidden folder is ever taken; do not walk it.
             if (entry.path().filename().string().starts_with('.')) it.disable_recursion_pending();
@@ -302,15 +331,25 @@ Future<SharedBytes> DirectoryModuleSource::readBytes(const std::string& path) co
     auto found = onDisk_.find(path);
     if (found == onDisk_.end()) return readyFuture<SharedBytes>(nullptr);
     // The task holds what it needs by value: the source may go before the read ends.
+#ifdef _WIN32
+    return ReadPool::instance().submit([handle = handle_, names = found->second]() {
+        return win32::readBelow(handle->folder, names, kMaxFileSize);
+    });
+#else
     return ReadPool::instance().submit(
         [handle = handle_, names = found->second]() { return readBelow(handle->fd.get(), names); });
+#endif
 }
 
 std::optional<std::uint64_t> DirectoryModuleSource::sizeOf(const std::string& path) const {
     auto found = onDisk_.find(path);
     if (found == onDisk_.end()) return std::nullopt;
+#ifdef _WIN32
+    return win32::sizeBelow(handle_->folder, found->second);
+#else
     Fd file;
     return openBelow(handle_->fd.get(), found->second, file);
+#endif
 }
 
 Future<SharedBytes> DirectoryModuleSource::readAtMost(const std::string& path,
@@ -318,7 +357,11 @@ Future<SharedBytes> DirectoryModuleSource::readAtMost(const std::string& path,
     auto found = onDisk_.find(path);
     if (found == onDisk_.end()) return readyFuture<SharedBytes>(nullptr);
     return ReadPool::instance().submit([handle = handle_, names = found->second, limit]() {
+#ifdef _WIN32
+        return win32::readBelowAtMost(handle->folder, names, limit);
+#else
         return readBelowAtMost(handle->fd.get(), names, limit);
+#endif
     });
 }
 

@@ -176,4 +176,13 @@ std::optional<std::int64_t> parseDecimalInt64(std::string_view text) {
     return value;
 }
 
+std::filesystem::path pathFromUtf8(std::string_view utf8) {
+#ifdef _WIN32
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+#else
+    return std::filesystem::path(utf8);
+#endif
+}
+
 }  // namespace quillmoor

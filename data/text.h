@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ constexpr bool isAsciiBlank(char c) {
 
 // The text without ASCII white space at either end.
 std::string_view trimAsciiBlanks(std::string_view text);
+
+// The path a UTF-8 text names. Linux takes its bytes as they are; Windows,
+// whose paths are UTF-16, would read a narrow text in the system's code page.
+std::filesystem::path pathFromUtf8(std::string_view utf8);
 
 // A decimal integer and nothing else: one optional sign ("+" or "-") and one
 // or more ASCII digits, no blanks; none for any other text and for a value

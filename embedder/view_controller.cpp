@@ -1,6 +1,10 @@
 #include "embedder/view_controller.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +21,32 @@ constexpr std::uint64_t kFrameMs = 16;
 // The longest the loop sleeps when nothing is due: posted tasks and events
 // wake it at once anyway, so this only bounds what a missed wake could cost.
 constexpr std::uint64_t kMaxWaitMs = 1000;
+
+// The application library stays loaded until the process ends: its worker
+// threads may still run its code after the application has gone.
+#ifdef _WIN32
+void* openLibrary(const std::filesystem::path& file, std::string* error) {
+    HMODULE library = LoadLibraryW(file.c_str());
+    if (!library && error)
+        *error = file.string() + ": cannot be loaded (error " + std::to_string(GetLastError()) + ")";
+    return reinterpret_cast<void*>(library);
+}
+
+using Symbol = void (*)();
+Symbol findSymbol(void* library, const char* name) {
+    return reinterpret_cast<Symbol>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+#else
+void* openLibrary(const std::filesystem::path& file, std::string* error) {
+    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library && error) *error = dlerror();
+    return library;
+}
+
+void* findSymbol(void* library, const char* name) {
+    return dlsym(library, name);
+}
+#endif
 
 std::uint32_t buttonBit(std::uint8_t button) {
     switch (button) {
@@ -81,19 +111,18 @@ ViewController::~ViewController() {
 }
 
 bool ViewController::_start(const EngineProject& project, std::string* error) {
-    library_ = dlopen(project.appLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library_) {
-        if (error) *error = dlerror();
-        return false;
-    }
-    auto entry = reinterpret_cast<toolkit::AppEntry>(dlsym(library_, toolkit::kAppEntryName));
+    library_ = openLibrary(project.appLibrary, error);
+    if (!library_) return false;
+    const std::string& entryName = project.entryPoint;
+    auto entry = reinterpret_cast<toolkit::AppEntry>(findSymbol(library_, entryName.c_str()));
     if (!entry) {
-        if (error) *error = project.appLibrary.string() + " has no " + toolkit::kAppEntryName;
+        if (error) *error = project.appLibrary.string() + " has no " + entryName;
         return false;
     }
     toolkit::AppImports imports;
     imports.arguments = project.arguments;
     imports.bundleFolder = project.bundleFolder;
+    imports.icuDataFile = project.icuDataFile;
     imports.mainThread = mainThread_;
     imports.scheduler = scheduler_;
     imports.clipboard = clipboard_;
@@ -160,28 +189,40 @@ std::uint64_t ViewController::_waitMs() const {
 }
 
 void ViewController::run() {
-    for (;;) {
-        _pump(_waitMs());
-        // The timers now due, one at a time, with the window's events read
-        // between them: a slow callback costs its own time and no more, and
-        // closing the window is heard after it.
-        if (!quitAsked_ && scheduler_->catchUp([this] {
-                _pump(0);
-                return !quitAsked_;
-            }) > 0)
-            dirty_ = true;
-
-        const std::int64_t now = scheduler_->now().count();
-        const std::optional<milliseconds> ticker = scheduler_->nextFrameDue();
-        const bool wanted =
-            dirty_ || redraw_ || !nextFrame_.empty() || (ticker && ticker->count() <= now);
-        if (wanted && SDL_GetTicks64() >= lastFrameTicks_ + kFrameMs) _frame();
-
-        if (quitAsked_) {
-            quitAsked_ = false;
-            if (app_->exitRequested()) break;
-        }
+    while (_turn(_waitMs())) {
     }
+}
+
+bool ViewController::pump() {
+    return _turn(0);
+}
+
+milliseconds ViewController::nextWake() const {
+    return milliseconds(std::int64_t(_waitMs()));
+}
+
+bool ViewController::_turn(std::uint64_t waitMs) {
+    _pump(waitMs);
+    // The timers now due, one at a time, with the window's events read
+    // between them: a slow callback costs its own time and no more, and
+    // closing the window is heard after it.
+    if (!quitAsked_ && scheduler_->catchUp([this] {
+            _pump(0);
+            return !quitAsked_;
+        }) > 0)
+        dirty_ = true;
+
+    const std::int64_t now = scheduler_->now().count();
+    const std::optional<milliseconds> ticker = scheduler_->nextFrameDue();
+    const bool wanted =
+        dirty_ || redraw_ || !nextFrame_.empty() || (ticker && ticker->count() <= now);
+    if (wanted && SDL_GetTicks64() >= lastFrameTicks_ + kFrameMs) _frame();
+
+    if (quitAsked_) {
+        quitAsked_ = false;
+        if (app_->exitRequested()) return false;
+    }
+    return true;
 }
 
 void ViewController::_dispatch(SDL_Event& event) {

@@ -14,6 +14,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,14 @@ class ViewController {
     // Runs events, timers and frames until the application agrees to exit
     // (closing the window asks it).
     void run();
+    // One turn of that loop without waiting, for a host whose own message
+    // loop drives the embedder: the events queued, the tasks posted, the
+    // timers and the frame that are due. False once the application has
+    // agreed to exit.
+    bool pump();
+    // How soon the loop has something to do (a frame, a timer) without any
+    // event: the longest a driving loop may wait before the next turn.
+    std::chrono::milliseconds nextWake() const;
 
     // The size of the view in device pixels, with the device pixel ratio.
     toolkit::ViewMetrics metrics() const;
@@ -57,6 +66,10 @@ class ViewController {
     bool _start(const EngineProject& project, std::string* error);
     // One event; false when it asks the loop to end.
     void _dispatch(SDL_Event& event);
+    // One turn of the loop, waiting at most waitMs for an event: the events,
+    // the posted tasks, the timers and the frame that are due, and the
+    // application's answer to an exit request (false: the loop ends).
+    bool _turn(std::uint64_t waitMs);
     void _frame();
     void _present(const toolkit::Frame& frame);
     // Waits at most waitMs for an event, then takes every event queued and

@@ -4,17 +4,15 @@
 
 #include <SDL.h>
 
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "embedder/engine_project.h"
 #include "embedder/view_controller.h"
+#include "host/core/watchdog.h"
 #include "host/host_window.h"
 
 namespace {
@@ -67,12 +65,7 @@ int main(int argc, char** argv) {
     controller->forceRedraw();
     controller->run();
 
-    // Whatever shutdown still waits for (a store's writes, a worker's file)
-    // has this long; then the process ends regardless.
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-        std::_Exit(0);
-    }).detach();
+    host::startShutdownWatchdog();
     controller.reset();
     SDL_DestroyWindow(window);
     SDL_Quit();

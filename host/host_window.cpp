@@ -1,7 +1,6 @@
 #include "host/host_window.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
@@ -10,12 +9,6 @@
 #include <X11/Xresource.h>
 
 namespace quillmoor::host {
-
-namespace {
-
-constexpr int kBaseDpi = 96;
-
-}  // namespace
 
 std::optional<int> parseDpi(const char* text) {
     if (!text) return std::nullopt;
@@ -46,12 +39,6 @@ int displayDpi() {
     }
     XCloseDisplay(display);
     return dpi.value_or(kBaseDpi);
-}
-
-WindowPlace scaledPlace(const WindowPlace& logical, int dpi) {
-    if (dpi <= 0) dpi = kBaseDpi;
-    auto scaled = [dpi](int v) { return int(std::int64_t(v) * dpi / kBaseDpi); };
-    return {scaled(logical.x), scaled(logical.y), scaled(logical.width), scaled(logical.height)};
 }
 
 SDL_Window* createWindow(const std::string& title, const WindowPlace& logical) {

@@ -8,15 +8,9 @@
 #include <optional>
 #include <string>
 
-namespace quillmoor::host {
+#include "host/core/window_place.h"
 
-struct WindowPlace {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const WindowPlace&) const = default;
-};
+namespace quillmoor::host {
 
 // The desktop's DPI setting, a whole number: Xft.dpi of the X server's
 // resources; 96 when there is none (or no X server).
@@ -24,10 +18,6 @@ int displayDpi();
 // A DPI written as a number ("144", "120.0"), rounded; none for anything
 // else, or outside 1 to 10000.
 std::optional<int> parseDpi(const char* text);
-
-// Each of the place's numbers times dpi / 96, truncated toward zero; a DPI
-// of 0 or below counts as 96.
-WindowPlace scaledPlace(const WindowPlace& logical, int dpi);
 
 // The window, hidden and resizable, at the place scaled for the DPI of the
 // display under its origin; none when the platform makes no window.

@@ -2,6 +2,11 @@
 
 #include <sqlite3.h>
 
+#ifdef _WIN32
+#include <shlobj.h>
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
@@ -52,14 +57,30 @@ bool exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+#ifndef _WIN32
 std::optional<std::string> environment(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') return std::nullopt;
     return std::string(value);
 }
+#endif
 
 }  // namespace
 
+#ifdef _WIN32
+fs::path defaultStoreFolder() {
+    // The environment as Windows keeps it, in UTF-16: a narrow read would
+    // lose what the code page cannot hold.
+    if (const wchar_t* folder = _wgetenv(L"QUILLMOOR_STORE_DIR"); folder && *folder)
+        return fs::path(folder);
+    wchar_t* roaming = nullptr;
+    const bool found = SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &roaming));
+    fs::path folder = found ? fs::path(roaming) / "quillmoor" : fs::path();
+    CoTaskMemFree(roaming);
+    if (!found) throw StoreError("no folder for the preferences (no application data folder)");
+    return folder;
+}
+#else
 fs::path defaultStoreFolder() {
     if (auto folder = environment("QUILLMOOR_STORE_DIR")) return *folder;
     // A relative XDG_DATA_HOME is not to be used: desktop programs ignore it.
@@ -68,6 +89,7 @@ fs::path defaultStoreFolder() {
     if (auto home = environment("HOME")) return fs::path(*home) / ".local" / "share" / "quillmoor";
     throw StoreError("no folder for the preferences (HOME is not set)");
 }
+#endif
 
 std::shared_ptr<KeyValueStore> KeyValueStore::open(const fs::path& folder,
                                                    std::shared_ptr<toolkit::MainThread> main,
@@ -81,7 +103,8 @@ std::shared_ptr<KeyValueStore> KeyValueStore::open(const fs::path& folder,
 
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    // SQLite takes file names in UTF-8, also on Windows.
+    if (sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr) != SQLITE_OK) {
         std::string error = errorOf(db);
         sqlite3_close(db);
         throw StoreError(file.string() + ": " + error);

@@ -65,7 +65,8 @@ struct KeyValueStoreOptions {
 };
 
 // The folder of the store: $QUILLMOOR_STORE_DIR when set (tests), else
-// $XDG_DATA_HOME/quillmoor, else ~/.local/share/quillmoor. Throws StoreError
+// $XDG_DATA_HOME/quillmoor, else ~/.local/share/quillmoor (on Windows the
+// user's roaming application data folder, quillmoor in it). Throws StoreError
 // when none of them can be told.
 std::filesystem::path defaultStoreFolder();
 

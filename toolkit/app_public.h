@@ -10,7 +10,7 @@
 //
 //   embedder                                   application (data/app.so)
 //   --------                                   -------------------------
-//   dlopen("data/app.so")
+//   dlopen("data/app.so")                      (LoadLibraryW on Windows)
 //   dlsym(kAppEntryName) ---- AppImports ---->  quillmoorAppMain
 //                        <---- App* ---------  (one App for the whole run)
 //   per event:     App::key, App::textEdit, App::pointerDown, App::scroll,
@@ -228,12 +228,16 @@ class TextInput {
 
 struct AppImports {
     int apiVersion = kAppApiVersion;
-    // The program's arguments after its name, byte for byte (UTF-8 on Linux);
-    // none is made empty and none is dropped.
+    // The program's arguments after its name, in UTF-8: byte for byte on
+    // Linux, converted from the wide command line on Windows; none is made
+    // empty and none is dropped.
     std::vector<std::string> arguments;
     // The packaged assets: an asset's name is its path below this folder
     // (assets/ui/layout.json).
     std::filesystem::path bundleFolder;
+    // ICU's data, for a platform whose ICU has none of its own (Windows):
+    // loaded before anything else runs. Empty: ICU brings its data.
+    std::filesystem::path icuDataFile;
     std::shared_ptr<MainThread> mainThread;
     std::shared_ptr<Scheduler> scheduler;
     std::shared_ptr<Clipboard> clipboard;

@@ -24,10 +24,9 @@ std::optional<std::string> AssetBundle::readText(std::string_view name) const {
     return std::string(bytes->begin(), bytes->end());
 }
 
-DirectoryAssetBundle::DirectoryAssetBundle(const std::string& root)
-    : root_(root.empty() || root.back() == '/' ? root : root + "/") {
+DirectoryAssetBundle::DirectoryAssetBundle(fs::path root) : root_(std::move(root)) {
     std::error_code ec;
-    const fs::path base(root_);
+    const fs::path& base = root_;
     if (!fs::is_directory(base, ec)) return;
     // Directory links are not entered (the iterator's default), and file links
     // are left out below, so every name is a file inside the folder.
@@ -54,7 +53,7 @@ bool DirectoryAssetBundle::contains(std::string_view name) const {
 
 AssetBytes DirectoryAssetBundle::read(std::string_view name) const {
     if (!contains(name)) return nullptr;
-    std::ifstream in(root_ + std::string(name), std::ios::binary);
+    std::ifstream in(root_ / std::string(name), std::ios::binary);
     if (!in) return nullptr;
     std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     if (in.bad()) return nullptr;

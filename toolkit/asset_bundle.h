@@ -14,6 +14,7 @@
 // threads at once.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,17 +46,17 @@ class AssetBundle {
 // left out. A folder that does not exist gives an empty bundle.
 class DirectoryAssetBundle final : public AssetBundle {
   public:
-    explicit DirectoryAssetBundle(const std::string& root);
+    explicit DirectoryAssetBundle(std::filesystem::path root);
 
     const std::vector<std::string>& names() const override { return names_; }
     bool contains(std::string_view name) const override;
     AssetBytes read(std::string_view name) const override;
 
-    // The folder as given, with a "/" at the end.
-    const std::string& root() const { return root_; }
+    // The folder as given.
+    const std::filesystem::path& root() const { return root_; }
 
   private:
-    std::string root_;
+    std::filesystem::path root_;
     std::vector<std::string> names_;
 };
 

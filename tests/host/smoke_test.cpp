@@ -8,324 +8,31 @@
 // Run by CTest as: xvfb-run -a -s "-screen 0 1600x900x24 -dpi 96" smoke_tests
 // <program>. Without a display it is skipped.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <thread>
 
-#include "app/boot.h"
-#include "app/game_screen.h"
-#include "audio/recording_audio_service.h"
 #include "data/json.h"
 #include "persistence/prefs_stores.h"
+#include "tests/host/window_test_support.h"
 #include "tests/support/temp_dir.h"
-#include "toolkit/manual_services.h"
-#include "toolkit/png.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace quillmoor {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace quillmoor::testing;
 using Clock = std::chrono::steady_clock;
 
 std::string gProgram;  // the program under test, from the command line
-
-// Generous: a loaded two-core machine starting a sanitized build.
-constexpr auto kPatience = 90s;
-
-// The player's settings of both runs: no idle pass, which would change the
-// picture by itself.
-void writeSettings(const std::filesystem::path& folder) {
-    auto main = std::make_shared<toolkit::ManualMainThread>();
-    Preferences preferences(folder, main);
-    Settings settings;
-    settings.idle = 0;
-    PrefsSettingsStore::open(preferences)->write(settings.encode());
-    ASSERT_TRUE(preferences.flush(10s));
-}
-
-// The play screen as the program shows it, painted headless from the same
-// assets and settings.
-class HeadlessPlay {
-  public:
-    HeadlessPlay(const std::filesystem::path& bundle, const std::filesystem::path& store,
-                 toolkit::ViewMetrics view) {
-        AppEnvironment environment;
-        environment.assets = std::make_shared<toolkit::DirectoryAssetBundle>(bundle.string());
-        environment.mainThread = main_;
-        environment.preferences = std::make_shared<Preferences>(store, main_);
-        environment.audio = std::make_shared<RecordingAudioService>();
-        boot_ = std::make_unique<Boot>(environment, LaunchArguments{}, [] {});
-        boot_->start();
-        EXPECT_TRUE(main_->runUntil([&] { return boot_->resources() || boot_->error(); }, 60s));
-        if (!boot_->resources()) return;
-        screen_ = std::make_unique<GameScreen>(
-            boot_->resources(), [this] { return boot_->createGame(); },
-            [](const ModuleRequest&, std::function<void(std::optional<std::string>)>) {},
-            boot_->screenStartMessage(),
-            ScreenServices{scheduler_, std::make_shared<toolkit::MemoryClipboard>(main_),
-                           std::make_shared<toolkit::RecordingExitControl>()},
-            view);
-    }
-    ~HeadlessPlay() {
-        screen_.reset();
-        if (boot_) boot_->dispose();
-    }
-
-    GameScreen* screen() { return screen_.get(); }
-
-    // Every picture the screen shows over a whole cycle of its animation:
-    // the tile frames and the cursor's blink in every combination.
-    std::vector<toolkit::Image> pictures() {
-        std::vector<toolkit::Image> seen;
-        std::uint64_t version = 0;
-        for (int step = 0; step < 400; ++step) {  // 20 s of frames
-            scheduler_->advance(50ms);
-            scheduler_->frame();
-            const toolkit::Frame frame = screen_->frame();
-            if (step > 0 && frame.version == version) continue;
-            version = frame.version;
-            if (std::find(seen.begin(), seen.end(), *frame.picture) == seen.end())
-                seen.push_back(*frame.picture);
-        }
-        return seen;
-    }
-
-  private:
-    std::shared_ptr<toolkit::ManualMainThread> main_ =
-        std::make_shared<toolkit::ManualMainThread>();
-    std::shared_ptr<toolkit::ManualScheduler> scheduler_ =
-        std::make_shared<toolkit::ManualScheduler>();
-    std::unique_ptr<Boot> boot_;
-    std::unique_ptr<GameScreen> screen_;
-};
-
-// A sanitized program checks for leaks when it exits; in a real window that
-// check reports what the system's libraries keep (SDL's desktop-bus
-// connection, blocks of graphics libraries unloaded at exit), whose stacks no
-// suppression can name. The smoke test is about the program's behaviour: the
-// application's own code is leak-checked by its tests.
-std::string noLeakCheck() {
-    std::string options = "ASAN_OPTIONS=";
-    if (const char* own = std::getenv("ASAN_OPTIONS")) options += std::string(own) + ":";
-    return options + "detect_leaks=0";
-}
-
-// A started program, ended when the test ends.
-class Program {
-  public:
-    Program(const std::string& path, const std::vector<std::string>& environment,
-            const std::filesystem::path& errors) {
-        // The given variables replace the inherited ones of the same name.
-        auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-        std::vector<std::string> env = environment;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (std::none_of(environment.begin(), environment.end(),
-                             [&](const std::string& given) { return name(given) == name(entry); }))
-                env.push_back(entry);
-        }
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = path;
-        char* argv[] = {program.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Program() {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    pid_t pid() const { return pid_; }
-    // The exit status once the program has ended within the time, else none.
-    std::optional<int> waitExit(std::chrono::milliseconds patience) {
-        const auto end = Clock::now() + patience;
-        while (Clock::now() < end) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return std::nullopt;
-    }
-    // Resident memory in kilobytes.
-    long residentKb() const {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-        return -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
-};
-
-int run(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The top-level window titled so, once it is mapped.
-std::optional<Window> findWindow(Display* display, const std::string& title) {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return std::nullopt;
-    std::optional<Window> found;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name) {
-            XWindowAttributes attributes;
-            if (title == name && XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable)
-                found = children[i];
-            XFree(name);
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
-
-// The window's pixels as straight opaque colours, row by row.
-struct Screenshot {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> rgb;  // 0xRRGGBB
-    std::uint32_t at(int x, int y) const {
-        return rgb[std::size_t(y) * std::size_t(width) + std::size_t(x)];
-    }
-};
-
-Screenshot screenshot(Display* display, Window window) {
-    Screenshot shot;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return shot;
-    XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
-                              unsigned(attributes.height), AllPlanes, ZPixmap);
-    if (!image) return shot;
-    shot.width = attributes.width;
-    shot.height = attributes.height;
-    shot.rgb.resize(std::size_t(shot.width) * std::size_t(shot.height));
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            auto channel = [pixel](unsigned long mask) {
-                if (!mask) return 0u;
-                int shift = 0;
-                while (!((mask >> shift) & 1))
-                    ++shift;
-                const unsigned long value = (pixel & mask) >> shift;
-                const unsigned long max = mask >> shift;
-                return unsigned(value * 255 / max);
-            };
-            shot.rgb[std::size_t(y) * std::size_t(shot.width) + std::size_t(x)] =
-                channel(image->red_mask) << 16 | channel(image->green_mask) << 8 |
-                channel(image->blue_mask);
-        }
-    XDestroyImage(image);
-    return shot;
-}
-
-// The window shows the picture: every logical pixel a uniform block of its
-// colour at the viewport's place, and the letterbox around it in the colour.
-// Pixels inside `skip` (logical) are not compared.
-bool shows(const Screenshot& shot, const QuillmoorViewport& viewport, const toolkit::Image& picture,
-           toolkit::Color letterbox, const std::optional<toolkit::Rect>& skip) {
-    const int s = viewport.scale();
-    const int left = viewport.left(), top = viewport.top();
-    if (shot.width < left + picture.width() * s || shot.height < top + picture.height() * s)
-        return false;
-    for (int ly = 0; ly < picture.height(); ++ly)
-        for (int lx = 0; lx < picture.width(); ++lx) {
-            if (skip && lx >= skip->x && lx < skip->right() && ly >= skip->y &&
-                ly < skip->bottom())
-                continue;
-            const toolkit::Color c = picture.colorAt(lx, ly);
-            const std::uint32_t want =
-                std::uint32_t(c.r()) << 16 | std::uint32_t(c.g()) << 8 | c.b();
-            for (int dy = 0; dy < s; ++dy)
-                for (int dx = 0; dx < s; ++dx)
-                    if (shot.at(left + lx * s + dx, top + ly * s + dy) != want) return false;
-        }
-    const std::uint32_t box =
-        std::uint32_t(letterbox.r()) << 16 | std::uint32_t(letterbox.g()) << 8 | letterbox.b();
-    for (int y = 0; y < shot.height; y += 7)
-        for (int x = 0; x < shot.width; x += 7) {
-            const bool inside = x >= left && x < left + picture.width() * s && y >= top &&
-                                y < top + picture.height() * s;
-            if (!inside && shot.at(x, y) != box) return false;
-        }
-    return true;
-}
-
-// The screenshot's logical picture (the top-left pixel of each block), for
-// looking at when a match fails.
-void writeLogical(const Screenshot& shot, const QuillmoorViewport& viewport, int width, int height,
-                  const std::filesystem::path& file) {
-    toolkit::Image image(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int sx = viewport.left() + x * viewport.scale(),
-                      sy = viewport.top() + y * viewport.scale();
-            if (sx >= shot.width || sy >= shot.height) continue;
-            const std::uint32_t v = shot.at(sx, sy);
-            image.setColor(
-                x, y,
-                toolkit::Color::rgb(std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)));
-        }
-    if (auto bytes = toolkit::encodePng(image)) {
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
-    }
-}
-
-// Closes the window as a window manager does.
-void closeWindow(Display* display, Window window) {
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XSync(display, False);
-}
 
 TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
@@ -340,17 +47,12 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     const std::filesystem::path errors = store.path() / "stderr.txt";
-    auto errorText = [&] {
-        std::ifstream in(errors);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
+    auto errorText = [&] { return fileText(errors); };
 
     const auto started = Clock::now();
     // The first key starts the audio: through the mixer's silent driver, so
     // that the real engine plays whatever the machine's sound devices are.
-    Program program(gProgram,
+    Program program({gProgram},
                     {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck(), "SDL_AUDIODRIVER=dummy"},
                     errors);
     ASSERT_GT(program.pid(), 0);
@@ -372,48 +74,14 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     const toolkit::ViewMetrics view{.width = attributes.width, .height = attributes.height};
     HeadlessPlay headless(bundle, headlessStore.path(), view);
     ASSERT_NE(headless.screen(), nullptr);
-    const QuillmoorViewport& viewport = headless.screen()->viewport();
-    const toolkit::Color letterbox = headless.screen()->layout().color("letterbox");
-
     auto waitFor = [&](const std::vector<toolkit::Image>& pictures, const std::string& what,
                        std::optional<toolkit::Rect> skip = std::nullopt) {
-        Screenshot shot;
-        const auto start = Clock::now();
-        while (Clock::now() < start + kPatience) {
-            shot = screenshot(display, *window);
-            for (const toolkit::Image& picture : pictures) {
-                if (!shows(shot, viewport, picture, letterbox, skip)) continue;
-                // To look at what the player saw: QUILLMOOR_SMOKE_SHOTS=<folder>.
-                if (const char* folder = std::getenv("QUILLMOOR_SMOKE_SHOTS"))
-                    writeLogical(shot, viewport, picture.width(), picture.height(),
-                                 std::filesystem::path(folder) / ("smoke_" + what + ".png"));
-                return true;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        const auto file =
-            std::filesystem::path(gProgram).parent_path() / ("smoke_" + what + ".png");
-        writeLogical(shot, viewport, pictures.front().width(), pictures.front().height(), file);
-        ADD_FAILURE() << "the window never showed " << what << " (its picture is in " << file
-                      << "); the program said:\n"
-                      << errorText();
-        return false;
+        return waitToShow(display, *window, headless, pictures, what,
+                          std::filesystem::path(gProgram).parent_path(),
+                          "the program said:\n" + errorText(), skip);
     };
 
-    // The title screen. A title map that wraps pans with the program's own
-    // clock, which the headless one cannot follow: then its scene is left
-    // out of the comparison.
-    const std::optional<TitleView> title = headless.screen()->titleView();
-    ASSERT_TRUE(title) << "the game does not open on its title";
-    std::optional<toolkit::Rect> scene;
-    if (title->pan) {
-        const ScreenLayout& layout = headless.screen()->layout();
-        const CellRect area = layout.titleScene();
-        scene = toolkit::Rect{layout.originX() + 8.0 * area.col,
-                              layout.originY() + 8.0 * area.row, 8.0 * area.cols,
-                              8.0 * area.rows};
-    }
-    ASSERT_TRUE(waitFor(headless.pictures(), "title", scene));
+    ASSERT_TRUE(waitFor(headless.pictures(), "title", titleSceneToSkip(headless)));
     std::printf(
         "title after %lld ms\n",
         (long long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started)
@@ -531,7 +199,7 @@ class SavingProgram {
         : store_(store),
           errors_(store.path() / "stderr.txt"),
           settings_((writeSettings(store.path()), true)),
-          program_(gProgram, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors_) {
+          program_({gProgram}, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors_) {
         display_ = XOpenDisplay(nullptr);
     }
     ~SavingProgram() {
@@ -594,12 +262,7 @@ class SavingProgram {
     }
     void close() { closeWindow(display_, *window_); }
     Program& program() { return program_; }
-    std::string errorText() const {
-        std::ifstream in(errors_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string errorText() const { return fileText(errors_); }
 
   private:
     const testing::TempDir& store_;
@@ -681,7 +344,7 @@ TEST(Smoke, TheWindowScalesByTheDesktopsDpiSetting) {
     testing::TempDir store;
     const std::filesystem::path errors = store.path() / "stderr.txt";
     const auto started = Clock::now();
-    Program program(gProgram, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors);
+    Program program({gProgram}, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors);
     std::optional<Window> window;
     while (!window && Clock::now() < started + kPatience && !program.waitExit(0ms)) {
         window = findWindow(display, "Quillmoor Engine");
@@ -697,12 +360,7 @@ TEST(Smoke, TheWindowScalesByTheDesktopsDpiSetting) {
     EXPECT_EQ(attributes.x, 12);
     EXPECT_EQ(attributes.y, 12);
     closeWindow(display, *window);
-    EXPECT_EQ(program.waitExit(30s), 0) << [&] {
-        std::ifstream in(errors);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }();
+    EXPECT_EQ(program.waitExit(30s), 0) << fileText(errors);
     XCloseDisplay(display);
 }
 
@@ -710,16 +368,14 @@ TEST(Smoke, WithoutAWindowTheProgramSaysSoAndExitsWith1) {
     ASSERT_FALSE(gProgram.empty()) << "usage: smoke_tests <path of quillmoor_engine>";
     testing::TempDir store;
     const std::filesystem::path errors = store.path() / "stderr.txt";
-    Program program(gProgram,
+    Program program({gProgram},
                     {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11",
                      "QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()},
                     errors);
     ASSERT_GT(program.pid(), 0);
     EXPECT_EQ(program.waitExit(kPatience), 1);
-    std::ifstream in(errors);
-    std::string first;
-    std::getline(in, first);
-    EXPECT_EQ(first, "Failed to create view controller.");
+    const std::string said = fileText(errors);
+    EXPECT_EQ(said.substr(0, said.find('\n')), "Failed to create view controller.");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 //
 //   quillmoor_artgen <art folder> <output folder> [--with <folder>]
 //                    [--preview <folder> <font sheet>]
+//   quillmoor_artgen <art folder> --icon <picture> <icon file>
 //
 // Every .txt file of the art folder is read, palette.txt first and the rest in
 // name order; a picture may use any picture defined before it. --with reads
@@ -28,7 +29,9 @@
 // ("tiles/grass", "sprites/party_0"); a name beginning with "@" is a piece
 // for other pictures and is not written. --preview writes one contact sheet
 // per folder (tiles.png, sprites.png, ...) into the preview folder, every
-// picture enlarged with its name beside it, to review by eye.
+// picture enlarged with its name beside it, to review by eye. --icon writes
+// one picture (a piece or not) as a Windows icon file of seven sizes, each
+// the picture enlarged by a whole number and centred, never smoothed.
 
 #include <algorithm>
 #include <cctype>
@@ -243,6 +246,107 @@ void writePng(const Image& image, const fs::path& path) {
         fail(path.string(), "cannot write");
 }
 
+// --- Icon --------------------------------------------------------------------------
+
+// The sizes a Windows icon offers, from the taskbar's smallest to the largest
+// view of a folder: each is an exact enlargement of a 16-pixel picture.
+constexpr int kIconSizes[] = {16, 32, 48, 64, 96, 128, 256};
+
+// The picture enlarged by the largest whole number that fits a square of the
+// size, centred on a clear backdrop.
+Image iconImage(const Image& picture, int size) {
+    const int factor = std::max(1, std::min(size / picture.width(), size / picture.height()));
+    const int left = (size - picture.width() * factor) / 2;
+    const int top = (size - picture.height() * factor) / 2;
+    Image image(size, size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int px = (x - left) / factor, py = (y - top) / factor;
+            const bool inside = x >= left && y >= top && px < picture.width() &&
+                                py < picture.height();
+            image.setColor(x, y, inside ? picture.colorAt(px, py) : Color::transparent());
+        }
+    }
+    return image;
+}
+
+// The value's low bytes (at most four), least significant first.
+void putLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(std::uint8_t(value >> (8 * i)));
+}
+
+// An icon image as a device-independent bitmap: a header of twice the height,
+// the colours bottom row first in blue, green, red, alpha, then the mask of
+// clear pixels, one bit each, rows padded to four bytes.
+std::vector<std::uint8_t> iconBitmap(const Image& image) {
+    const int w = image.width(), h = image.height();
+    const int maskRow = (w + 31) / 32 * 4;
+    std::vector<std::uint8_t> out;
+    putLe(out, 40, 4);
+    putLe(out, std::uint32_t(w), 4);
+    putLe(out, std::uint32_t(2 * h), 4);
+    putLe(out, 1, 2);   // planes
+    putLe(out, 32, 2);  // bits a pixel
+    putLe(out, 0, 4);   // not compressed
+    putLe(out, std::uint32_t(w * h * 4 + maskRow * h), 4);
+    for (int field = 0; field < 4; ++field)
+        putLe(out, 0, 4);  // resolution and palette: none
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w; ++x) {
+            const Color c = image.colorAt(x, y);
+            out.insert(out.end(), {c.b(), c.g(), c.r(), c.a()});
+        }
+    }
+    for (int y = h - 1; y >= 0; --y) {
+        std::vector<std::uint8_t> row(std::size_t(maskRow), 0);
+        for (int x = 0; x < w; ++x) {
+            if (image.colorAt(x, y).a() == 0) row[std::size_t(x / 8)] |= std::uint8_t(0x80 >> (x % 8));
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
+// Windows reads the largest size as PNG, the others as bitmaps, as every
+// version since Vista expects.
+void writeIcon(const Image& picture, const fs::path& path) {
+    std::vector<std::vector<std::uint8_t>> images;
+    for (int size : kIconSizes) {
+        const Image image = iconImage(picture, size);
+        if (size < 256) {
+            images.push_back(iconBitmap(image));
+        } else {
+            auto png = quillmoor::toolkit::encodePng(image);
+            if (!png) fail(path.string(), "cannot encode the icon");
+            images.push_back(std::move(*png));
+        }
+    }
+    std::vector<std::uint8_t> out;
+    putLe(out, 0, 2);
+    putLe(out, 1, 2);  // an icon
+    putLe(out, std::uint32_t(images.size()), 2);
+    std::uint32_t offset = 6 + 16 * std::uint32_t(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int size = kIconSizes[i];
+        out.push_back(std::uint8_t(size == 256 ? 0 : size));
+        out.push_back(std::uint8_t(size == 256 ? 0 : size));
+        out.push_back(0);  // no palette
+        out.push_back(0);
+        putLe(out, 1, 2);   // planes
+        putLe(out, 32, 2);  // bits a pixel
+        putLe(out, std::uint32_t(images[i].size()), 4);
+        putLe(out, offset, 4);
+        offset += std::uint32_t(images[i].size());
+    }
+    for (const auto& image : images)
+        out.insert(out.end(), image.begin(), image.end());
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary);
+    if (!file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size())))
+        fail(path.string(), "cannot write");
+}
+
 // --- Preview ---------------------------------------------------------------------
 
 Image readPng(const fs::path& path) {
@@ -346,8 +450,9 @@ std::vector<fs::path> tables(const fs::path& folder) {
 
 int main(int argc, char** argv) {
     std::optional<fs::path> with, previewDir, fontSheet;
+    const bool icon = argc == 5 && std::string(argv[2]) == "--icon";
     bool usage = argc < 3;
-    for (int i = 3; i < argc && !usage; ++i) {
+    for (int i = 3; i < argc && !usage && !icon; ++i) {
         const std::string option = argv[i];
         if (option == "--with" && i + 1 < argc) {
             with = argv[++i];
@@ -361,11 +466,12 @@ int main(int argc, char** argv) {
     if (usage) {
         std::fprintf(stderr,
                      "usage: %s <art folder> <output folder> [--with <folder>] "
-                     "[--preview <folder> <font sheet>]\n",
-                     argv[0]);
+                     "[--preview <folder> <font sheet>]\n"
+                     "       %s <art folder> --icon <picture> <icon file>\n",
+                     argv[0], argv[0]);
         return 2;
     }
-    const fs::path artDir = argv[1], outDir = argv[2];
+    const fs::path artDir = argv[1];
     Art art;
     if (with) {
         for (const fs::path& file : tables(*with))
@@ -376,6 +482,11 @@ int main(int argc, char** argv) {
     }
     for (const fs::path& file : tables(artDir))
         readFile(art, file);
+    if (icon) {
+        writeIcon(render(art, picture(art, argv[3], "--icon")), argv[4]);
+        return 0;
+    }
+    const fs::path outDir = argv[2];
     for (const std::string& name : art.order) {
         if (!name.starts_with("@"))
             writePng(render(art, art.pictures.at(name)), outDir / (name + ".png"));

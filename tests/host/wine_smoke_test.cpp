@@ -1,0 +1,376 @@
+// The Windows program, quillmoor_engine.exe, under wine on the X server of
+// xvfb-run: its window is made hidden and shown with the engine's first
+// frame, it shows what the same code paints headless (the frame of the Linux
+// program), the arrows move the party, arguments reach the application in
+// UTF-8 through Windows' splitting of the command line, a save made just
+// before the window closes is in the store, the module's music plays in every
+// format, and closing the window ends the process with 0.
+//
+// Run (by scripts/cross-windows) as:
+//   xvfb-run -a -s "-screen 0 1600x900x24 -dpi 96" wine_smoke_tests <folder of the program>
+// with the wine loader in QUILLMOOR_WINE (else /usr/lib/wine/wine64). Wine
+// keeps its prefix in a temporary folder, says nothing (WINEDEBUG=-all) and
+// opens no installer (mscoree and mshtml left out).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/game/game.h"
+#include "persistence/key_value_store.h"
+#include "persistence/prefs_stores.h"
+#include "tests/host/window_test_support.h"
+#include "tests/support/temp_dir.h"
+#include "toolkit/manual_services.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+
+namespace quillmoor {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace quillmoor::testing;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+fs::path gFolder;  // the folder of quillmoor_engine.exe, from the command line
+
+constexpr const char* kTitle = "Quillmoor Engine";
+
+// The path as a Windows program under wine names it: the whole Linux tree
+// is the drive Z:.
+std::string windowsPath(const fs::path& path) {
+    std::string text = "Z:" + fs::absolute(path).string();
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
+}
+
+// Wine in a prefix of its own, made once for every test of the run; one at
+// 96 DPI, another at the DPI a test asks for (the desktop's setting, which
+// wine gives as every monitor's).
+class Wine {
+  public:
+    static Wine& instance(int dpi = 96) {
+        static std::map<int, std::unique_ptr<Wine>> wines;
+        std::unique_ptr<Wine>& wine = wines[dpi];
+        if (!wine) wine.reset(new Wine(dpi));
+        return *wine;
+    }
+
+    const std::string& loader() const { return loader_; }
+    bool ready() const { return ready_; }
+
+    // The environment of a program under this wine, with the given entries.
+    std::vector<std::string> environment(std::vector<std::string> entries) const {
+        entries.push_back("WINEPREFIX=" + prefix_.str());
+        entries.push_back("WINEDEBUG=-all");
+        entries.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+        return entries;
+    }
+
+  private:
+    explicit Wine(int dpi) {
+        const char* given = std::getenv("QUILLMOOR_WINE");
+        loader_ = given && *given ? given : "/usr/lib/wine/wine64";
+        // The prefix is made before any program is timed: the first start of
+        // wine in a new prefix takes far longer than any program's.
+        ready_ = runToEnd({loader_, "wineboot", "--init"});
+        if (ready_ && dpi != 96)
+            ready_ = runToEnd({loader_, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v",
+                               "LogPixels", "/t", "REG_DWORD", "/d", std::to_string(dpi), "/f"});
+    }
+
+    bool runToEnd(const std::vector<std::string>& argv) {
+        Program program(argv, environment({}), prefix_.path() / "setup.txt");
+        return program.pid() > 0 && program.waitExit(kPatience * 2) == 0;
+    }
+
+    TempDir prefix_;
+    std::string loader_;
+    bool ready_ = false;
+};
+
+// The program started under wine with its arguments; its standard error goes
+// to a file of the store's folder. Its audio goes to SDL's silent driver
+// unless the environment given says otherwise.
+class WindowsProgram {
+  public:
+    WindowsProgram(const fs::path& store, std::vector<std::string> arguments, int dpi = 96,
+                   std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy"})
+        : errors_(store / "stderr.txt") {
+        const Wine& wine = Wine::instance(dpi);
+        std::vector<std::string> argv = {wine.loader(), (gFolder / "quillmoor_engine.exe").string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        environment.push_back("QUILLMOOR_STORE_DIR=" + windowsPath(store));
+        program_ = std::make_unique<Program>(argv, wine.environment(std::move(environment)),
+                                             errors_);
+    }
+
+    Program& process() { return *program_; }
+    std::string said() const { return "the program said:\n" + fileText(errors_); }
+
+  private:
+    fs::path errors_;
+    std::unique_ptr<Program> program_;
+};
+
+class WineSmoke : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
+        ASSERT_FALSE(gFolder.empty()) << "usage: wine_smoke_tests <folder of quillmoor_engine.exe>";
+        ASSERT_TRUE(fs::exists(gFolder / "quillmoor_engine.exe"));
+        ASSERT_TRUE(Wine::instance().ready()) << "wine could not make its prefix";
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+        writeSettings(store_.path());
+        writeSettings(headlessStore_.path());
+    }
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+    }
+
+    // The window once it is shown; hiddenFirst tells whether it was seen
+    // made and not shown before that.
+    std::optional<Window> waitForWindow(WindowsProgram& program, bool* hiddenFirst = nullptr) {
+        const auto start = Clock::now();
+        while (Clock::now() < start + kPatience && !program.process().waitExit(0ms)) {
+            if (std::optional<Window> shown = findWindow(display_, kTitle)) return shown;
+            if (hiddenFirst && findWindow(display_, kTitle, false)) *hiddenFirst = true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::nullopt;
+    }
+
+    // Without a window manager wine's X window is the client area: inside the
+    // window's rectangle, with a frame as wide on the left, right and bottom,
+    // and the title bar above.
+    static void expectWindowAt(const XWindowAttributes& client, int x, int y, int width,
+                               int height) {
+        const int border = client.x - x;
+        EXPECT_GT(border, 0);
+        EXPECT_EQ(x + width - (client.x + client.width), border);
+        EXPECT_EQ(y + height - (client.y + client.height), border);
+        EXPECT_GT(client.y - y, border);
+    }
+
+    XWindowAttributes attributes(Window window) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display_, window, &attributes);
+        return attributes;
+    }
+
+    void pressKeys(Window window, const std::vector<std::string>& keys) {
+        const XWindowAttributes place = attributes(window);
+        XWarpPointer(display_, 0, window, 0, 0, 0, 0, place.width / 2, place.height / 2);
+        XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+        XSync(display_, False);
+        for (const std::string& key : keys) {
+            int status = -1;
+            for (int attempt = 0; attempt < 3 && status != 0; ++attempt) {
+                if (attempt > 0) std::this_thread::sleep_for(200ms);
+                status = run({"xdotool", "key", key});
+            }
+            ASSERT_EQ(status, 0) << "xdotool could not press " << key;
+        }
+    }
+
+    // Closes the window; the process must then end with 0.
+    void closeAndExpectExit0(WindowsProgram& program, Window window) {
+        closeWindow(display_, window);
+        const std::optional<int> code = program.process().waitExit(60s);
+        ASSERT_TRUE(code) << "the program did not end after its window was closed";
+        EXPECT_EQ(*code, 0) << program.said();
+    }
+
+    Display* display_ = nullptr;
+    TempDir store_, headlessStore_;
+};
+
+TEST_F(WineSmoke, StartsOnBrinehollowShownAfterItsFirstFrameMovesAndClosesWith0) {
+    WindowsProgram program(store_.path(), {});
+    ASSERT_GT(program.process().pid(), 0);
+    bool hiddenFirst = false;
+    const std::optional<Window> window = waitForWindow(program, &hiddenFirst);
+    ASSERT_TRUE(window) << "no window; " << program.said();
+    // The window existed, titled and hidden, before the engine drew into it.
+    EXPECT_TRUE(hiddenFirst);
+
+    // At 96 DPI the window is 1280 by 720 at (10, 10).
+    const XWindowAttributes place = attributes(*window);
+    expectWindowAt(place, 10, 10, 1280, 720);
+
+    HeadlessPlay headless(gFolder / "data" / "bundle", headlessStore_.path(),
+                          {.width = place.width, .height = place.height});
+    ASSERT_NE(headless.screen(), nullptr);
+    EXPECT_EQ(headless.screen()->game().module->info.id, "brinehollow");
+    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_title", gFolder,
+                           program.said(), titleSceneToSkip(headless)));
+
+    // N: a new game, then a step east and one south.
+    pressKeys(*window, {"n"});
+    headless.screen()->send(CharInput{"n"});
+    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_new_game",
+                           gFolder, program.said()));
+    pressKeys(*window, {"Right", "Down"});
+    headless.screen()->send(DirectionInput{Direction::east});
+    headless.screen()->send(DirectionInput{Direction::south});
+    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_after_arrows",
+                           gFolder, program.said()));
+
+    closeAndExpectExit0(program, *window);
+    // ICU took its data from data/icudtl.dat.
+    EXPECT_EQ(program.said().find("ICU data unavailable"), std::string::npos) << program.said();
+}
+
+// A module in a folder "a b" and a folder "é" below it, whose cutscene is
+// named x"y: the scene plays only when all three arrive whole and in UTF-8.
+TEST_F(WineSmoke, ArgumentsArriveAsUtf8ThroughWindowsSplitting) {
+    const fs::path module = store_.path() / "a b" / fs::path(u8"\u00e9");
+    fs::create_directories(module);
+    fs::copy(fs::path(QUILLMOOR_FIXTURES_DIR) / "modules" / "emberford", module,
+             fs::copy_options::recursive);
+    for (const char* file : {"cutscenes.json", "maps/emberford.json"}) {
+        std::string text = fileText(module / file);
+        for (std::size_t at; (at = text.find("\"ember_tale\"")) != std::string::npos;)
+            text.replace(at, 12, R"("x\"y")");
+        std::ofstream(module / file, std::ios::binary | std::ios::trunc) << text;
+    }
+
+    WindowsProgram program(store_.path(), {"--cutscene", "x\"y", windowsPath(module)});
+    ASSERT_GT(program.process().pid(), 0);
+    const std::optional<Window> window = waitForWindow(program);
+    ASSERT_TRUE(window) << "no window; " << program.said();
+
+    const XWindowAttributes place = attributes(*window);
+    HeadlessPlay headless(gFolder / "data" / "bundle", headlessStore_.path(),
+                          {.width = place.width, .height = place.height},
+                          LaunchArguments{module.string(), "x\"y"});
+    ASSERT_NE(headless.screen(), nullptr);
+    ASSERT_TRUE(headless.screen()->game().cutscene) << "the scene does not play headless";
+    EXPECT_EQ(headless.screen()->game().cutscene->def->id, "x\"y");
+    EXPECT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_arguments",
+                           gFolder, program.said()));
+    closeAndExpectExit0(program, *window);
+
+    // The folder opened is remembered under the name the program was given,
+    // and the store had it on disk before the process ended.
+    auto main = std::make_shared<toolkit::ManualMainThread>();
+    Preferences preferences(store_.path(), main);
+    const std::optional<std::string> last = PrefsModuleStore::open(preferences)->read("last");
+    ASSERT_TRUE(last);
+    const nlohmann::json choice = nlohmann::json::parse(*last, nullptr, false);
+    EXPECT_EQ(choice.value("location", ""), windowsPath(module)) << *last;
+}
+
+// The quit-save dialogue's save, and the window closed at once: the program
+// ends only once the save is in the store file.
+TEST_F(WineSmoke, ASaveJustBeforeClosingIsInTheStoreWhenTheProcessEnds) {
+    WindowsProgram program(store_.path(), {});
+    const std::optional<Window> window = waitForWindow(program);
+    ASSERT_TRUE(window) << "no window; " << program.said();
+    HeadlessPlay headless(gFolder / "data" / "bundle", headlessStore_.path(),
+                          {.width = attributes(*window).width, .height = attributes(*window).height});
+    ASSERT_NE(headless.screen(), nullptr);
+    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_before_save",
+                           gFolder, program.said(), titleSceneToSkip(headless)));
+
+    // A new game, saved at once in slot 2.
+    pressKeys(*window, {"n", "q", "2"});
+    closeAndExpectExit0(program, *window);
+    auto main = std::make_shared<toolkit::ManualMainThread>();
+    const std::optional<std::string> saved =
+        KeyValueStore::open(store_.path(), main)->get("save.brinehollow.1");
+    ASSERT_TRUE(saved) << program.said();
+    const nlohmann::json document = nlohmann::json::parse(*saved, nullptr, false);
+    EXPECT_EQ(document.value("format", 0), 1) << *saved;
+}
+
+// The module's music in each format the program plays, through the mixer
+// into SDL's disk driver: the file fills with the tone, not with silence.
+// The effects are turned down, so that only the music can sound.
+TEST_F(WineSmoke, PlaysAModulesMusicInOggAndMp3) {
+    for (const std::string format : {"ogg", "mp3"}) {
+        SCOPED_TRACE(format);
+        TempDir store;
+        writeSettings(store.path(), Settings{.sfx = 0, .idle = 0});
+        const fs::path module = store.path() / "module";
+        fs::copy(fs::path(QUILLMOOR_FIXTURES_DIR) / "modules" / "emberford", module,
+                 fs::copy_options::recursive);
+        fs::create_directories(module / "audio" / "music");
+        fs::copy_file(fs::path(QUILLMOOR_FIXTURES_DIR) / "audio" / ("tone." + format),
+                      module / "audio" / "music" / ("tone." + format));
+        nlohmann::ordered_json info =
+            nlohmann::ordered_json::parse(fileText(module / "module.json"), nullptr, false);
+        info["music"] = {{"title", "tone"}, {"world", "tone"}, {"town", "tone"}};
+        std::ofstream(module / "module.json", std::ios::binary | std::ios::trunc) << info.dump(2);
+
+        const fs::path output = store.path() / "audio.raw";
+        WindowsProgram program(store.path(), {windowsPath(module)}, 96,
+                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + windowsPath(output)});
+        const std::optional<Window> window = waitForWindow(program);
+        ASSERT_TRUE(window) << "no window; " << program.said();
+        // The first key the program takes starts the audio; one shown before
+        // wine gave the window the focus is pressed again.
+        bool sounded = false;
+        for (const auto start = Clock::now(); !sounded && Clock::now() < start + kPatience;) {
+            pressKeys(*window, {"Right"});
+            for (int wait = 0; wait < 30 && !sounded; ++wait) {
+                const std::string samples = fileText(output);
+                sounded =
+                    std::any_of(samples.begin(), samples.end(), [](char c) { return c != 0; });
+                if (!sounded) std::this_thread::sleep_for(100ms);
+            }
+        }
+        EXPECT_TRUE(sounded) << program.said();
+        closeAndExpectExit0(program, *window);
+        // The audio service's complaints (init, a missing or unreadable file)
+        // each begin a line with "Audio ".
+        EXPECT_EQ(program.said().find("\nAudio "), std::string::npos) << program.said();
+    }
+}
+
+TEST_F(WineSmoke, TheWindowScalesByTheMonitorsDpi) {
+    // 120 DPI: the window at (12, 12), 1600 by 900.
+    ASSERT_TRUE(Wine::instance(120).ready()) << "wine could not make its prefix";
+    WindowsProgram program(store_.path(), {}, 120);
+    const std::optional<Window> window = waitForWindow(program);
+    ASSERT_TRUE(window) << "no window; " << program.said();
+    expectWindowAt(attributes(*window), 12, 12, 1600, 900);
+    closeAndExpectExit0(program, *window);
+}
+
+TEST_F(WineSmoke, WithoutItsApplicationTheProgramSaysSoAndExitsWith1) {
+    const fs::path copy = store_.path() / "program";
+    fs::copy(gFolder, copy, fs::copy_options::recursive);
+    fs::remove(copy / "data" / "app.so");
+    const fs::path errors = store_.path() / "errors.txt";
+    Program program({Wine::instance().loader(), (copy / "quillmoor_engine.exe").string()},
+                    Wine::instance().environment({"QUILLMOOR_STORE_DIR=" + windowsPath(store_.path())}),
+                    errors);
+    ASSERT_GT(program.pid(), 0);
+    EXPECT_EQ(program.waitExit(kPatience), 1);
+    // Standard error is a text stream: its lines end in CR LF.
+    const std::string said = fileText(errors);
+    EXPECT_EQ(said.substr(0, said.find('\r')), "Failed to create view controller.") << said;
+    EXPECT_FALSE(findWindow(display_, kTitle));
+}
+
+}  // namespace
+}  // namespace quillmoor
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc > 1) quillmoor::gFolder = argv[1];
+    return RUN_ALL_TESTS();
+}
