@@ -185,6 +185,34 @@ class WineSmoke : public ::testing::Test {
         }
     }
 
+    // N and a character made by keys, in the program and headless alike: the
+    // intro pages, a name, the sex, the questionnaire's three answers, Y, and
+    // Esc until the introduction scene is skipped.
+    void beginNewGame(Window window, HeadlessPlay& headless) {
+        pressKeys(window, {"n"});
+        headless.screen()->send(CharInput{"n"});
+        const Game& made = headless.screen()->runningGame();
+        ASSERT_TRUE(made.creation) << "N does not start character creation";
+        while (made.creation && made.creation->step() == CreationStep::intro) {
+            pressKeys(window, {"Return"});
+            headless.screen()->send(kConfirmInput);
+        }
+        pressKeys(window, {"T", "a", "m", "s", "i", "n", "Return", "f", "a", "b", "c", "y"});
+        for (const char* letter : {"T", "a", "m", "s", "i", "n"})
+            headless.screen()->send(CharInput{letter});
+        headless.screen()->send(kConfirmInput);
+        for (const char* key : {"f", "a", "b", "c", "y"}) headless.screen()->send(CharInput{key});
+        ASSERT_FALSE(made.creation) << "the character was not made";
+        std::vector<std::string> escapes;
+        for (int i = 0; i < 10 && made.cutscene; ++i) {
+            headless.screen()->send(kCancelInput);
+            escapes.push_back("Escape");
+        }
+        ASSERT_FALSE(made.cutscene);
+        pressKeys(window, escapes);
+        ASSERT_EQ(made.party.members.front().name, "Tamsin");
+    }
+
     // Closes the window; the process must then end with 0.
     void closeAndExpectExit0(WindowsProgram& program, Window window) {
         closeWindow(display_, window);
@@ -218,8 +246,7 @@ TEST_F(WineSmoke, StartsOnBrinehollowShownAfterItsFirstFrameMovesAndClosesWith0)
                            program.said(), titleSceneToSkip(headless)));
 
     // N: a new game, then a step east and one south.
-    pressKeys(*window, {"n"});
-    headless.screen()->send(CharInput{"n"});
+    ASSERT_NO_FATAL_FAILURE(beginNewGame(*window, headless));
     ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_new_game",
                            gFolder, program.said()));
     pressKeys(*window, {"Right", "Down"});
@@ -286,7 +313,8 @@ TEST_F(WineSmoke, ASaveJustBeforeClosingIsInTheStoreWhenTheProcessEnds) {
                            gFolder, program.said(), titleSceneToSkip(headless)));
 
     // A new game, saved at once in slot 2.
-    pressKeys(*window, {"n", "q", "2"});
+    ASSERT_NO_FATAL_FAILURE(beginNewGame(*window, headless));
+    pressKeys(*window, {"q", "2"});
     closeAndExpectExit0(program, *window);
     auto main = std::make_shared<toolkit::ManualMainThread>();
     const std::optional<std::string> saved =
