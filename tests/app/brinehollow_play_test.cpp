@@ -127,7 +127,8 @@ class Walkthrough {
                                 static_cast<long long>(member.level),
                                 static_cast<long long>(member.hp),
                                 static_cast<long long>(member.maxHp), member.status.c_str());
-                std::printf("\n%s", lastLines(6).c_str());
+                std::printf(", %lld words shown\n%s", static_cast<long long>(words_),
+                            lastLines(6).c_str());
             }
         }
         return true;
