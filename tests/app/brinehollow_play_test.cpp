@@ -476,7 +476,7 @@ class Walkthrough {
         if (game_.get() != counted_) {
             counted_ = game_.get();
             logSeen_.clear();
-            reader_ = nullptr;
+            reader_.clear();
             if (game_->creation) {
                 const CreationSpec& creation = game_->module->info.creation;
                 for (const std::string& line : creation.intro)
@@ -506,11 +506,17 @@ class Walkthrough {
             words_ += text(lines[i]);
         if (!logSeen_.empty() && from < lines.size()) words_ -= text(logSeen_.back());
         logSeen_ = lines;
-        if (const Reader* reader = game_->reader(); reader != nullptr && reader != reader_) {
-            reader_ = reader;
-            words_ += wordCount(reader->title);
+        // A reader window is counted once, when its text first shows.
+        if (const Reader* reader = game_->reader()) {
+            std::string shown = reader->title;
             for (const std::string& paragraph : reader->paragraphs)
-                words_ += wordCount(paragraph);
+                shown += "\n" + paragraph;
+            if (shown != reader_) {
+                words_ += wordCount(shown);
+                reader_ = std::move(shown);
+            }
+        } else {
+            reader_.clear();
         }
         if (game_->ending && ending_ != *game_->ending) {
             ending_ = *game_->ending;
@@ -666,7 +672,7 @@ class Walkthrough {
     std::int64_t words_ = 0;
     const Game* counted_ = nullptr;
     std::vector<std::string> logSeen_;
-    const Reader* reader_ = nullptr;
+    std::string reader_;  // the text of the reader window last counted
     std::string ending_;
     int line_ = 0;
     std::string text_;
