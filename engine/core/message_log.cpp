@@ -12,6 +12,38 @@ MessageLog::MessageLog(int width, Options options)
 
 void MessageLog::setWidth(int width) {
     width_ = std::max(width, 1);
+    // A game says its first lines (a map's arrival text) before the screen
+    // gives the log the message area's width; lines kept from a wider log
+    // would run over the area's frame, so each is wrapped again. Narrower
+    // lines stay as they were laid out.
+    compact();
+    const auto fits = [this](const std::string& line) {
+        return utf16Length(line) <= static_cast<std::size_t>(width_);
+    };
+    if (std::all_of(lines_.begin(), lines_.end(), fits)) return;
+    const int entryStart = lineCount() - entryLines_;
+    std::vector<std::string> rewrapped;
+    int seen = 0;
+    int entryLines = 0;
+    for (int i = 0; i < lineCount(); ++i) {
+        std::string& line = lines_[static_cast<std::size_t>(i)];
+        std::vector<std::string> pieces;
+        if (fits(line)) {
+            pieces.push_back(std::move(line));
+        } else {
+            pieces = wrap(line, width_);
+        }
+        const int count = static_cast<int>(pieces.size());
+        if (i < seen_) seen += count;
+        if (i >= entryStart) entryLines += count;
+        for (std::string& piece : pieces)
+            rewrapped.push_back(std::move(piece));
+    }
+    lines_ = std::move(rewrapped);
+    seen_ = seen;
+    entryLines_ = entryLines;
+    trim();
+    keepRoomForAnswer();
 }
 
 void MessageLog::setRows(int rows) {

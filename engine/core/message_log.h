@@ -35,6 +35,7 @@ class MessageLog {
 
     // --- settings the play screen makes from the layout and the player's options
     int width() const { return width_; }
+    // Kept lines wider than the new width are wrapped again to it.
     void setWidth(int width);
     int rows() const { return rows_; }
     void setRows(int rows);

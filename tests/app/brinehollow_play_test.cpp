@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,10 @@ class Walkthrough {
 
     Game& game() { return *game_; }
     int inputs() const { return inputs_; }
+    // The words the player was shown on the way: the log's new lines, the
+    // reader windows, the creation pages and the ending; what a reading
+    // player's half hour is measured by.
+    std::int64_t wordsShown() const { return words_; }
     // The music the screen would have played between the inputs.
     const std::set<std::string>& heard() const { return heard_; }
 
@@ -107,14 +112,23 @@ class Walkthrough {
             line_ = number;
             text_ = line;
             if (!step(parts)) return false;
-            // To write or mend a script: QUILLMOOR_WALK_TRACE=1 shows what
-            // each line did.
+            // To write, mend or balance a script: QUILLMOOR_WALK_TRACE=1
+            // shows what each line did and what the party has left.
             if (std::getenv("QUILLMOOR_WALK_TRACE")) {
                 const Place p = place();
-                std::printf("%4d %-40s -> %s %lld (%lld,%lld) turn %lld\n%s", number, line.c_str(),
-                            p.where.c_str(), static_cast<long long>(p.level),
+                std::printf("%4d %-40s -> %s %lld (%lld,%lld) turn %lld, food %lld, gold %lld,",
+                            number, line.c_str(), p.where.c_str(), static_cast<long long>(p.level),
                             static_cast<long long>(p.x), static_cast<long long>(p.y),
-                            static_cast<long long>(game_->turn), lastLines(6).c_str());
+                            static_cast<long long>(game_->turn),
+                            static_cast<long long>(game_->party.food),
+                            static_cast<long long>(game_->party.gold));
+                for (const PartyMember& member : game_->party.members)
+                    std::printf(" %s L%lld %lld/%lld %s", member.name.c_str(),
+                                static_cast<long long>(member.level),
+                                static_cast<long long>(member.hp),
+                                static_cast<long long>(member.maxHp), member.status.c_str());
+                std::printf(", %lld words shown\n%s", static_cast<long long>(words_),
+                            lastLines(6).c_str());
             }
         }
         return true;
@@ -426,11 +440,13 @@ class Walkthrough {
         game_->handle(input);
         _takeEvents();
         ++inputs_;
+        _countWords();
         for (int guard = 0; guard < 1000; ++guard) {
             if (unseenPage()) {
                 game_->handle(PassInput{});
                 _takeEvents();
                 ++inputs_;
+                _countWords();
                 continue;
             }
             const CutscenePlayer* scene = game_->cutscene.get();
@@ -438,12 +454,78 @@ class Walkthrough {
                 scene->delay) {
                 game_->cutsceneTick();
                 _takeEvents();
+                _countWords();
                 continue;
             }
             if (std::optional<std::string> cue = game_->musicCue()) heard_.insert(*cue);
             return true;
         }
         return fail("the log or a scene never settled");
+    }
+
+    static std::int64_t wordCount(const std::string& text) {
+        return static_cast<std::int64_t>(words(text).size());
+    }
+
+    // Counts what the last input put before the player. The log keeps its
+    // newest lines only, so the lines seen before are found again in it
+    // (shifted when old ones were dropped); the last of them may have been
+    // continued since, so only its growth counts.
+    void _countWords() {
+        const std::vector<std::string>& lines = game_->log.lines();
+        if (game_.get() != counted_) {
+            counted_ = game_.get();
+            logSeen_.clear();
+            reader_.clear();
+            if (game_->creation) {
+                const CreationSpec& creation = game_->module->info.creation;
+                for (const std::string& line : creation.intro)
+                    words_ += wordCount(line);
+                for (const CreationQuestion& question : creation.questions) {
+                    words_ += wordCount(question.text);
+                    for (const CreationQuestionOption& option : question.options)
+                        words_ += wordCount(option.text);
+                }
+            }
+        }
+        std::size_t shift = 0;
+        const std::size_t kept = logSeen_.empty() ? 0 : logSeen_.size() - 1;
+        for (; shift < kept; ++shift) {
+            const std::size_t overlap = kept - shift;
+            if (overlap <= lines.size() &&
+                std::equal(logSeen_.begin() + std::ptrdiff_t(shift),
+                           logSeen_.begin() + std::ptrdiff_t(kept), lines.begin()))
+                break;
+        }
+        // The command lines echo the player's own keys: not read.
+        const auto text = [](const std::string& line) {
+            return line.starts_with(MessageLog::kPromptGlyph) ? 0 : wordCount(line);
+        };
+        const std::size_t from = kept - shift;
+        for (std::size_t i = from; i < lines.size(); ++i)
+            words_ += text(lines[i]);
+        if (!logSeen_.empty() && from < lines.size()) words_ -= text(logSeen_.back());
+        logSeen_ = lines;
+        // A reader window is counted once, when its text first shows.
+        if (const Reader* reader = game_->reader()) {
+            std::string shown = reader->title;
+            for (const std::string& paragraph : reader->paragraphs)
+                shown += "\n" + paragraph;
+            if (shown != reader_) {
+                words_ += wordCount(shown);
+                reader_ = std::move(shown);
+            }
+        } else {
+            reader_.clear();
+        }
+        if (game_->ending && ending_ != *game_->ending) {
+            ending_ = *game_->ending;
+            if (const EndingSpec* spec = game_->module->info.endings.find(ending_)) {
+                words_ += wordCount(spec->title);
+                for (const std::string& line : spec->text)
+                    words_ += wordCount(line);
+            }
+        }
     }
 
     bool unseenPage() const {
@@ -587,6 +669,11 @@ class Walkthrough {
     std::unique_ptr<Game> game_;
     std::set<std::string> heard_;
     int inputs_ = 0;
+    std::int64_t words_ = 0;
+    const Game* counted_ = nullptr;
+    std::vector<std::string> logSeen_;
+    std::string reader_;  // the text of the reader window last counted
+    std::string ending_;
     int line_ = 0;
     std::string text_;
     bool failed_ = false;
@@ -601,8 +688,9 @@ TEST(BrinehollowPlay, TheWalkthroughReachesVictory) {
     ASSERT_TRUE(builtin.resources->playable()) << builtin.resources->report.toString();
     Walkthrough walk(builtin);
     const bool played = walk.play(script("walkthrough.txt"));
-    std::printf("walkthrough: %d inputs, %lld turns\n", walk.inputs(),
-                static_cast<long long>(walk.game().turn));
+    std::printf("walkthrough: %d inputs, %lld turns, %lld words shown\n", walk.inputs(),
+                static_cast<long long>(walk.game().turn),
+                static_cast<long long>(walk.wordsShown()));
     ASSERT_TRUE(played);
     EXPECT_TRUE(walk.game().endingDone);
     EXPECT_EQ(walk.game().ending, "victory");

@@ -79,6 +79,28 @@ TEST(MessageLogWrap, WidthBelowOneIsOne) {
     EXPECT_EQ(log.width(), 1);
 }
 
+// A game writes its first lines before the screen sizes the log to the
+// message area: lines wider than the new width are wrapped again, the seen
+// mark and the open line follow them, and a wider width changes nothing.
+TEST(MessageLog, ANarrowerWidthWrapsTheKeptLinesAgain) {
+    MessageLog log(16, {.rows = 4});
+    log.setPaged(true);
+    log.add("The nets hang on racks by the quay.");
+    ASSERT_EQ(log.lines(), (Lines{"The nets hang on", "racks by the", "quay."}));
+    log.markSeen();
+    log.commandPrompt();
+
+    log.setWidth(15);
+    EXPECT_EQ(log.lines(), (Lines{"The nets hang", "on", "racks by the", "quay.", kGlyph}));
+    EXPECT_EQ(log.seen(), 4);
+    EXPECT_TRUE(log.keepOpen());
+    log.append("Pass");
+    EXPECT_EQ(log.lines().back(), kGlyph + "Pass");
+
+    log.setWidth(40);
+    EXPECT_EQ(log.lines(), (Lines{"The nets hang", "on", "racks by the", "quay.", kGlyph + "Pass"}));
+}
+
 TEST(MessageLog, AddSplitsAtLineFeedsButAppendDoesNot) {
     MessageLog log(16);
     log.add("one\ntwo\n");

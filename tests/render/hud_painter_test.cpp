@@ -165,6 +165,27 @@ TEST(GoldenHud, TownWithTheBaseArt) {
     EXPECT_TRUE(matchesGolden(hud.paint(0), "hud_town"));
 }
 
+// A map's arrival text is said while the game is made, before the screen
+// gives the log the message area's width: its lines still end inside the
+// frame, whose right edge looks as it does beside an empty log.
+TEST(GoldenHud, ArrivalTextSaidBeforeTheLogWasSized) {
+    TestModule m = townModule();
+    m.mapJson("town")["events"] = json(R"([{"trigger": "enter", "actions": [
+        {"message": "The nets hang on racks by the quay."}]}])");
+    Hud hud(m);
+    Hud quiet;
+    quiet.game->log.clear();
+    const Image said = hud.paint(400);
+    const Image empty = quiet.paint(400);
+    const CellRect messages = baseLayout().messages();
+    const int edge = 8 * (messages.col + messages.cols);
+    for (int y = 4 + 8 * messages.row; y < 4 + 8 * (messages.row + messages.rows); ++y) {
+        for (int x = edge; x < edge + 8; ++x)
+            ASSERT_EQ(said.colorAt(x, y), empty.colorAt(x, y)) << x << ", " << y;
+    }
+    EXPECT_TRUE(matchesGolden(said, "hud_arrival_text"));
+}
+
 // The fixture's mine in first person with the base theme's art: the map area
 // shows the dungeon painter's picture, the frame the level and the facing.
 TEST(GoldenHud, DungeonWithTheBaseArt) {
