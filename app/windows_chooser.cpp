@@ -83,11 +83,7 @@ class Apartment {
 // exists is not lost.
 class Closer {
   public:
-    explicit Closer(HWND owner) : owner_(owner) {}
-
-    // From the quitting thread, which then waits for the worker without
-    // answering messages: the owner is enabled again from here, so that the
-    // closing dialog need not ask that thread to do it.
+    // From the quitting thread.
     void stop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -109,14 +105,10 @@ class Closer {
     }
 
   private:
-    void _close() {
-        if (owner_) EnableWindow(owner_, TRUE);
-        // As the title bar's close button does: the dialog cancels.
-        PostMessageW(window_, WM_CLOSE, 0, 0);
-    }
+    // As the title bar's close button does: the dialog cancels.
+    void _close() { PostMessageW(window_, WM_CLOSE, 0, 0); }
 
     std::mutex mutex_;
-    HWND owner_;
     HWND window_ = nullptr;
     bool stopping_ = false;
 };
@@ -205,7 +197,7 @@ std::optional<std::string> WindowsModuleChooser::_choose(const std::string& titl
     if (stop && stop->stopped()) throw WorkStopped();
     const Apartment apartment;
     const HWND owner = ownerOf(view_);
-    Closer closer(owner);
+    Closer closer;
     DialogEvents events(closer);
 
     ComPointer<IFileOpenDialog> dialog;

@@ -8,9 +8,9 @@
 // window ends the process with 0.
 //
 // Run (by scripts/cross-windows) as:
-//   xvfb-run -a -s "-screen 0 1600x900x24 -dpi 96" wine_smoke_tests <folder of the program> \
-//       <folder of the Windows checks>
-// the second folder holding the Windows programs of tests/windows.
+//   xvfb-run -a -s "-screen 0 1600x900x24 -dpi 96" wine_smoke_tests <program folder> <checks>
+// with the folder of quillmoor_engine.exe and the folder holding the Windows
+// programs of tests/windows.
 // with the wine loader in QUILLMOOR_WINE (else /usr/lib/wine/wine64). Wine
 // keeps its prefix in a temporary folder, says nothing (WINEDEBUG=-all) and
 // opens no installer (mscoree and mshtml left out).

@@ -2,9 +2,9 @@
 // the way the application's exit uses it, run under wine by
 // tests/host/wine_smoke_test.cpp: a chooser open on a worker, owned by a
 // window of the main thread, is told to stop from the main thread, which then
-// waits for the worker without answering messages (as the exit does). The
-// chooser must be gone at once, its worker must end with WorkStopped, and the
-// window must be usable again.
+// waits for the worker in StopSignal::waitIdle, running no message loop (as
+// the exit does). The chooser must be gone at once, its worker must end with
+// WorkStopped, and the window must be usable again.
 //
 // Writes one line per check on standard error, "ok: " or "FAILED: " and what;
 // exits with 0 when every check passed.
@@ -122,15 +122,31 @@ int main() {
               "it belongs to the window holding the view");
         check(!IsWindowEnabled(top), "the window waits while the chooser is open");
 
-        // As the exit: stop, then wait without answering messages.
+        // As the exit: stop, then wait for the worker.
+        std::atomic<long long> hiddenAfter{-1};
         const auto stopped = Clock::now();
+        std::thread watcher([&] {
+            while (Clock::now() < stopped + 10s && IsWindowVisible(dialog))
+                std::this_thread::sleep_for(2ms);
+            if (!IsWindowVisible(dialog))
+                hiddenAfter = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  Clock::now() - stopped)
+                                  .count();
+        });
         stop.stop();
-        const bool idle = stop.waitIdle(2000ms);
+        const bool idle = stop.waitIdle(10s);
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopped);
+        watcher.join();
+        // A worker stuck on this thread is let go before it is joined.
+        pumpUntil(30s, [&] { return worker.outcome != Outcome::running; });
         worker.thread.join();
-        check(idle && took < 1000ms,
-              "the stop ends the chooser at once (" + std::to_string(took.count()) + " ms)");
+        check(hiddenAfter >= 0 && hiddenAfter < 1000,
+              "the stop closes the chooser at once (" + std::to_string(hiddenAfter) + " ms)");
+        // Wine, with no window manager to withdraw the hidden window, waits up
+        // to 2 s for one before the dialog returns.
+        check(idle, "the worker ends while the quitting thread waits (" +
+                        std::to_string(took.count()) + " ms)");
         check(worker.outcome == Outcome::stopped,
               "the worker ends with WorkStopped" +
                   (worker.failure.empty() ? std::string() : ", not: " + worker.failure));
