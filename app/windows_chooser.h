@@ -6,8 +6,11 @@
 //
 // The dialog is owned by the program's window, which it keeps in front of
 // and holds disabled while it is open, as every Windows program's choosers
-// do. A stop signal closes it from any thread: it is told its window once it
-// has one and is sent the close message, so the wait ends with WorkStopped.
+// do. A stop signal closes it from any thread: the chooser learns the
+// dialog's window from its first event and the stop posts it the close
+// message, so the wait ends with WorkStopped. As it closes, the dialog asks
+// the owner's thread for answers; that thread, waiting for the worker in
+// StopSignal::waitIdle, gives them.
 
 #ifdef _WIN32
 
