@@ -236,6 +236,17 @@ class WineSmoke : public ::testing::Test {
                 .write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
     }
 
+    // The module the store remembers as the last one opened; an empty record
+    // when there is none.
+    static nlohmann::json lastModule(const fs::path& store) {
+        auto main = std::make_shared<toolkit::ManualMainThread>();
+        Preferences preferences(store, main);
+        const std::optional<std::string> last = PrefsModuleStore::open(preferences)->read("last");
+        nlohmann::json choice =
+            last ? nlohmann::json::parse(*last, nullptr, false) : nlohmann::json();
+        return choice.is_object() ? choice : nlohmann::json::object();
+    }
+
     // Closes the window; the process must then end with 0.
     void closeAndExpectExit0(WindowsProgram& program, Window window) {
         closeWindow(display_, window);
@@ -316,12 +327,8 @@ TEST_F(WineSmoke, ArgumentsArriveAsUtf8ThroughWindowsSplitting) {
 
     // The folder opened is remembered under the name the program was given,
     // and the store had it on disk before the process ended.
-    auto main = std::make_shared<toolkit::ManualMainThread>();
-    Preferences preferences(store_.path(), main);
-    const std::optional<std::string> last = PrefsModuleStore::open(preferences)->read("last");
-    ASSERT_TRUE(last);
-    const nlohmann::json choice = nlohmann::json::parse(*last, nullptr, false);
-    EXPECT_EQ(choice.value("location", ""), windowsPath(module)) << *last;
+    const nlohmann::json choice = lastModule(store_.path());
+    EXPECT_EQ(choice.value("location", ""), windowsPath(module)) << choice.dump();
 }
 
 // The quit-save dialogue's save, and the window closed at once: the program
@@ -336,8 +343,39 @@ TEST_F(WineSmoke, ASaveJustBeforeClosingIsInTheStoreWhenTheProcessEnds) {
     ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_before_save",
                            gFolder, program.said(), titleSceneToSkip(headless)));
 
-    // A new game, saved at once in slot 2.
-    pressKeys(*window, {"n", "q", "2"});
+    // A new game: its character made by keys as the player makes one (the
+    // intro pages, a typed name, the sex, three answers, Y, and Esc through
+    // the introduction scene); then saved at once in slot 2.
+    headless.screen()->send(CharInput{"n"});
+    const Game& made = headless.screen()->runningGame();
+    ASSERT_TRUE(made.creation) << "N does not start character creation";
+    std::vector<std::string> keys = {"n"};
+    while (made.creation && made.creation->step() == CreationStep::intro) {
+        headless.screen()->send(kConfirmInput);
+        keys.push_back("Return");
+    }
+    pressKeys(*window, keys);
+    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_save_name",
+                           gFolder, program.said()));
+    typeText(*window, "Tamsin");
+    for (const char* letter : {"T", "a", "m", "s", "i", "n"})
+        headless.screen()->send(CharInput{letter});
+    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_save_named",
+                           gFolder, program.said()));
+    keys = {"Return", "f", "a", "b", "c", "y"};
+    headless.screen()->send(kConfirmInput);
+    for (const char* key : {"f", "a", "b", "c", "y"})
+        headless.screen()->send(CharInput{key});
+    ASSERT_FALSE(made.creation);
+    for (int i = 0; i < 10 && made.cutscene; ++i) {
+        headless.screen()->send(kCancelInput);
+        keys.push_back("Escape");
+    }
+    ASSERT_FALSE(made.cutscene);
+    pressKeys(*window, keys);
+    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_save_playing",
+                           gFolder, program.said()));
+    pressKeys(*window, {"q", "2"});
     closeAndExpectExit0(program, *window);
     auto main = std::make_shared<toolkit::ManualMainThread>();
     const std::optional<std::string> saved =
@@ -457,13 +495,9 @@ TEST_F(WineSmoke, TheModulesPagesChoosersOpenAFolderOrCloseWithoutAChoice) {
                            gFolder, program.said(), titleSceneToSkip(opened)));
     closeAndExpectExit0(program, *window);
 
-    auto main = std::make_shared<toolkit::ManualMainThread>();
-    Preferences preferences(store_.path(), main);
-    const std::optional<std::string> last = PrefsModuleStore::open(preferences)->read("last");
-    ASSERT_TRUE(last);
-    const nlohmann::json choice = nlohmann::json::parse(*last, nullptr, false);
-    EXPECT_EQ(choice.value("kind", ""), "folder") << *last;
-    EXPECT_EQ(choice.value("location", ""), windowsPath(module)) << *last;
+    const nlohmann::json choice = lastModule(store_.path());
+    EXPECT_EQ(choice.value("kind", ""), "folder") << choice.dump();
+    EXPECT_EQ(choice.value("location", ""), windowsPath(module)) << choice.dump();
 }
 
 // An open chooser, told by the application's exit to stop, ends at once,
