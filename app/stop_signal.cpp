@@ -46,14 +46,13 @@ bool StopSignal::waitIdle(std::chrono::milliseconds timeout) {
     // and waits for their answers: they are answered while waiting, else the
     // worker would wait for the end of this wait. Only sent messages: what
     // is posted stays queued for the loop.
-    const auto end = std::chrono::steady_clock::now() + timeout;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + timeout;
     while (!watches_.empty()) {
-        const auto left = end - std::chrono::steady_clock::now();
-        if (left <= left.zero()) return false;
-        if (ended_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(
-                                      left, std::chrono::milliseconds(5)),
-                            [this] { return watches_.empty(); }))
-            break;
+        const Clock::duration left = end - Clock::now();
+        if (left <= Clock::duration::zero()) return false;
+        const Clock::duration step = std::min<Clock::duration>(left, std::chrono::milliseconds(5));
+        if (ended_.wait_for(lock, step, [this] { return watches_.empty(); })) break;
         lock.unlock();
         MSG message;
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);

@@ -231,9 +231,10 @@ class WineSmoke : public ::testing::Test {
                                toolkit::Color::rgb(std::uint8_t(v >> 16), std::uint8_t(v >> 8),
                                                    std::uint8_t(v)));
             }
-        if (auto bytes = toolkit::encodePng(image))
-            std::ofstream(fs::path(folder) / ("smoke_" + what + ".png"), std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+        if (auto bytes = toolkit::encodePng(image)) {
+            std::ofstream out(fs::path(folder) / ("smoke_" + what + ".png"), std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+        }
     }
 
     // The module the store remembers as the last one opened; an empty record

@@ -105,7 +105,8 @@ int main() {
         Worker worker;
         worker.start(chooser, stop);
         worker.thread.join();
-        check(worker.outcome == Outcome::stopped, "a chooser asked for after the stop is not shown");
+        check(worker.outcome == Outcome::stopped,
+              "a chooser asked for after the stop is not shown");
     }
 
     {
@@ -129,9 +130,9 @@ int main() {
             while (Clock::now() < stopped + 10s && IsWindowVisible(dialog))
                 std::this_thread::sleep_for(2ms);
             if (!IsWindowVisible(dialog))
-                hiddenAfter = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  Clock::now() - stopped)
-                                  .count();
+                hiddenAfter =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopped)
+                        .count();
         });
         stop.stop();
         const bool idle = stop.waitIdle(10s);
