@@ -6,7 +6,9 @@
 #include <exception>
 
 #include "app/boot_glyphs.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "app/windows_chooser.h"
+#else
 #include "app/dialog_chooser.h"
 #endif
 #include "toolkit/debug_console.h"
@@ -24,7 +26,10 @@ QuillmoorApp::QuillmoorApp(const toolkit::AppImports& imports, AppOptions option
     environment.preferences = std::move(options.preferences);
     environment.audio = std::move(options.audio);
     environment.chooser = std::move(options.chooser);
-#ifndef _WIN32
+#ifdef _WIN32
+    if (!environment.chooser)
+        environment.chooser = std::make_shared<WindowsModuleChooser>(imports.nativeView);
+#else
     if (!environment.chooser) environment.chooser = std::make_shared<DialogModuleChooser>();
 #endif
     boot_ = std::make_unique<Boot>(

@@ -60,7 +60,9 @@ class StopSignal {
     void stop();
     bool stopped() const { return stopped_.load(std::memory_order_acquire); }
 
-    // Waits until no watch is left, at most timeout; true when none is.
+    // Waits until no watch is left, at most timeout; true when none is. On
+    // Windows the waiting thread answers the messages other threads send its
+    // windows meanwhile (it runs their window procedures, nothing posted).
     bool waitIdle(std::chrono::milliseconds timeout);
 
   private:

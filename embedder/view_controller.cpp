@@ -1,6 +1,7 @@
 #include "embedder/view_controller.h"
 
 #ifdef _WIN32
+#include <SDL_syswm.h>
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -129,6 +130,11 @@ bool ViewController::_start(const EngineProject& project, std::string* error) {
     imports.exitControl = exitControl_;
     imports.textInput = keyboard_;
     imports.view = metrics();
+#ifdef _WIN32
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info)) imports.nativeView = info.info.win.window;
+#endif
     app_.reset(entry(&imports));
     if (!app_) {
         if (error) *error = "the application did not start";

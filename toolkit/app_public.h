@@ -60,7 +60,7 @@
 
 namespace quillmoor::toolkit {
 
-inline constexpr int kAppApiVersion = 3;
+inline constexpr int kAppApiVersion = 4;
 
 // ============================================================================
 // Input event records (embedder -> application)
@@ -246,6 +246,10 @@ struct AppImports {
     // text field never takes the focus.
     std::shared_ptr<TextInput> textInput;
     ViewMetrics view;  // the view's size when the application starts
+    // The system's handle of the view's window where the application shows
+    // system dialogs of its own (an HWND on Windows, whose file choosers are
+    // owned by the top-level window holding it); null elsewhere.
+    void* nativeView = nullptr;
 };
 
 // What to show: a picture, enlarged by a whole number with nearest sampling

@@ -4,10 +4,13 @@
 // program), the arrows move the party, arguments reach the application in
 // UTF-8 through Windows' splitting of the command line, a save made just
 // before the window closes is in the store, the module's music plays in every
-// format, and closing the window ends the process with 0.
+// format, the modules page's choosers are the shell's dialogs, and closing the
+// window ends the process with 0.
 //
 // Run (by scripts/cross-windows) as:
-//   xvfb-run -a -s "-screen 0 1600x900x24 -dpi 96" wine_smoke_tests <folder of the program>
+//   xvfb-run -a -s "-screen 0 1600x900x24 -dpi 96" wine_smoke_tests <program folder> <checks>
+// with the folder of quillmoor_engine.exe and the folder holding the Windows
+// programs of tests/windows.
 // with the wine loader in QUILLMOOR_WINE (else /usr/lib/wine/wine64). Wine
 // keeps its prefix in a temporary folder, says nothing (WINEDEBUG=-all) and
 // opens no installer (mscoree and mshtml left out).
@@ -30,6 +33,7 @@
 #include "tests/host/window_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/manual_services.h"
+#include "toolkit/png.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
@@ -43,6 +47,7 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 fs::path gFolder;  // the folder of quillmoor_engine.exe, from the command line
+fs::path gChecks;  // the folder of the Windows checks, likewise
 
 constexpr const char* kTitle = "Quillmoor Engine";
 
@@ -109,11 +114,12 @@ class WindowsProgram {
                    std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy"})
         : errors_(store / "stderr.txt") {
         const Wine& wine = Wine::instance(dpi);
-        std::vector<std::string> argv = {wine.loader(), (gFolder / "quillmoor_engine.exe").string()};
+        std::vector<std::string> argv = {wine.loader(),
+                                         (gFolder / "quillmoor_engine.exe").string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         environment.push_back("QUILLMOOR_STORE_DIR=" + windowsPath(store));
-        program_ = std::make_unique<Program>(argv, wine.environment(std::move(environment)),
-                                             errors_);
+        program_ =
+            std::make_unique<Program>(argv, wine.environment(std::move(environment)), errors_);
     }
 
     Program& process() { return *program_; }
@@ -185,31 +191,97 @@ class WineSmoke : public ::testing::Test {
         }
     }
 
-    // N and a character made by keys, in the program and headless alike: the
-    // intro pages, a name, the sex, the questionnaire's three answers, Y, and
-    // Esc until the introduction scene is skipped.
-    void beginNewGame(Window window, HeadlessPlay& headless) {
-        pressKeys(window, {"n"});
+    // Types the text into the window as keys.
+    void typeText(Window window, const std::string& text) {
+        XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+        XSync(display_, False);
+        ASSERT_EQ(run({"xdotool", "type", "--delay", "20", text}), 0)
+            << "xdotool could not type " << text;
+    }
+
+    // A window of the program's that is not the program's window, such as a
+    // chooser, once it is shown; none when it is not within the time.
+    std::optional<Window> waitForDialog(WindowsProgram& program, const std::string& title) {
+        const auto start = Clock::now();
+        while (Clock::now() < start + kPatience && !program.process().waitExit(0ms)) {
+            if (std::optional<Window> shown = findWindow(display_, title)) return shown;
+            std::this_thread::sleep_for(50ms);
+        }
+        return std::nullopt;
+    }
+
+    bool waitGone(const std::string& title) {
+        for (const auto start = Clock::now(); Clock::now() < start + kPatience;) {
+            if (!findWindow(display_, title)) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    // The window as it looks, to $QUILLMOOR_SMOKE_SHOTS/smoke_<what>.png when
+    // that is set.
+    void keepShot(Window window, const std::string& what) {
+        const char* folder = std::getenv("QUILLMOOR_SMOKE_SHOTS");
+        if (!folder || !*folder) return;
+        const Screenshot shot = screenshot(display_, window);
+        toolkit::Image image(shot.width, shot.height);
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                const std::uint32_t v = shot.at(x, y);
+                image.setColor(x, y,
+                               toolkit::Color::rgb(std::uint8_t(v >> 16), std::uint8_t(v >> 8),
+                                                   std::uint8_t(v)));
+            }
+        if (auto bytes = toolkit::encodePng(image)) {
+            std::ofstream out(fs::path(folder) / ("smoke_" + what + ".png"), std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+        }
+    }
+
+    // The module the store remembers as the last one opened; an empty record
+    // when there is none.
+    static nlohmann::json lastModule(const fs::path& store) {
+        auto main = std::make_shared<toolkit::ManualMainThread>();
+        Preferences preferences(store, main);
+        const std::optional<std::string> last = PrefsModuleStore::open(preferences)->read("last");
+        nlohmann::json choice =
+            last ? nlohmann::json::parse(*last, nullptr, false) : nlohmann::json();
+        return choice.is_object() ? choice : nlohmann::json::object();
+    }
+
+    // N and a character made by keys as the player makes one, in the program
+    // and headless alike: the intro pages, a typed name, the sex, the
+    // questionnaire's three answers, Y, and Esc through the introduction
+    // scene. The screens are compared on the way, named after what.
+    void beginNewGame(WindowsProgram& program, Window window, HeadlessPlay& headless,
+                      const std::string& what) {
         headless.screen()->send(CharInput{"n"});
         const Game& made = headless.screen()->runningGame();
         ASSERT_TRUE(made.creation) << "N does not start character creation";
+        std::vector<std::string> keys = {"n"};
         while (made.creation && made.creation->step() == CreationStep::intro) {
-            pressKeys(window, {"Return"});
             headless.screen()->send(kConfirmInput);
+            keys.push_back("Return");
         }
-        pressKeys(window, {"T", "a", "m", "s", "i", "n", "Return", "f", "a", "b", "c", "y"});
+        pressKeys(window, keys);
+        ASSERT_TRUE(waitToShow(display_, window, headless, headless.pictures(), what + "_name",
+                               gFolder, program.said()));
+        typeText(window, "Tamsin");
         for (const char* letter : {"T", "a", "m", "s", "i", "n"})
             headless.screen()->send(CharInput{letter});
+        ASSERT_TRUE(waitToShow(display_, window, headless, headless.pictures(), what + "_named",
+                               gFolder, program.said()));
+        keys = {"Return", "f", "a", "b", "c", "y"};
         headless.screen()->send(kConfirmInput);
-        for (const char* key : {"f", "a", "b", "c", "y"}) headless.screen()->send(CharInput{key});
+        for (const char* key : {"f", "a", "b", "c", "y"})
+            headless.screen()->send(CharInput{key});
         ASSERT_FALSE(made.creation) << "the character was not made";
-        std::vector<std::string> escapes;
         for (int i = 0; i < 10 && made.cutscene; ++i) {
             headless.screen()->send(kCancelInput);
-            escapes.push_back("Escape");
+            keys.push_back("Escape");
         }
         ASSERT_FALSE(made.cutscene);
-        pressKeys(window, escapes);
+        pressKeys(window, keys);
         ASSERT_EQ(made.party.members.front().name, "Tamsin");
     }
 
@@ -246,7 +318,7 @@ TEST_F(WineSmoke, StartsOnBrinehollowShownAfterItsFirstFrameMovesAndClosesWith0)
                            program.said(), titleSceneToSkip(headless)));
 
     // N: a new game, then a step east and one south.
-    ASSERT_NO_FATAL_FAILURE(beginNewGame(*window, headless));
+    ASSERT_NO_FATAL_FAILURE(beginNewGame(program, *window, headless, "wine_new_game"));
     ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_new_game",
                            gFolder, program.said()));
     pressKeys(*window, {"Right", "Down"});
@@ -292,12 +364,8 @@ TEST_F(WineSmoke, ArgumentsArriveAsUtf8ThroughWindowsSplitting) {
 
     // The folder opened is remembered under the name the program was given,
     // and the store had it on disk before the process ended.
-    auto main = std::make_shared<toolkit::ManualMainThread>();
-    Preferences preferences(store_.path(), main);
-    const std::optional<std::string> last = PrefsModuleStore::open(preferences)->read("last");
-    ASSERT_TRUE(last);
-    const nlohmann::json choice = nlohmann::json::parse(*last, nullptr, false);
-    EXPECT_EQ(choice.value("location", ""), windowsPath(module)) << *last;
+    const nlohmann::json choice = lastModule(store_.path());
+    EXPECT_EQ(choice.value("location", ""), windowsPath(module)) << choice.dump();
 }
 
 // The quit-save dialogue's save, and the window closed at once: the program
@@ -306,14 +374,17 @@ TEST_F(WineSmoke, ASaveJustBeforeClosingIsInTheStoreWhenTheProcessEnds) {
     WindowsProgram program(store_.path(), {});
     const std::optional<Window> window = waitForWindow(program);
     ASSERT_TRUE(window) << "no window; " << program.said();
-    HeadlessPlay headless(gFolder / "data" / "bundle", headlessStore_.path(),
-                          {.width = attributes(*window).width, .height = attributes(*window).height});
+    HeadlessPlay headless(
+        gFolder / "data" / "bundle", headlessStore_.path(),
+        {.width = attributes(*window).width, .height = attributes(*window).height});
     ASSERT_NE(headless.screen(), nullptr);
     ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_before_save",
                            gFolder, program.said(), titleSceneToSkip(headless)));
 
     // A new game, saved at once in slot 2.
-    ASSERT_NO_FATAL_FAILURE(beginNewGame(*window, headless));
+    ASSERT_NO_FATAL_FAILURE(beginNewGame(program, *window, headless, "wine_save"));
+    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_save_playing",
+                           gFolder, program.said()));
     pressKeys(*window, {"q", "2"});
     closeAndExpectExit0(program, *window);
     auto main = std::make_shared<toolkit::ManualMainThread>();
@@ -344,8 +415,9 @@ TEST_F(WineSmoke, PlaysAModulesMusicInOggAndMp3) {
         std::ofstream(module / "module.json", std::ios::binary | std::ios::trunc) << info.dump(2);
 
         const fs::path output = store.path() / "audio.raw";
-        WindowsProgram program(store.path(), {windowsPath(module)}, 96,
-                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + windowsPath(output)});
+        WindowsProgram program(
+            store.path(), {windowsPath(module)}, 96,
+            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + windowsPath(output)});
         const std::optional<Window> window = waitForWindow(program);
         ASSERT_TRUE(window) << "no window; " << program.said();
         // The first key the program takes starts the audio; one shown before
@@ -368,6 +440,94 @@ TEST_F(WineSmoke, PlaysAModulesMusicInOggAndMp3) {
     }
 }
 
+// The modules page's choosers are the shell's common item dialogs, titled as
+// the page asks. The ZIP file's, closed with Escape, changes nothing: the page
+// is as it was and takes keys. In the folder's, a typed path and Enter open
+// that module, which is then remembered under the path Windows gave.
+TEST_F(WineSmoke, TheModulesPagesChoosersOpenAFolderOrCloseWithoutAChoice) {
+    const fs::path module = store_.path() / "chosen module";
+    fs::copy(fs::path(QUILLMOOR_FIXTURES_DIR) / "modules" / "emberford", module,
+             fs::copy_options::recursive);
+
+    WindowsProgram program(store_.path(), {});
+    const std::optional<Window> window = waitForWindow(program);
+    ASSERT_TRUE(window) << "no window; " << program.said();
+    const toolkit::ViewMetrics size{.width = attributes(*window).width,
+                                    .height = attributes(*window).height};
+    HeadlessPlay headless(gFolder / "data" / "bundle", headlessStore_.path(), size);
+    ASSERT_NE(headless.screen(), nullptr);
+    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_chooser_title",
+                           gFolder, program.said(), titleSceneToSkip(headless)));
+
+    // M: the modules page.
+    pressKeys(*window, {"m"});
+    headless.screen()->send(CharInput{"m"});
+    const std::vector<toolkit::Image> modulesPage = headless.pictures();
+    ASSERT_TRUE(waitToShow(display_, *window, headless, modulesPage, "wine_modules_page", gFolder,
+                           program.said()));
+
+    // F: the ZIP file's chooser, closed with Escape.
+    pressKeys(*window, {"f"});
+    const std::optional<Window> files = waitForDialog(program, "Open a game module");
+    ASSERT_TRUE(files) << "no file chooser; " << program.said();
+    std::this_thread::sleep_for(500ms);
+    keepShot(*files, "wine_file_chooser");
+    pressKeys(*files, {"Escape"});
+    ASSERT_TRUE(waitGone("Open a game module")) << "the file chooser stays open";
+    ASSERT_TRUE(waitToShow(display_, *window, headless, modulesPage, "wine_file_chooser_closed",
+                           gFolder, program.said()));
+    pressKeys(*window, {"u"});
+    headless.screen()->send(CharInput{"u"});
+    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_after_chooser",
+                           gFolder, program.said()));
+    pressKeys(*window, {"Escape"});
+    headless.screen()->send(CancelInput{});
+    ASSERT_TRUE(waitToShow(display_, *window, headless, modulesPage, "wine_modules_page_again",
+                           gFolder, program.said()));
+
+    // D: the folder's chooser; the module's path typed, and Enter.
+    pressKeys(*window, {"d"});
+    const std::optional<Window> folders = waitForDialog(program, "Open a game module folder");
+    ASSERT_TRUE(folders) << "no folder chooser; " << program.said();
+    std::this_thread::sleep_for(500ms);
+    keepShot(*folders, "wine_folder_chooser");
+    typeText(*folders, windowsPath(module));
+    keepShot(*folders, "wine_folder_chooser_typed");
+    pressKeys(*folders, {"Return"});
+    ASSERT_TRUE(waitGone("Open a game module folder")) << "the folder chooser stays open";
+
+    TempDir moduleStore;
+    writeSettings(moduleStore.path());
+    HeadlessPlay opened(gFolder / "data" / "bundle", moduleStore.path(), size,
+                        LaunchArguments{module.string()});
+    ASSERT_NE(opened.screen(), nullptr);
+    ASSERT_EQ(opened.screen()->game().module->info.id, "emberford");
+    ASSERT_TRUE(waitToShow(display_, *window, opened, opened.pictures(), "wine_folder_opened",
+                           gFolder, program.said(), titleSceneToSkip(opened)));
+    closeAndExpectExit0(program, *window);
+
+    const nlohmann::json choice = lastModule(store_.path());
+    EXPECT_EQ(choice.value("kind", ""), "folder") << choice.dump();
+    EXPECT_EQ(choice.value("location", ""), windowsPath(module)) << choice.dump();
+}
+
+// An open chooser, told by the application's exit to stop, ends at once,
+// though the quitting thread owns its window and waits without answering
+// messages (tests/windows/chooser_stop_check.cpp, a Windows program).
+TEST_F(WineSmoke, AnOpenChooserEndsAtOnceWhenTheApplicationQuits) {
+    ASSERT_FALSE(gChecks.empty()) << "usage: wine_smoke_tests <program folder> <checks folder>";
+    const fs::path check = gChecks / "chooser_stop_check.exe";
+    ASSERT_TRUE(fs::exists(check)) << check;
+    const fs::path said = store_.path() / "check.txt";
+    Program program({Wine::instance().loader(), check.string()}, Wine::instance().environment({}),
+                    said);
+    ASSERT_GT(program.pid(), 0);
+    const std::optional<int> code = program.waitExit(kPatience);
+    ASSERT_TRUE(code) << "the check did not end;\n" << fileText(said);
+    EXPECT_EQ(*code, 0) << fileText(said);
+    EXPECT_EQ(fileText(said).find("FAILED"), std::string::npos) << fileText(said);
+}
+
 TEST_F(WineSmoke, TheWindowScalesByTheMonitorsDpi) {
     // 120 DPI: the window at (12, 12), 1600 by 900.
     ASSERT_TRUE(Wine::instance(120).ready()) << "wine could not make its prefix";
@@ -383,9 +543,10 @@ TEST_F(WineSmoke, WithoutItsApplicationTheProgramSaysSoAndExitsWith1) {
     fs::copy(gFolder, copy, fs::copy_options::recursive);
     fs::remove(copy / "data" / "app.so");
     const fs::path errors = store_.path() / "errors.txt";
-    Program program({Wine::instance().loader(), (copy / "quillmoor_engine.exe").string()},
-                    Wine::instance().environment({"QUILLMOOR_STORE_DIR=" + windowsPath(store_.path())}),
-                    errors);
+    Program program(
+        {Wine::instance().loader(), (copy / "quillmoor_engine.exe").string()},
+        Wine::instance().environment({"QUILLMOOR_STORE_DIR=" + windowsPath(store_.path())}),
+        errors);
     ASSERT_GT(program.pid(), 0);
     EXPECT_EQ(program.waitExit(kPatience), 1);
     // Standard error is a text stream: its lines end in CR LF.
@@ -400,5 +561,6 @@ TEST_F(WineSmoke, WithoutItsApplicationTheProgramSaysSoAndExitsWith1) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc > 1) quillmoor::gFolder = argv[1];
+    if (argc > 2) quillmoor::gChecks = argv[2];
     return RUN_ALL_TESTS();
 }
