@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 #include <mpg123.h>
+// Not the header's ready-made callbacks over stdio files, which go unused.
+#define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>

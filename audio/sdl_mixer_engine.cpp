@@ -135,6 +135,8 @@ class SampleRing {
         read_.store(r + count, std::memory_order_release);
         return count;
     }
+    // Frees the bytes once neither side reads or writes any more.
+    void release() { data_ = {}; }
 
   private:
     template <typename Copy>
@@ -155,7 +157,7 @@ struct MusicStream {
     MusicStream(AudioBytes file, SoundId sound, bool loop, std::size_t ringBytes)
         : file(std::move(file)), sound(sound), loop(loop), ring(ringBytes) {}
 
-    const AudioBytes file;
+    AudioBytes file;  // the feeder's
     const SoundId sound;
     const bool loop;
     VoiceHandle voice;
@@ -362,6 +364,10 @@ void SdlMixerEngine::_feed() {
         std::vector<MusicStream*> gone;
         for (const std::shared_ptr<MusicStream>& stream : streams) {
             if (stream->detached.load(std::memory_order_acquire)) {
+                // Its counts stay for playback(); what it decoded with goes.
+                stream->source.reset();
+                stream->file.reset();
+                stream->ring.release();
                 gone.push_back(stream.get());
                 continue;
             }
@@ -401,8 +407,14 @@ void SdlMixerEngine::_feed() {
         std::erase_if(feeding_, [&](const std::shared_ptr<MusicStream>& stream) {
             return std::find(gone.begin(), gone.end(), stream.get()) != gone.end();
         });
-        feedWanted_.wait_for(lock, std::chrono::milliseconds(10),
-                             [this] { return feedStopping_ || feedWake_; });
+        // With nothing to play the feeder sleeps until a voice starts; while
+        // music plays it tops the rings up a tenth of their length at a time.
+        auto woken = [this] { return feedStopping_ || feedWake_; };
+        if (feeding_.empty()) {
+            feedWanted_.wait(lock, woken);
+        } else {
+            feedWanted_.wait_for(lock, std::chrono::milliseconds(kAheadMs / 10), woken);
+        }
         feedWake_ = false;
     }
 }
