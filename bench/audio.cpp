@@ -6,13 +6,14 @@
 //   - MusicStart: from playMusic to the first samples of the track reaching
 //     the mixer, for a 6-minute Ogg Vorbis and a 6-minute MP3 file (both
 //     CD-rate stereo at about 128 kbit/s), each asked for anew (read from the
-//     folder, checked, decoded);
+//     folder, checked, decoded): the median of nine starts, and the slowest;
 //   - MusicMemory: the process's resident memory with no music (the service
 //     started, the module open), and its peak while one track cross-fades
 //     into the other, then plays on.
 //
 // The last lines give the figures:
 //
+//   music start ms, slowest (ogg, mp3): 21.0 19.2
 //   music start ms (ogg, mp3): 9.1 8.7
 //   music memory above silence MB (cross-fade peak, after): 14.2 8.0
 //   music shortfalls: 0
@@ -47,6 +48,7 @@ using Clock = std::chrono::steady_clock;
 
 std::filesystem::path gModule;
 double gStartMs[2] = {-1, -1};
+double gSlowestMs[2] = {-1, -1};
 double gCrossFadeMb = -1;
 double gAfterMb = -1;
 std::uint64_t gShortfalls = 0;
@@ -95,13 +97,14 @@ struct Audio {
     double play(const std::string& cue) {
         const auto asked = Clock::now();
         service.playMusic(cue);
-        const bool started = main->runUntil(
-            [&] {
-                return service.musicHandle() &&
-                       engine->playback(*service.musicHandle()).frames > 0;
-            },
-            5s);
-        if (!started) return -1;
+        // The samples arrive on the audio thread, which posts nothing: the
+        // application thread looks every millisecond.
+        auto started = [&] {
+            return service.musicHandle() && engine->playback(*service.musicHandle()).frames > 0;
+        };
+        while (!started() && Clock::now() - asked < 5s)
+            main->runUntil(started, 1ms);
+        if (!started()) return -1;
         return std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
     }
 
@@ -112,8 +115,7 @@ struct Audio {
 
 void MusicStart(benchmark::State& state) {
     const std::string cue = state.range(0) == 0 ? "track_ogg" : "track_mp3";
-    double total = 0;
-    int runs = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         // A fresh service: nothing read or held before the request.
         Audio audio;
@@ -127,10 +129,12 @@ void MusicStart(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(ms / 1000);
-        total += ms;
-        ++runs;
+        times.push_back(ms);
     }
-    gStartMs[state.range(0)] = total / std::max(1, runs);
+    // The median: on a busy machine a read now and then waits far longer.
+    std::sort(times.begin(), times.end());
+    gStartMs[state.range(0)] = times.empty() ? -1 : times[times.size() / 2];
+    gSlowestMs[state.range(0)] = times.empty() ? -1 : times.back();
     state.counters["start_ms"] = gStartMs[state.range(0)];
 }
 
@@ -182,22 +186,25 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("MusicStart/ogg", MusicStart)
-        ->Arg(0)
-        ->Iterations(5)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("MusicStart/mp3", MusicStart)
-        ->Arg(1)
-        ->Iterations(5)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    // The memory first, before anything else has used and freed memory
+    // that the allocator would keep and hand out again.
     benchmark::RegisterBenchmark("MusicMemory", MusicMemory)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("MusicStart/ogg", MusicStart)
+        ->Arg(0)
+        ->Iterations(9)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("MusicStart/mp3", MusicStart)
+        ->Arg(1)
+        ->Iterations(9)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("music start ms, slowest (ogg, mp3): %.1f %.1f\n", gSlowestMs[0], gSlowestMs[1]);
     std::printf("music start ms (ogg, mp3): %.1f %.1f\n", gStartMs[0], gStartMs[1]);
     std::printf("music memory above silence MB (cross-fade peak, after): %.1f %.1f\n", gCrossFadeMb,
                 gAfterMb);
