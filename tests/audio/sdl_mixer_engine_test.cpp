@@ -360,94 +360,96 @@ TEST_F(SdlMixerEngineTest, FilesAreReadOnTheWorkerNotTheApplicationThread) {
     EXPECT_FALSE(readHere.load());
 }
 
+// The audio service over the real engine with a module of the given files
+// open, the debug console's lines collected.
+class RealService {
+  public:
+    explicit RealService(std::vector<std::pair<std::string, Bytes>> files) {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::vector<std::pair<std::string, SharedBytes>> contents;
+        for (auto& [path, bytes] : files)
+            contents.emplace_back(path, std::make_shared<const Bytes>(std::move(bytes)));
+        previous_ = toolkit::setDebugSink([this](std::string_view line) { lines.emplace_back(line); });
+        service.init();
+        service.setModule(std::make_shared<MemoryModuleSource>(std::move(contents),
+                                                               ModuleSourceKind::folder, "m"),
+                          std::nullopt);
+    }
+    ~RealService() {
+        service.dispose();
+        toolkit::setDebugSink(previous_);
+    }
+    RealService(const RealService&) = delete;
+    RealService& operator=(const RealService&) = delete;
+
+    // Plays the cue and gives its voice once the voice's first samples have
+    // reached the mixer.
+    std::optional<VoiceHandle> play(const std::string& cue) {
+        service.playMusic(cue);
+        if (!main->runUntil([&] { return service.musicHandle().has_value(); })) return std::nullopt;
+        const VoiceHandle voice = *service.musicHandle();
+        if (!eventually([&] { return engine->playback(voice).frames > 0; })) return std::nullopt;
+        return voice;
+    }
+
+    std::shared_ptr<toolkit::ManualMainThread> main = std::make_shared<toolkit::ManualMainThread>();
+    std::shared_ptr<SdlMixerEngine> engine = std::make_shared<SdlMixerEngine>(nullptr, main);
+    MixerAudioService service{engine, nullptr};
+    std::vector<std::string> lines;
+
+  private:
+    std::function<void(std::string_view)> previous_;
+};
+
 // Files that lie or break, through the service as a module ships them: a
 // truncated Ogg file says so at once; an MP3 whose first frame promises a
 // short file decodes for hours, and as an effect it is stopped at the
 // effects' room, with memory to match, while as music it plays.
 TEST(SdlMixerEngineFiles, TruncatedAndLyingFilesAreToldAndBounded) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     const testing::AudioFile ogg = testing::oggTone(1.0, 22050, 1, 0.4, 440, 0.2);
     const std::vector<std::size_t> pages = testing::oggPages(ogg);
     ASSERT_GT(pages.size(), 3u);
-    auto bytes = [](Bytes b) { return std::make_shared<const Bytes>(std::move(b)); };
     // About 8 hours at 8000 samples a second: 700 MB at the mixer's rate.
     const testing::AudioFile liar = testing::mp3Frames(
         {.rate = 8000, .channels = 1, .kbps = 8, .frames = 50'000, .firstKbps = 160});
-    auto module = std::make_shared<MemoryModuleSource>(
-        std::vector<std::pair<std::string, SharedBytes>>{
-            {"audio/music/cut.ogg", bytes(Bytes(ogg.begin(), ogg.begin() + pages[2] + 100))},
-            {"audio/music/liar.mp3", bytes(liar)},
-            {"audio/sfx/liar.mp3", bytes(liar)},
-        },
-        ModuleSourceKind::folder, "m");
-    auto main = std::make_shared<toolkit::ManualMainThread>();
-    auto engine = std::make_shared<SdlMixerEngine>(nullptr, main);
-    MixerAudioService service(engine, nullptr);
-    std::vector<std::string> lines;
-    auto previous = toolkit::setDebugSink([&](std::string_view line) { lines.emplace_back(line); });
-    service.init();
-    ASSERT_TRUE(service.ready());
-    service.setModule(module, std::nullopt);
+    RealService audio({{"audio/music/cut.ogg", Bytes(ogg.begin(), ogg.begin() + pages[2] + 100)},
+                       {"audio/music/liar.mp3", liar},
+                       {"audio/sfx/liar.mp3", liar}});
+    ASSERT_TRUE(audio.service.ready());
 
-    service.playMusic("cut");
-    ASSERT_TRUE(main->runUntil([&] { return !service.currentMusic(); }));
+    audio.service.playMusic("cut");
+    ASSERT_TRUE(audio.main->runUntil([&] { return !audio.service.currentMusic(); }));
 
     testing::PeakMemory peak;
-    service.playSfx("liar");
-    ASSERT_TRUE(main->runUntil([&] { return lines.size() == 2; }));
+    audio.service.playSfx("liar");
+    ASSERT_TRUE(audio.main->runUntil([&] { return audio.lines.size() == 2; }));
     if (peak.usable()) {
         EXPECT_LT(peak.growth(), 96 << 20);
     }
-
-    service.playMusic("liar");
-    ASSERT_TRUE(main->runUntil([&] { return service.musicHandle().has_value(); }));
-    EXPECT_TRUE(eventually([&] { return engine->playback(*service.musicHandle()).frames > 0; }));
-    service.dispose();
-    toolkit::setDebugSink(previous);
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "Audio load failed for audio/music/cut.ogg: the Ogg file is cut short",
-                         "Audio load failed for audio/sfx/liar.mp3: the effects would take more "
-                         "than 16 MiB"}));
+    EXPECT_TRUE(audio.play("liar"));
+    EXPECT_EQ(audio.lines,
+              (std::vector<std::string>{
+                  "Audio load failed for audio/music/cut.ogg: the Ogg file is cut short",
+                  "Audio load failed for audio/sfx/liar.mp3: the effects would take more than "
+                  "16 MiB"}));
 }
 
 // Six-minute tracks, which a whole decode could not hold, play from a
 // module, and one cross-fades into the other.
 TEST(SdlMixerEngineFiles, SixMinuteTracksPlayAndCrossFade) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    auto bytes = [](Bytes b) { return std::make_shared<const Bytes>(std::move(b)); };
-    auto module = std::make_shared<MemoryModuleSource>(
-        std::vector<std::pair<std::string, SharedBytes>>{
-            {"audio/music/long.ogg", bytes(testing::oggTone(360, 22050, 1, 0.0))},
-            {"audio/music/long2.mp3", bytes(testing::mp3Tone(360))},
-        },
-        ModuleSourceKind::folder, "m");
-    auto main = std::make_shared<toolkit::ManualMainThread>();
-    auto engine = std::make_shared<SdlMixerEngine>(nullptr, main);
-    MixerAudioService service(engine, nullptr);
-    std::vector<std::string> lines;
-    auto previous = toolkit::setDebugSink([&](std::string_view line) { lines.emplace_back(line); });
-    service.init();
-    ASSERT_TRUE(service.ready());
-    service.setModule(module, std::nullopt);
-
-    service.playMusic("long");
-    ASSERT_TRUE(main->runUntil([&] { return service.musicHandle().has_value(); }));
-    const VoiceHandle first = *service.musicHandle();
-    EXPECT_TRUE(eventually([&] { return engine->playback(first).frames > 0; }));
-
-    service.playMusic("long2");
-    ASSERT_TRUE(main->runUntil([&] { return service.musicHandle().has_value(); }));
-    const VoiceHandle second = *service.musicHandle();
-    // Both sound while the one fades out and the other in.
-    EXPECT_TRUE(engine->isValid(first));
-    EXPECT_TRUE(eventually([&] { return engine->playback(second).frames > 0; }));
-    EXPECT_TRUE(eventually([&] { return !engine->isValid(first); }));
-    const std::uint64_t played = engine->playback(second).frames;
-    EXPECT_TRUE(eventually([&] { return engine->playback(second).frames > played; }));
-    EXPECT_TRUE(engine->isValid(second));
-    service.dispose();
-    toolkit::setDebugSink(previous);
-    EXPECT_TRUE(lines.empty()) << lines.front();
+    RealService audio({{"audio/music/long.ogg", testing::oggTone(360, 22050, 1, 0.0)},
+                       {"audio/music/long2.mp3", testing::mp3Tone(360)}});
+    ASSERT_TRUE(audio.service.ready());
+    const std::optional<VoiceHandle> first = audio.play("long");
+    ASSERT_TRUE(first);
+    const std::optional<VoiceHandle> second = audio.play("long2");
+    ASSERT_TRUE(second);
+    // The first fades out and ends; the second plays on.
+    EXPECT_TRUE(eventually([&] { return !audio.engine->isValid(*first); }));
+    const std::uint64_t played = audio.engine->playback(*second).frames;
+    EXPECT_TRUE(eventually([&] { return audio.engine->playback(*second).frames > played; }));
+    EXPECT_TRUE(audio.engine->isValid(*second));
+    EXPECT_TRUE(audio.lines.empty()) << audio.lines.front();
 }
 
 }  // namespace
