@@ -644,7 +644,9 @@ std::size_t PcmConverter::read(std::uint8_t* out, std::size_t capacity) {
             return n;
         }
         if (stream_) {
-            const int got = SDL_AudioStreamGet(stream_, out, int(std::min<std::size_t>(capacity, 1 << 20)));
+            // Whole frames only: the stream refuses to give part of one.
+            const std::size_t most = std::min<std::size_t>(capacity, (1 << 20) - (1 << 20) % frame);
+            const int got = SDL_AudioStreamGet(stream_, out, int(most));
             if (got < 0) {
                 error_ = std::string("the sound cannot be converted: ") + SDL_GetError();
                 return 0;
