@@ -11,11 +11,11 @@
 //     started, the module open), and its peak while one track cross-fades
 //     into the other, then plays on.
 //
-// The last lines give the figures:
+// The last lines give the figures (here on a busy eight-core machine):
 //
-//   music start ms, slowest (ogg, mp3): 21.0 19.2
-//   music start ms (ogg, mp3): 9.1 8.7
-//   music memory above silence MB (cross-fade peak, after): 14.2 8.0
+//   music start ms, slowest (ogg, mp3): 171.3 34.3
+//   music start ms (ogg, mp3): 27.2 25.1
+//   music memory above silence MB (cross-fade peak, after): 12.0 12.0
 //   music shortfalls: 0
 //
 // The tracks are made before the measures, in a child process, so that what
