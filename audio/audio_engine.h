@@ -4,15 +4,19 @@
 // operation the service needs and nothing else. SdlMixerEngine is the real
 // one over SDL2_mixer; tests put a recording stand-in in its place.
 //
-// Sounds are decoded whole into memory and named by number. A voice is one
-// sound playing on one of the mixer's channels; its handle holds the channel
-// and the generation the channel had when the voice started, so a handle
-// stays false for good once its voice has ended, was stopped, lost its sound
-// or gave its channel to another voice.
+// Sounds are named by number and are of two uses. An effect is decoded whole
+// into memory when it loads. Music keeps only its file: each voice that plays
+// it decodes it as it goes, a little ahead of the listener, so that a track
+// of any length costs its file and a small buffer. A voice is one sound
+// playing on one of the mixer's channels; its handle holds the channel and
+// the generation the channel had when the voice started, so a handle stays
+// false for good once its voice has ended, was stopped, lost its sound or
+// gave its channel to another voice.
 //
-// Every call comes from the application thread. Loads finish later: their
-// done callbacks run on the application thread too, never inside the call
-// that started the load.
+// Every call comes from the application thread, and nothing in a call reads
+// or decodes a file: loads read, check and decode on a worker, and their done
+// callbacks run on the application thread later, never inside the call that
+// started the load.
 
 #include <chrono>
 #include <cstddef>
@@ -35,12 +39,44 @@ struct VoiceHandle {
     bool operator==(const VoiceHandle&) const = default;
 };
 
-// The outcome of a load: the sound and the memory its samples take, or why
-// there is none.
+enum class SoundUse { effect, music };
+
+// What a load may take.
+struct SoundLimits {
+    SoundUse use = SoundUse::effect;
+    // A file larger than this is refused by its size, before it is read.
+    std::uint64_t fileBytes = 0;
+    // An effect whose samples would take more than this is refused; its
+    // decoding stops there, whatever the file claims or holds beyond.
+    std::size_t sampleBytes = 0;
+};
+
+// A file as a load's reader gives it, on the engine's worker.
+struct FileRead {
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    // Larger than the most the load takes; not read (or not all of it).
+    bool tooLarge = false;
+    // Why there are no bytes; empty with no bytes: the file is silently none.
+    std::string error;
+};
+// Reads a file for a load, given the most bytes the load takes. Runs on the
+// engine's worker, so it may wait for a disk.
+using FileReader = std::function<FileRead(std::uint64_t maxBytes)>;
+
+// The outcome of a load: the sound and the memory it holds (an effect's
+// samples, music's file), or why there is none.
 struct SoundLoad {
+    enum class Failure {
+        none,
+        unread,     // no bytes, silently
+        tooLarge,   // the file is larger than the limit; not read
+        overLimit,  // an effect's samples passed the limit; decoding stopped there
+        broken,     // error says why
+    };
     SoundId sound = 0;
     std::size_t bytes = 0;
-    std::string error;  // when sound is 0
+    Failure failure = Failure::none;
+    std::string error;  // when broken
 };
 
 // The engine cannot start; the message says why.
@@ -62,14 +98,15 @@ class AudioEngine {
     // How many voices may play at once.
     virtual void setVoices(int count) = 0;
 
-    // Decodes a packaged application asset (assets/audio/sfx/step.wav).
-    virtual void loadAsset(const std::string& name, Loaded done) = 0;
-    // Decodes bytes held in memory; name tells the sound in messages.
-    virtual void loadBytes(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
-                           const std::string& name, Loaded done) = 0;
+    // Loads a packaged application asset (assets/audio/sfx/step.wav).
+    virtual void loadAsset(const std::string& name, SoundLimits limits, Loaded done) = 0;
+    // Loads the file that read gives (on the worker); name tells the sound
+    // in messages.
+    virtual void loadFile(FileReader read, const std::string& name, SoundLimits limits,
+                          Loaded done) = 0;
 
-    // Plays the sound at volume (0 to 1), once or looping; none when no
-    // voice is free or the sound is unknown.
+    // Plays the sound at volume (0 to 1), once or looping, a loop without a
+    // seam; none when no voice is free or the sound is unknown.
     virtual std::optional<VoiceHandle> play(SoundId sound, double volume, bool loop) = 0;
     // Moves the voice's volume from where it is to target over duration.
     virtual void fadeVolume(VoiceHandle voice, double target,

@@ -69,6 +69,8 @@ void MixerAudioService::setModule(std::shared_ptr<const ModuleSource> source,
     // Loads still on their way find the module changed and free what they bring.
     pending_.clear();
     musicOrder_.clear();
+    musicVoices_.clear();
+    refused_.clear();
     effectBytes_ = 0;
     if (!ready_) return;
     for (const auto& [key, cached] : dropped)
@@ -87,9 +89,12 @@ void MixerAudioService::playMusic(const std::string& cue) {
             currentMusic_.reset();
             return;
         }
-        _touchMusic("music/" + cue);
         musicHandle_ = engine_->play(*sound, 0.0, true);
-        if (musicHandle_) engine_->fadeVolume(*musicHandle_, musicVolume_, kMusicFade);
+        if (musicHandle_) {
+            musicVoices_.emplace_back("music/" + cue, *musicHandle_);
+            engine_->fadeVolume(*musicHandle_, musicVolume_, kMusicFade);
+        }
+        _touchMusic("music/" + cue);
     });
 }
 
@@ -138,6 +143,8 @@ void MixerAudioService::dispose() {
     cache_.clear();
     pending_.clear();
     musicOrder_.clear();
+    musicVoices_.clear();
+    refused_.clear();
     effectBytes_ = 0;
     musicHandle_.reset();
     currentMusic_.reset();
@@ -154,6 +161,11 @@ void MixerAudioService::_source(const std::string& kind, const std::string& name
     const std::string key = kind + "/" + name;
     if (auto cached = cache_.find(key); cached != cache_.end()) {
         done(cached->second.sound);
+        return;
+    }
+    // Refused by its size once: said once, and not read again.
+    if (refused_.contains(key)) {
+        done(std::nullopt);
         return;
     }
     std::optional<ResolvedAudio> found =
@@ -192,25 +204,26 @@ void MixerAudioService::_source(const std::string& kind, const std::string& name
         _loaded(key, kind, path, pending, std::move(load));
     };
     pending_[key] = pending;
-    try {
-        if (found->fromModule) {
-            SharedBytes bytes = module_->readBytes(path).get();
-            if (!bytes) {
-                pending_.erase(key);
-                for (SourceDone& waiting : pending->waiting)
-                    waiting(std::nullopt);
-                return;
-            }
-            engine_->loadBytes(std::move(bytes), module_->location() + "/" + path,
-                               std::move(finish));
-        } else {
-            engine_->loadAsset(path, std::move(finish));
-        }
-    } catch (const std::exception& error) {
-        pending_.erase(key);
-        toolkit::debugLine("Audio load failed for " + path + ": " + error.what());
-        for (SourceDone& waiting : pending->waiting)
-            waiting(std::nullopt);
+    const bool music = kind == "music";
+    const SoundLimits limits{
+        .use = music ? SoundUse::music : SoundUse::effect,
+        .fileBytes = music ? kMaxMusicFileBytes : kMaxEffectBytes,
+        .sampleBytes = kMaxEffectBytes - std::min(effectBytes_, kMaxEffectBytes),
+    };
+    if (found->fromModule) {
+        // Read on the engine's worker: by its size first, so that a file
+        // larger than the load takes is never read whole.
+        FileReader read = [source = module_, path](std::uint64_t maxBytes) -> FileRead {
+            if (std::optional<std::uint64_t> size = source->sizeOf(path); size && *size > maxBytes)
+                return {.tooLarge = true};
+            SharedBytes bytes = source->readAtMost(path, maxBytes + 1).get();
+            if (bytes && bytes->size() > maxBytes) return {.tooLarge = true};
+            return {.bytes = std::move(bytes)};
+        };
+        engine_->loadFile(std::move(read), module_->location() + "/" + path, limits,
+                          std::move(finish));
+    } else {
+        engine_->loadAsset(path, limits, std::move(finish));
     }
 }
 
@@ -222,12 +235,28 @@ void MixerAudioService::_loaded(const std::string& key, const std::string& kind,
     const bool music = kind == "music";
     if (load.sound != 0 && !music && effectBytes_ + load.bytes > kMaxEffectBytes) {
         engine_->free(load.sound);
-        load.sound = 0;
-        load.error =
-            "the effects would take more than " + std::to_string(kMaxEffectBytes >> 20) + " MiB";
+        load = {.failure = SoundLoad::Failure::overLimit};
     }
     if (load.sound == 0) {
-        toolkit::debugLine("Audio load failed for " + path + ": " + load.error);
+        const std::size_t limit = music ? kMaxMusicFileBytes : kMaxEffectBytes;
+        switch (load.failure) {
+            case SoundLoad::Failure::unread:
+                break;
+            case SoundLoad::Failure::tooLarge:
+                refused_.insert(key);
+                toolkit::debugLine("Audio load failed for " + path + ": the file is larger than " +
+                                   std::to_string(limit >> 20) + " MiB");
+                break;
+            case SoundLoad::Failure::overLimit:
+                toolkit::debugLine("Audio load failed for " + path +
+                                   ": the effects would take more than " +
+                                   std::to_string(kMaxEffectBytes >> 20) + " MiB");
+                break;
+            case SoundLoad::Failure::none:
+            case SoundLoad::Failure::broken:
+                toolkit::debugLine("Audio load failed for " + path + ": " + load.error);
+                break;
+        }
         for (SourceDone& waiting : pending->waiting)
             waiting(std::nullopt);
         return;
@@ -245,11 +274,25 @@ void MixerAudioService::_loaded(const std::string& key, const std::string& kind,
 void MixerAudioService::_touchMusic(const std::string& key) {
     std::erase(musicOrder_, key);
     musicOrder_.push_back(key);
-    while (musicOrder_.size() > kMusicTracksHeld) {
-        const std::string oldest = musicOrder_.front();
-        musicOrder_.pop_front();
+    std::size_t held = musicOrder_.size();
+    const std::string wanted = currentMusic_ ? "music/" + *currentMusic_ : std::string();
+    for (auto it = musicOrder_.begin(); it != musicOrder_.end() && held > kMusicTracksHeld;) {
+        if (*it == wanted || _musicPlays(*it)) {
+            ++it;
+            continue;
+        }
+        const std::string oldest = *it;
+        it = musicOrder_.erase(it);
+        --held;
         _forget(oldest);
     }
+}
+
+bool MixerAudioService::_musicPlays(const std::string& key) {
+    if (!ready_) return false;
+    std::erase_if(musicVoices_, [&](const auto& voice) { return !engine_->isValid(voice.second); });
+    return std::any_of(musicVoices_.begin(), musicVoices_.end(),
+                       [&](const auto& voice) { return voice.first == key; });
 }
 
 void MixerAudioService::_forget(const std::string& key) {

@@ -9,10 +9,15 @@
 // generation is not played: the last request wins. A load that finishes after
 // the module changed is freed unused.
 //
-// Memory: music is decoded whole, so the service keeps at most two music
-// tracks (the one playing and the one fading out or in); a third evicts the
-// one used longest ago. Effects are few and short, and together held to
-// kMaxEffectBytes; the engine itself refuses any one sound past its limit.
+// Memory: music is decoded as it plays, and the service keeps the files of at
+// most two music tracks (the one playing and the one fading out or in), each
+// at most kMaxMusicFileBytes; a third evicts the one used longest ago, unless
+// that one plays or is the one wanted, which are never evicted. Effects are
+// decoded whole and together held to kMaxEffectBytes: an effect's decoding
+// stops at the room left. A file larger than any sound of its kind that the
+// service keeps is refused by its size before it is read, and is not asked
+// for again while the module stays open. Every read and decode happens on
+// the engine's worker, never on the application thread.
 
 #include <chrono>
 #include <cstddef>
@@ -55,6 +60,7 @@ class MixerAudioService final : public AudioService {
     static constexpr int kVoices = 32;
     static constexpr std::chrono::milliseconds kMusicFade{400};
     static constexpr std::size_t kMusicTracksHeld = 2;
+    static constexpr std::size_t kMaxMusicFileBytes = std::size_t(24) << 20;
     static constexpr std::size_t kMaxEffectBytes = std::size_t(16) << 20;
 
     MixerAudioService(std::shared_ptr<AudioEngine> engine,
@@ -95,9 +101,10 @@ class MixerAudioService final : public AudioService {
     void _source(const std::string& kind, const std::string& name, SourceDone done);
     void _loaded(const std::string& key, const std::string& kind, const std::string& path,
                  std::shared_ptr<PendingLoad> pending, SoundLoad load);
-    // Marks a music track as just used, evicting the track used longest ago
-    // past kMusicTracksHeld.
+    // Marks a music track as just used, evicting the tracks used longest ago
+    // past kMusicTracksHeld, but never one that plays or is wanted.
     void _touchMusic(const std::string& key);
+    bool _musicPlays(const std::string& key);
     void _forget(const std::string& key);
 
     std::shared_ptr<AudioEngine> engine_;
@@ -112,6 +119,11 @@ class MixerAudioService final : public AudioService {
     std::map<std::string, Cached> cache_;
     std::map<std::string, std::shared_ptr<PendingLoad>> pending_;
     std::deque<std::string> musicOrder_;  // held music keys, used longest ago first
+    // The voices music has played on, by key: those still valid play (one
+    // wanted, or others fading out).
+    std::vector<std::pair<std::string, VoiceHandle>> musicVoices_;
+    // Keys whose files were refused by their size in this module.
+    std::unordered_set<std::string> refused_;
     std::size_t effectBytes_ = 0;
     std::unordered_set<std::string> appAssets_;
     std::optional<VoiceHandle> musicHandle_;

@@ -10,11 +10,13 @@
 #   SDL2                          SDL2.dll beside the program: one SDL for the
 #                                 whole process (the window in the program, the
 #                                 audio in app.so), as libSDL2.so is on Linux
-#   SDL2_mixer                    static, over SDL2.dll: the formats the
-#                                 program plays, WAV, Ogg Vorbis (stb_vorbis)
-#                                 and MP3 (dr_mp3), with the decoders SDL2_mixer
-#                                 carries in its own source: no further
-#                                 libraries or DLLs
+#   SDL2_mixer                    static, over SDL2.dll: the mixer alone (its
+#                                 channels, effects and volumes); the program
+#                                 decodes every file itself, as it plays
+#   libogg, libvorbis, mpg123     static: the decoders of Ogg Vorbis
+#                                 (vorbisfile) and MP3 (libmpg123), the same
+#                                 as on Linux, so that a file plays alike on
+#                                 both
 #   ICU                           the static common library alone (all the
 #                                 program uses) without data; the data is
 #                                 data/icudtl.dat, cut down to what
@@ -28,7 +30,7 @@
 #   nlohmann/json                 headers only, the build machine's own
 
 windows_triple=x86_64-w64-mingw32
-windows_sources=(zlib libpng1.6 sqlite3 libzip libsdl2 libsdl2-mixer icu curl)
+windows_sources=(zlib libpng1.6 sqlite3 libzip libsdl2 libsdl2-mixer libogg libvorbis mpg123 icu curl)
 
 # The ICU data items kept in icudtl.dat, of the package's top level only (no
 # locale's collation, break rules, names or zones): character properties,
@@ -91,7 +93,8 @@ windows_download() {
             return 0
         fi
         if (cd "$windows_cache/downloads" &&
-            windows_apt apt-get source --download-only "$name=$version" >/dev/null 2>&1); then
+            windows_apt apt-get source --download-only "$name=$version" >/dev/null 2>&1) ||
+            windows_downloaded_but_signatures "$dsc"; then
             touch "$windows_cache/downloads/$dsc.ok"
             echo "$dsc"
             return 0
@@ -99,6 +102,23 @@ windows_download() {
     done
     echo "cross-windows: no version of the source package $name could be downloaded" >&2
     return 1
+}
+
+# apt fetches a source package's files one by one, each checked against the
+# signed lists, and gives up on the whole when one is missing. An upstream
+# tarball's detached signature (.asc) is not needed to build it, and some
+# mirrors lack it (mpg123's on the archive of bookworm's point releases): a
+# package whose other files all came, each matching the checksum its .dsc
+# gives, is taken.
+windows_downloaded_but_signatures() {
+    local dsc=$1 folder=$windows_cache/downloads sum size file
+    [[ -f $folder/$dsc ]] || return 1
+    while read -r sum size file; do
+        [[ -n $file && $file != *.asc ]] || continue
+        [[ -f $folder/$file ]] || return 1
+        [[ $(sha256sum "$folder/$file" | cut -d' ' -f1) == "$sum" ]] || return 1
+    done < <(awk '/^Checksums-Sha256:/ {on = 1; next} /^[^ ]/ {on = 0} on {print}' "$folder/$dsc")
+    return 0
 }
 
 # Unpacks a downloaded source package, Debian's patches applied, into a folder
@@ -196,10 +216,11 @@ windows_build_libsdl2() {
 }
 
 windows_build_libsdl2-mixer() {
+    # The program decodes its files itself (libvorbis, mpg123, its own WAV
+    # reader): none of the mixer's decoders but WAV's, which it always has.
     windows_cmake_library "$1" "$1/build" \
         -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
-        -DSDL2MIXER_WAVE=ON -DSDL2MIXER_VORBIS=STB \
-        -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF \
+        -DSDL2MIXER_WAVE=ON -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_MP3=OFF \
         -DSDL2MIXER_FLAC=OFF \
         -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_CMD=OFF
     # Its build writes a pkg-config file for a DLL only.
@@ -214,6 +235,36 @@ Requires: sdl2
 Libs: -L\${libdir} -lSDL2_mixer
 Cflags: -I\${includedir}/SDL2
 EOF
+}
+
+# --- the audio decoders ----------------------------------------------------------
+
+windows_build_libogg() {
+    (cd "$1" && ./configure --host=$windows_triple --prefix="$windows_prefix" \
+        --disable-shared --enable-static &&
+        make -j "$windows_jobs" && make install)
+}
+
+windows_build_libvorbis() {
+    # The decoder and its file reader; the encoder comes along, unused.
+    (cd "$1" && ./configure --host=$windows_triple --prefix="$windows_prefix" \
+        --disable-shared --enable-static --disable-docs --disable-examples --disable-oggtest &&
+        make -j "$windows_jobs" -C lib && make -C lib install &&
+        make -C include install && make install-pkgconfigDATA)
+}
+
+windows_build_mpg123() {
+    # The decoding library alone, not the player, its output library or its
+    # synthesis one; its decoders for x86-64's vector units are chosen at run
+    # time.
+    (cd "$1" && ./configure --host=$windows_triple --prefix="$windows_prefix" \
+        --disable-shared --enable-static --disable-modules --with-audio=dummy \
+        --with-cpu=x86-64 &&
+        make -j "$windows_jobs" src/libmpg123/libmpg123.la &&
+        mkdir -p "$windows_prefix/lib/pkgconfig" "$windows_prefix/include" &&
+        ./libtool --mode=install install -c src/libmpg123/libmpg123.la "$windows_prefix/lib" &&
+        cp src/libmpg123/mpg123.h src/libmpg123/fmt123.h "$windows_prefix/include/" &&
+        cp libmpg123.pc "$windows_prefix/lib/pkgconfig/")
 }
 
 windows_build_icu() {

@@ -288,9 +288,9 @@ std::set<std::string> musicCues(const GameModule& module) {
 
 // The music is the module's own, made at build time: every situation the
 // engine asks about has a track, every track the module names is in its
-// folder, decodes through the real mixer as a short loop well within the
-// audio service's memory rule, and plays; the title's starts through the
-// audio service as the play screen asks for it.
+// folder, loads through the real mixer as music within the audio service's
+// file limit, and plays; the title's starts through the audio service as the
+// play screen asks for it.
 TEST(Brinehollow, EveryMusicItNamesIsItsOwnAndPlaysThroughTheMixer) {
     BuiltinModule builtin;
     const GameModule& module = *builtin.resources->module;
@@ -322,14 +322,13 @@ TEST(Brinehollow, EveryMusicItNamesIsItsOwnAndPlaysThroughTheMixer) {
         ASSERT_TRUE(found && found->fromModule) << cue << " is not in the module";
 
         std::optional<SoundLoad> decoded;
-        engine->loadBytes(builtin.resources->source->readBytes(found->path).get(), cue,
-                          [&](SoundLoad load) { decoded = std::move(load); });
+        const SharedBytes bytes = builtin.resources->source->readBytes(found->path).get();
+        engine->loadFile([bytes](std::uint64_t) { return FileRead{.bytes = bytes}; }, cue,
+                         {.use = SoundUse::music,
+                          .fileBytes = MixerAudioService::kMaxMusicFileBytes},
+                         [&](SoundLoad load) { decoded = std::move(load); });
         ASSERT_TRUE(main->runUntil([&] { return decoded.has_value(); })) << cue;
         ASSERT_NE(decoded->sound, 0u) << cue << ": " << decoded->error;
-        const double seconds =
-            double(decoded->bytes) / (engine->frequency() * 2.0 * engine->outputChannels());
-        EXPECT_GT(seconds, 10.0) << cue;
-        EXPECT_LT(seconds, 45.0) << cue;
         const std::optional<VoiceHandle> voice = engine->play(decoded->sound, 0.5, true);
         ASSERT_TRUE(voice) << cue;
         EXPECT_TRUE(engine->isValid(*voice)) << cue;

@@ -229,6 +229,7 @@ TEST_F(MixerAudioServiceTest, AtMostTwoMusicTracksAreHeld) {
     for (const char* cue : {"town", "sea", "town", "cave"}) {
         service->playMusic(cue);
         engine->finishAll();
+        engine->elapse();  // the track before has faded out
     }
     // town was used after sea: sea goes.
     EXPECT_EQ(service->cachedKeys(), (Calls{"music/cave", "music/town"}));
@@ -237,12 +238,140 @@ TEST_F(MixerAudioServiceTest, AtMostTwoMusicTracksAreHeld) {
               calls.end());
 }
 
-TEST_F(MixerAudioServiceTest, ModuleFilesLoadFromMemoryUnderTheModulesName) {
+// A track that plays, or is the one wanted, stays held whatever loads
+// after it: here the playing track is asked for again while two others still
+// load, and both of those then arrive.
+TEST_F(MixerAudioServiceTest, ATrackThatPlaysOrIsWantedIsNeverEvicted) {
+    start();
+    service->playMusic("town");
+    engine->finishAll();
+    service->playMusic("sea");
+    service->playMusic("cave");
+    service->playMusic("town");  // held: plays at once
+    engine->finish("assets/audio/music/sea.ogg");
+    engine->finish("assets/audio/music/cave.ogg");
+    const Calls calls = engine->takeCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "free assets/audio/music/town.ogg"), 0);
+    ASSERT_TRUE(service->musicHandle());
+    EXPECT_TRUE(engine->isValid(*service->musicHandle()));
+    EXPECT_EQ(service->cachedKeys(), (Calls{"music/cave", "music/town"}));
+
+    // Tracks still fading out are not evicted either: three are held while
+    // two fade, and once the fades end the next track evicts the oldest.
+    engine->elapse();
+    service->playMusic("cave");
+    service->playMusic("sea");
+    engine->finishAll();
+    EXPECT_EQ(service->cachedKeys(), (Calls{"music/cave", "music/sea", "music/town"}));
+    engine->elapse();
+    service->playMusic("town");
+    EXPECT_EQ(service->cachedKeys(), (Calls{"music/sea", "music/town"}));
+}
+
+TEST_F(MixerAudioServiceTest, ModuleFilesAreReadByTheLoadNotByTheRequest) {
     start();
     service->setModule(moduleWith("/games/quest.zip", {"audio/sfx/step.ogg"}), "dark");
     engine->takeCalls();
     service->playSfx("step");
-    EXPECT_EQ(engine->takeCalls(), (Calls{"load bytes /games/quest.zip/audio/sfx/step.ogg (3)"}));
+    EXPECT_EQ(engine->takeCalls(), (Calls{"load file /games/quest.zip/audio/sfx/step.ogg"}));
+    ASSERT_EQ(engine->loads.size(), 1u);
+    const FileRead read = engine->loads[0].read(3);
+    ASSERT_TRUE(read.bytes);
+    EXPECT_EQ(*read.bytes, (Bytes{1, 2, 3}));
+    EXPECT_TRUE(engine->loads[0].read(2).tooLarge);
+}
+
+// A module's file whose size is told (by the source, or by reading one byte
+// more than the limit where the source cannot tell) and is too large.
+class SizedSource final : public ModuleSource {
+  public:
+    struct File {
+        std::uint64_t size;
+        bool told;
+    };
+    explicit SizedSource(std::map<std::string, File> files) : files_(std::move(files)) {
+        for (const auto& [path, file] : files_)
+            paths_.push_back(path);
+    }
+    ModuleSourceKind kind() const override { return ModuleSourceKind::folder; }
+    const std::string& location() const override { return location_; }
+    const std::vector<std::string>& files() const override { return paths_; }
+    bool hasFile(const std::string& path) const override { return files_.contains(path); }
+    Future<SharedBytes> readBytes(const std::string& path) const override {
+        ++wholeReads;
+        return readyFuture<SharedBytes>(std::make_shared<const Bytes>(files_.at(path).size));
+    }
+    std::optional<std::uint64_t> sizeOf(const std::string& path) const override {
+        const File& file = files_.at(path);
+        return file.told ? std::optional(file.size) : std::nullopt;
+    }
+    Future<SharedBytes> readAtMost(const std::string& path, std::uint64_t limit) const override {
+        read.push_back(path);
+        return readyFuture<SharedBytes>(
+            std::make_shared<const Bytes>(std::min(limit, files_.at(path).size)));
+    }
+    mutable int wholeReads = 0;
+    mutable std::vector<std::string> read;
+
+  private:
+    std::map<std::string, File> files_;
+    std::vector<std::string> paths_;
+    std::string location_ = "big";
+};
+
+TEST_F(MixerAudioServiceTest, AFileLargerThanAnySoundKeptIsRefusedUnreadOnceAModule) {
+    start();
+    const std::map<std::string, SizedSource::File> files = {
+        {"audio/music/huge.ogg", {200'000'000, true}},
+        {"audio/sfx/huge.wav", {MixerAudioService::kMaxEffectBytes + 1, false}},
+        {"audio/music/fits.ogg", {MixerAudioService::kMaxMusicFileBytes, true}},
+    };
+    auto source = std::make_shared<SizedSource>(files);
+    service->setModule(source, std::nullopt);
+    for (int time = 0; time < 3; ++time) {
+        service->playMusic("huge");
+        service->playSfx("huge");
+        engine->finishAll();
+        EXPECT_EQ(service->currentMusic(), std::nullopt);
+    }
+    EXPECT_EQ(debug.lines,
+              (Calls{"Audio load failed for audio/music/huge.ogg: the file is larger than 24 MiB",
+                     "Audio load failed for audio/sfx/huge.wav: the file is larger than 16 MiB"}));
+    // Only the effect, whose size the source cannot tell, was read: as far
+    // as one byte past the limit.
+    EXPECT_EQ(source->read, (Calls{"audio/sfx/huge.wav"}));
+    EXPECT_EQ(source->wholeReads, 0);
+
+    service->playMusic("fits");
+    engine->finishAll();
+    EXPECT_EQ(service->currentMusic(), "fits");
+    EXPECT_EQ(debug.lines.size(), 2u);
+
+    // In another module the file is asked for again.
+    service->setModule(std::make_shared<SizedSource>(files), std::nullopt);
+    engine->takeCalls();
+    service->playMusic("huge");
+    EXPECT_EQ(engine->takeCalls(), (Calls{"load file big/audio/music/huge.ogg"}));
+}
+
+TEST_F(MixerAudioServiceTest, AnEffectDecodesIntoTheRoomTheOthersLeave) {
+    start();
+    service->setModule(moduleWith("m", {"audio/sfx/a.wav", "audio/sfx/b.wav"}), std::nullopt);
+    service->playSfx("a");
+    ASSERT_EQ(engine->loads.size(), 1u);
+    EXPECT_EQ(engine->loads[0].limits.use, SoundUse::effect);
+    EXPECT_EQ(engine->loads[0].limits.sampleBytes, MixerAudioService::kMaxEffectBytes);
+    engine->finish("m/audio/sfx/a.wav", 10 << 20);
+    service->playSfx("b");
+    ASSERT_EQ(engine->loads.size(), 1u);
+    EXPECT_EQ(engine->loads[0].limits.sampleBytes, MixerAudioService::kMaxEffectBytes - (10 << 20));
+    engine->finish("m/audio/sfx/b.wav", 7 << 20);
+    EXPECT_EQ(debug.lines,
+              (Calls{"Audio load failed for audio/sfx/b.wav: the effects would take more than 16 MiB"}));
+    EXPECT_EQ(service->cachedKeys(), (Calls{"sfx/a"}));
+    service->playMusic("town");
+    EXPECT_EQ(engine->loads[0].limits.use, SoundUse::music);
+    EXPECT_EQ(engine->loads[0].limits.fileBytes, MixerAudioService::kMaxMusicFileBytes);
 }
 
 TEST_F(MixerAudioServiceTest, SetModuleKeepsEverythingForTheSameModuleElseStartsAfresh) {

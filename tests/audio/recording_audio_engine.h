@@ -27,14 +27,14 @@ class RecordingAudioEngine final : public AudioEngine {
     bool running() const override { return running_; }
     void setVoices(int count) override { calls.push_back("voices " + std::to_string(count)); }
 
-    void loadAsset(const std::string& name, Loaded done) override {
+    void loadAsset(const std::string& name, SoundLimits limits, Loaded done) override {
         calls.push_back("load " + name);
-        loads.push_back({name, std::move(done)});
+        loads.push_back({name, limits, nullptr, std::move(done)});
     }
-    void loadBytes(std::shared_ptr<const std::vector<std::uint8_t>> bytes, const std::string& name,
-                   Loaded done) override {
-        calls.push_back("load bytes " + name + " (" + std::to_string(bytes->size()) + ")");
-        loads.push_back({name, std::move(done)});
+    void loadFile(FileReader read, const std::string& name, SoundLimits limits,
+                  Loaded done) override {
+        calls.push_back("load file " + name);
+        loads.push_back({name, limits, std::move(read), std::move(done)});
     }
 
     std::optional<VoiceHandle> play(SoundId sound, double volume, bool loop) override {
@@ -51,6 +51,7 @@ class RecordingAudioEngine final : public AudioEngine {
     void scheduleStop(VoiceHandle voice, std::chrono::milliseconds duration) override {
         calls.push_back("stop " + std::to_string(voice.channel) + " in " +
                         std::to_string(duration.count()));
+        voices.at(std::size_t(voice.channel)).stopping = true;
     }
     void stop(VoiceHandle voice) override {
         calls.push_back("stop " + std::to_string(voice.channel));
@@ -75,21 +76,45 @@ class RecordingAudioEngine final : public AudioEngine {
     }
 
     // Finishes the load of the given name (the first waiting one), as the
-    // engine would: with a sound named after it, or with an error when its
-    // name is in failDecode.
+    // engine would: a file load reads its file through its reader (on this
+    // thread, standing for the worker) and is refused when that says it is
+    // too large, or silently none without bytes; then a sound named after
+    // it, or an error when its name is in failDecode.
     void finish(std::string name, std::size_t bytes = 1000) {
         auto it = std::find_if(loads.begin(), loads.end(),
                                [&](const Load& load) { return load.name == name; });
         ASSERT_NE(it, loads.end()) << "no load of " << name;
         Load load = std::move(*it);
         loads.erase(it);
+        if (load.read) {
+            const FileRead file = load.read(load.limits.fileBytes);
+            if (file.tooLarge) {
+                load.done({.failure = SoundLoad::Failure::tooLarge});
+                return;
+            }
+            if (!file.bytes) {
+                load.done({.failure = file.error.empty() ? SoundLoad::Failure::unread
+                                                         : SoundLoad::Failure::broken,
+                           .error = file.error});
+                return;
+            }
+        }
         if (failDecode.contains(name)) {
-            load.done({.error = "not a sound"});
+            load.done({.failure = SoundLoad::Failure::broken, .error = "not a sound"});
+            return;
+        }
+        if (load.limits.use == SoundUse::effect && bytes > load.limits.sampleBytes) {
+            load.done({.failure = SoundLoad::Failure::overLimit});
             return;
         }
         const SoundId sound = ++lastSound;
         names[sound] = name;
         load.done({.sound = sound, .bytes = bytes});
+    }
+    // Lets the time pass in which the voices with a scheduled stop end.
+    void elapse() {
+        for (Voice& voice : voices)
+            if (voice.stopping) voice.playing = false;
     }
     void finishAll() {
         while (!loads.empty())
@@ -114,11 +139,14 @@ class RecordingAudioEngine final : public AudioEngine {
 
     struct Load {
         std::string name;
+        SoundLimits limits;
+        FileReader read;  // none for an asset
         Loaded done;
     };
     struct Voice {
         SoundId sound = 0;
         bool playing = false;
+        bool stopping = false;
     };
     std::vector<std::string> calls;
     std::vector<Load> loads;

@@ -14,22 +14,19 @@
 #include <thread>
 
 #include "audio/mixer_audio_service.h"
+#include "tests/audio/generated_audio.h"
+#include "tests/audio/peak_memory.h"
 #include "toolkit/debug_console.h"
-#include "toolkit/wav.h"
 
 namespace quillmoor {
 namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
+using testing::squareWav;
 
-// A 16-bit mono WAV of a square wave at the given amplitude.
-Bytes squareWav(double seconds, int rate = 22050, int amplitude = 16000) {
-    std::vector<std::int16_t> samples(std::size_t(seconds * rate));
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = std::int16_t((i / 25) % 2 ? amplitude : -amplitude);
-    return toolkit::encodeWav(samples, rate);
-}
+constexpr SoundLimits kEffect{.use = SoundUse::effect, .fileBytes = 1 << 20, .sampleBytes = 200'000};
+constexpr SoundLimits kMusic{.use = SoundUse::music, .fileBytes = 24 << 20};
 
 Bytes fixture(const std::string& name) {
     std::ifstream in(std::string(QUILLMOOR_FIXTURES_DIR) + "/audio/" + name, std::ios::binary);
@@ -62,7 +59,7 @@ class SdlMixerEngineTest : public ::testing::Test {
   protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        engine = std::make_unique<SdlMixerEngine>(nullptr, main, 200'000);
+        engine = std::make_unique<SdlMixerEngine>(nullptr, main);
         ASSERT_NO_THROW(engine->start());
         engine->setVoices(2);
         Mix_SetPostMix(measure, nullptr);
@@ -72,13 +69,17 @@ class SdlMixerEngineTest : public ::testing::Test {
         engine.reset();
     }
 
-    SoundLoad load(Bytes bytes) {
+    SoundLoad load(Bytes bytes, SoundLimits limits = kEffect) {
+        auto file = std::make_shared<const Bytes>(std::move(bytes));
         std::optional<SoundLoad> result;
-        engine->loadBytes(std::make_shared<const Bytes>(std::move(bytes)), "test",
-                          [&](SoundLoad loaded) { result = std::move(loaded); });
+        engine->loadFile([file](std::uint64_t) { return FileRead{.bytes = file}; }, "test", limits,
+                         [&](SoundLoad loaded) { result = std::move(loaded); });
         EXPECT_TRUE(main->runUntil([&] { return result.has_value(); }));
         return result.value_or(SoundLoad{.error = "never loaded"});
     }
+
+    // The checks of volumes on a sound that loops at full scale.
+    void volumesReachTheOutput(SoundId sound);
 
     std::shared_ptr<toolkit::ManualMainThread> main = std::make_shared<toolkit::ManualMainThread>();
     std::unique_ptr<SdlMixerEngine> engine;
@@ -128,23 +129,38 @@ TEST_F(SdlMixerEngineTest, AHandleIsNotFooledByItsChannelsNextVoice) {
 }
 
 TEST_F(SdlMixerEngineTest, FreeingAPlayingSoundStopsItsVoices) {
-    const SoundLoad sound = load(squareWav(0.2));
-    std::optional<VoiceHandle> voice = engine->play(sound.sound, 1.0, true);
-    ASSERT_TRUE(voice);
-    engine->free(sound.sound);
-    EXPECT_FALSE(engine->isValid(*voice));
-    EXPECT_EQ(engine->play(sound.sound, 1.0, false), std::nullopt);
-    engine->free(sound.sound);  // unknown now: nothing
-    // The channel serves the next voice, at the volume that voice asks.
-    const SoundLoad next = load(squareWav(0.2));
-    std::optional<VoiceHandle> again = engine->play(next.sound, 0.5, true);
-    ASSERT_TRUE(again);
-    EXPECT_TRUE(engine->isValid(*again));
+    for (const SoundLimits& limits : {kEffect, kMusic}) {
+        SCOPED_TRACE(limits.use == SoundUse::music ? "music" : "effect");
+        const SoundLoad sound = load(squareWav(0.2), limits);
+        std::optional<VoiceHandle> voice = engine->play(sound.sound, 1.0, true);
+        ASSERT_TRUE(voice);
+        engine->free(sound.sound);
+        EXPECT_FALSE(engine->isValid(*voice));
+        EXPECT_EQ(engine->play(sound.sound, 1.0, false), std::nullopt);
+        engine->free(sound.sound);  // unknown now: nothing
+        // The channel serves the next voice, at the volume that voice asks.
+        const SoundLoad next = load(squareWav(0.2), limits);
+        std::optional<VoiceHandle> again = engine->play(next.sound, 0.5, true);
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(engine->isValid(*again));
+        engine->free(next.sound);
+    }
 }
 
+// Music plays through a channel as effects do, so the voice's gain, fades
+// and the global volume reach what its stream writes just the same.
 TEST_F(SdlMixerEngineTest, VolumesFadesAndTheGlobalVolumeReachTheOutput) {
-    const SoundLoad sound = load(squareWav(0.2));
-    std::optional<VoiceHandle> voice = engine->play(sound.sound, 1.0, true);
+    for (const SoundLimits& limits : {kEffect, kMusic}) {
+        SCOPED_TRACE(limits.use == SoundUse::music ? "music" : "effect");
+        const SoundLoad sound = load(squareWav(0.2, 44100), limits);
+        volumesReachTheOutput(sound.sound);
+        engine->free(sound.sound);
+        ASSERT_TRUE(eventually([] { return recentPeak.load() == 0; }));
+    }
+}
+
+void SdlMixerEngineTest::volumesReachTheOutput(SoundId sound) {
+    std::optional<VoiceHandle> voice = engine->play(sound, 1.0, true);
     ASSERT_TRUE(voice);
     EXPECT_TRUE(eventually([] { return recentPeak.load() > 12000; }));
     engine->setVolume(*voice, 0.25);
@@ -163,7 +179,7 @@ TEST_F(SdlMixerEngineTest, VolumesFadesAndTheGlobalVolumeReachTheOutput) {
 
     // A voice that starts silent is silent from its first sample.
     engine->stop(*voice);
-    std::optional<VoiceHandle> quiet = engine->play(sound.sound, 0.0, true);
+    std::optional<VoiceHandle> quiet = engine->play(sound, 0.0, true);
     ASSERT_TRUE(quiet);
     int loudest = 0;
     for (int i = 0; i < 40; ++i) {
@@ -175,12 +191,12 @@ TEST_F(SdlMixerEngineTest, VolumesFadesAndTheGlobalVolumeReachTheOutput) {
     // Started silent and faded in at once, before the mixer ran, as music
     // starts: it rises from silence, whatever the channel's last voice had.
     engine->stop(*quiet);
-    std::optional<VoiceHandle> loud = engine->play(sound.sound, 1.0, true);
+    std::optional<VoiceHandle> loud = engine->play(sound, 1.0, true);
     ASSERT_TRUE(loud);
     ASSERT_TRUE(eventually([] { return recentPeak.load() > 12000; }));
     engine->stop(*loud);
     ASSERT_TRUE(eventually([] { return recentPeak.load() == 0; }));
-    std::optional<VoiceHandle> rising = engine->play(sound.sound, 0.0, true);
+    std::optional<VoiceHandle> rising = engine->play(sound, 0.0, true);
     ASSERT_TRUE(rising);
     engine->fadeVolume(*rising, 1.0, 400ms);
     ASSERT_TRUE(eventually([] { return recentPeak.load() > 0; }));
@@ -188,21 +204,32 @@ TEST_F(SdlMixerEngineTest, VolumesFadesAndTheGlobalVolumeReachTheOutput) {
     EXPECT_TRUE(eventually([] { return recentPeak.load() > 12000; }));
 }
 
-TEST_F(SdlMixerEngineTest, DecodesWavOggAndMp3AndRefusesWhatItCannot) {
-    EXPECT_TRUE(engine->decodesOgg());
-    EXPECT_TRUE(engine->decodesMp3());
-    for (const char* name : {"tone.ogg", "tone.mp3"}) {
-        const Bytes bytes = fixture(name);
-        ASSERT_FALSE(bytes.empty()) << name;
-        const SoundLoad loaded = load(bytes);
-        EXPECT_NE(loaded.sound, 0u) << name << ": " << loaded.error;
+TEST_F(SdlMixerEngineTest, LoadsWavOggAndMp3AndRefusesWhatItCannot) {
+    for (const SoundLimits& limits : {kEffect, kMusic}) {
+        for (const char* name : {"tone.ogg", "tone.mp3"}) {
+            const Bytes bytes = fixture(name);
+            ASSERT_FALSE(bytes.empty()) << name;
+            const SoundLoad loaded = load(bytes, limits);
+            EXPECT_NE(loaded.sound, 0u) << name << ": " << loaded.error;
+            // An effect holds its samples, music its file.
+            if (limits.use == SoundUse::music) {
+                EXPECT_EQ(loaded.bytes, bytes.size()) << name;
+            } else {
+                EXPECT_GT(loaded.bytes, bytes.size()) << name;
+            }
+        }
+        const SoundLoad noise = load(Bytes{'n', 'o', 'i', 's', 'e'}, limits);
+        EXPECT_EQ(noise.failure, SoundLoad::Failure::broken);
+        EXPECT_NE(noise.error, "");
+        EXPECT_EQ(load(Bytes{}, limits).error, "the file is empty");
     }
-    EXPECT_NE(load(Bytes{'n', 'o', 'i', 's', 'e'}).error, "");
-    EXPECT_EQ(load(Bytes{}).error, "the file is empty");
-    // Longer than the engine's limit (200,000 bytes: about 1.1 s of output).
-    const SoundLoad tooLong = load(squareWav(2.0));
-    EXPECT_EQ(tooLong.sound, 0u);
-    EXPECT_TRUE(tooLong.error.starts_with("longer than 1 seconds")) << tooLong.error;
+    // An effect longer than its room (200,000 bytes: about 1.1 s of output)
+    // is refused; as music the same file plays.
+    EXPECT_EQ(load(squareWav(2.0)).failure, SoundLoad::Failure::overLimit);
+    EXPECT_NE(load(squareWav(2.0), kMusic).sound, 0u);
+    // A file larger than the load takes is refused whatever it holds.
+    const SoundLoad large = load(squareWav(2.0), {.use = SoundUse::music, .fileBytes = 1000});
+    EXPECT_EQ(large.failure, SoundLoad::Failure::tooLarge);
 }
 
 TEST_F(SdlMixerEngineTest, SoundsOfAnEngineThatShutDownAreGone) {
@@ -280,13 +307,149 @@ TEST_F(SdlMixerEngineTest, EverySoundTheGameAsksForIsBundled) {
         std::ifstream in(std::string(QUILLMOOR_BUNDLE_DIR) + "/assets/audio/sfx/" + id + ".wav",
                          std::ios::binary);
         ASSERT_TRUE(in) << id << " has no sound";
-        const SoundLoad loaded = load(Bytes{std::istreambuf_iterator<char>(in), {}});
+        const SoundLoad loaded =
+            load(Bytes{std::istreambuf_iterator<char>(in), {}},
+                 {.use = SoundUse::effect, .fileBytes = 16 << 20, .sampleBytes = 16 << 20});
         ASSERT_NE(loaded.sound, 0u) << id << ": " << loaded.error;
         const double seconds =
             double(loaded.bytes) / (engine->frequency() * 2.0 * engine->outputChannels());
         EXPECT_LT(seconds, 2.0) << id;
         EXPECT_GT(seconds, 0.03) << id;
     }
+}
+
+// Music decodes as it plays: a looping voice goes on past its file's end,
+// a voice played once ends by itself after the last sample.
+TEST_F(SdlMixerEngineTest, AMusicVoiceLoopsOrEndsAfterItsLastSample) {
+    const double seconds = 0.1;
+    const SoundLoad sound = load(squareWav(seconds, 44100), kMusic);
+    ASSERT_NE(sound.sound, 0u) << sound.error;
+    const auto frames = std::uint64_t(seconds * engine->frequency());
+
+    std::optional<VoiceHandle> looping = engine->play(sound.sound, 1.0, true);
+    ASSERT_TRUE(looping);
+    EXPECT_TRUE(eventually([&] { return engine->playback(*looping).frames > 4 * frames; }));
+    EXPECT_TRUE(engine->isValid(*looping));
+    engine->stop(*looping);
+
+    std::optional<VoiceHandle> once = engine->play(sound.sound, 1.0, false);
+    ASSERT_TRUE(once);
+    EXPECT_TRUE(main->runUntil([&] { return !engine->isValid(*once); }, 3s));
+    // Every sample of it was played, and nothing more.
+    EXPECT_EQ(engine->playback(*once).frames, frames);
+    EXPECT_TRUE(eventually([] { return recentPeak.load() == 0; }));
+}
+
+// A file is read, checked and decoded on the engine's workers: the
+// application thread never waits for a disk or a decoder.
+TEST_F(SdlMixerEngineTest, FilesAreReadOnTheWorkerNotTheApplicationThread) {
+    const std::thread::id application = std::this_thread::get_id();
+    std::atomic<bool> readHere{false};
+    auto file = std::make_shared<const Bytes>(squareWav(0.2));
+    for (const SoundLimits& limits : {kEffect, kMusic}) {
+        std::optional<SoundLoad> result;
+        engine->loadFile(
+            [&, file](std::uint64_t) {
+                if (std::this_thread::get_id() == application) readHere = true;
+                return FileRead{.bytes = file};
+            },
+            "test", limits, [&](SoundLoad loaded) { result = std::move(loaded); });
+        ASSERT_TRUE(main->runUntil([&] { return result.has_value(); }));
+        EXPECT_NE(result->sound, 0u) << result->error;
+    }
+    EXPECT_FALSE(readHere.load());
+}
+
+// The audio service over the real engine with a module of the given files
+// open, the debug console's lines collected.
+class RealService {
+  public:
+    explicit RealService(std::vector<std::pair<std::string, Bytes>> files) {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::vector<std::pair<std::string, SharedBytes>> contents;
+        for (auto& [path, bytes] : files)
+            contents.emplace_back(path, std::make_shared<const Bytes>(std::move(bytes)));
+        previous_ = toolkit::setDebugSink([this](std::string_view line) { lines.emplace_back(line); });
+        service.init();
+        service.setModule(std::make_shared<MemoryModuleSource>(std::move(contents),
+                                                               ModuleSourceKind::folder, "m"),
+                          std::nullopt);
+    }
+    ~RealService() {
+        service.dispose();
+        toolkit::setDebugSink(previous_);
+    }
+    RealService(const RealService&) = delete;
+    RealService& operator=(const RealService&) = delete;
+
+    // Plays the cue and gives its voice once the voice's first samples have
+    // reached the mixer.
+    std::optional<VoiceHandle> play(const std::string& cue) {
+        service.playMusic(cue);
+        if (!main->runUntil([&] { return service.musicHandle().has_value(); })) return std::nullopt;
+        const VoiceHandle voice = *service.musicHandle();
+        if (!eventually([&] { return engine->playback(voice).frames > 0; })) return std::nullopt;
+        return voice;
+    }
+
+    std::shared_ptr<toolkit::ManualMainThread> main = std::make_shared<toolkit::ManualMainThread>();
+    std::shared_ptr<SdlMixerEngine> engine = std::make_shared<SdlMixerEngine>(nullptr, main);
+    MixerAudioService service{engine, nullptr};
+    std::vector<std::string> lines;
+
+  private:
+    std::function<void(std::string_view)> previous_;
+};
+
+// Files that lie or break, through the service as a module ships them: a
+// truncated Ogg file says so at once; an MP3 whose first frame promises a
+// short file decodes for hours, and as an effect it is stopped at the
+// effects' room, with memory to match, while as music it plays.
+TEST(SdlMixerEngineFiles, TruncatedAndLyingFilesAreToldAndBounded) {
+    const testing::AudioFile ogg = testing::oggTone(1.0, 22050, 1, 0.4, 440, 0.2);
+    const std::vector<std::size_t> pages = testing::oggPages(ogg);
+    ASSERT_GT(pages.size(), 3u);
+    // About 8 hours at 8000 samples a second: 700 MB at the mixer's rate.
+    const testing::AudioFile liar = testing::mp3Frames(
+        {.rate = 8000, .channels = 1, .kbps = 8, .frames = 50'000, .firstKbps = 160});
+    RealService audio({{"audio/music/cut.ogg", Bytes(ogg.begin(), ogg.begin() + pages[2] + 100)},
+                       {"audio/music/liar.mp3", liar},
+                       {"audio/sfx/liar.mp3", liar}});
+    ASSERT_TRUE(audio.service.ready());
+
+    audio.service.playMusic("cut");
+    ASSERT_TRUE(audio.main->runUntil([&] { return !audio.service.currentMusic(); }));
+
+    testing::PeakMemory peak;
+    audio.service.playSfx("liar");
+    ASSERT_TRUE(audio.main->runUntil([&] { return audio.lines.size() == 2; }));
+    if (peak.usable()) {
+        EXPECT_LT(peak.growth(), 96 << 20);
+    }
+    EXPECT_TRUE(audio.play("liar"));
+    EXPECT_EQ(audio.lines,
+              (std::vector<std::string>{
+                  "Audio load failed for audio/music/cut.ogg: the Ogg file is cut short",
+                  "Audio load failed for audio/sfx/liar.mp3: the effects would take more than "
+                  "16 MiB"}));
+}
+
+// Six-minute tracks, which a whole decode could not hold, play from a
+// module, and one cross-fades into the other.
+TEST(SdlMixerEngineFiles, SixMinuteTracksPlayAndCrossFade) {
+    RealService audio({{"audio/music/long.ogg", testing::oggTone(360, 22050, 1, 0.0)},
+                       {"audio/music/long2.mp3", testing::mp3Tone(360)}});
+    ASSERT_TRUE(audio.service.ready());
+    const std::optional<VoiceHandle> first = audio.play("long");
+    ASSERT_TRUE(first);
+    const std::optional<VoiceHandle> second = audio.play("long2");
+    ASSERT_TRUE(second);
+    // The first fades out and ends; the second plays on.
+    EXPECT_TRUE(eventually([&] { return !audio.engine->isValid(*first); }));
+    const std::uint64_t played = audio.engine->playback(*second).frames;
+    EXPECT_TRUE(eventually([&] { return audio.engine->playback(*second).frames > played; }));
+    EXPECT_TRUE(audio.engine->isValid(*second));
+    EXPECT_TRUE(audio.lines.empty()) << audio.lines.front();
 }
 
 }  // namespace
