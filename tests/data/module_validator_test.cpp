@@ -266,6 +266,26 @@ TEST(ValidatorModule, Creation) {
         {"no classes at all, besides whatever the file said",
          [](TestModule& m) { m.classes = Json::array(); },
          {"classes.json: no classes defined"}},
+        {"a question of more options than the letters A to Z can pick",
+         [](TestModule& m) {
+             m.info["creation"] = json(R"({"mode": "questionnaire", "questions": [
+                 {"text": "Q1", "options": []}, {"text": "Q2", "options": []}]})");
+             for (int i = 0; i < 27; ++i) {
+                 // The first question just fits.
+                 if (i < 26) m.info["creation"]["questions"][0]["options"].push_back(json(R"({"text": "a"})"));
+                 m.info["creation"]["questions"][1]["options"].push_back(json(R"({"text": "b"})"));
+             }
+         },
+         {},
+         {"module.json: creation.questions[1].options: 27 options, but only the first 26 can be "
+          "picked (A to Z)"}},
+        {"unused questions are not looked at for their letters",
+         [](TestModule& m) {
+             m.info["creation"] = json(R"({"questions": [{"text": "Q1", "options": []}]})");
+             for (int i = 0; i < 30; ++i)
+                 m.info["creation"]["questions"][0]["options"].push_back(json(R"({"text": "a"})"));
+         },
+         {}},
     });
 }
 
