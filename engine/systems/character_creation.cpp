@@ -25,8 +25,9 @@ void addWrapped(std::vector<std::string>& out, std::string_view text, int cols) 
 // the further lines indented under it. An option past Z has no key to pick
 // it, so it shows without a letter.
 std::vector<std::string> optionLines(std::size_t index, std::string_view text, int cols) {
-    const std::string label =
-        index < kCreationOptionLetters ? std::string(1, char('A' + index)) + ") " : std::string(3, ' ');
+    const std::string label = index < kCreationOptionLetters
+                                  ? std::string(1, char('A' + index)) + ") "
+                                  : std::string(3, ' ');
     std::vector<std::string> lines = MessageLog::wrap(text, std::max(cols - 3, 1));
     for (std::size_t k = 0; k < lines.size(); ++k)
         lines[k].insert(0, k == 0 ? label : std::string(3, ' '));
@@ -395,7 +396,8 @@ std::vector<std::string> CharacterCreation::_optionPage(
     std::int64_t total = 0;
     for (const std::vector<std::string>& option : options)
         total = saturatingAdd(total, std::int64_t(option.size()));
-    const std::int64_t avail = std::int64_t{rows} - std::int64_t(head.size()) - std::int64_t(foot.size());
+    const std::int64_t avail =
+        std::int64_t{rows} - std::int64_t(head.size()) - std::int64_t(foot.size());
     // The options go by pages only where a page holds two marker lines and at
     // least one option beside the question; a smaller page shows its last
     // lines, as every page does.

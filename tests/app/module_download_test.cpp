@@ -138,8 +138,9 @@ TEST_F(DownloadTest, TheFinalAnswerDecides) {
     });
     // A length beside a chunked body counts for nothing.
     server.route("/chunked-declared", [](HttpExchange& exchange) {
-        exchange.send(httpHead("200 OK", {"Content-Length: 600000000", "Transfer-Encoding: chunked"}) +
-                      "16\r\na chunked reply of 22b\r\n0\r\n\r\n");
+        exchange.send(
+            httpHead("200 OK", {"Content-Length: 600000000", "Transfer-Encoding: chunked"}) +
+            "16\r\na chunked reply of 22b\r\n0\r\n\r\n");
     });
     // A redirect's length is no length of the answer it leads to.
     server.route("/moved-declared", [](HttpExchange& exchange) {

@@ -245,6 +245,14 @@ TEST(ValidatorModule, StartAndParty) {
     });
 }
 
+// A question's options: count of them, each with a text.
+Json options(int count) {
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i)
+        list.push_back(json(R"({"text": "a way"})"));
+    return list;
+}
+
 TEST(ValidatorModule, Creation) {
     expectReports({
         {"a questionnaire without questions",
@@ -269,21 +277,17 @@ TEST(ValidatorModule, Creation) {
         {"a question of more options than the letters A to Z can pick",
          [](TestModule& m) {
              m.info["creation"] = json(R"({"mode": "questionnaire", "questions": [
-                 {"text": "Q1", "options": []}, {"text": "Q2", "options": []}]})");
-             for (int i = 0; i < 27; ++i) {
-                 // The first question just fits.
-                 if (i < 26) m.info["creation"]["questions"][0]["options"].push_back(json(R"({"text": "a"})"));
-                 m.info["creation"]["questions"][1]["options"].push_back(json(R"({"text": "b"})"));
-             }
+                 {"text": "Just fits"}, {"text": "One too many"}]})");
+             m.info["creation"]["questions"][0]["options"] = options(26);
+             m.info["creation"]["questions"][1]["options"] = options(27);
          },
          {},
          {"module.json: creation.questions[1].options: 27 options, but only the first 26 can be "
           "picked (A to Z)"}},
         {"unused questions are not looked at for their letters",
          [](TestModule& m) {
-             m.info["creation"] = json(R"({"questions": [{"text": "Q1", "options": []}]})");
-             for (int i = 0; i < 30; ++i)
-                 m.info["creation"]["questions"][0]["options"].push_back(json(R"({"text": "a"})"));
+             m.info["creation"] = json(R"({"questions": [{"text": "Q1"}]})");
+             m.info["creation"]["questions"][0]["options"] = options(30);
          },
          {}},
     });

@@ -175,13 +175,13 @@ TEST(FullScreenTitle, TheCreditOnTheVersionsRowEndsTwoBlanksBeforeIt) {
     };
     const Case cases[] = {
         {320, "Tile-map adventures, 8-bit style", 2},  // ends at column 33, the version at 36
-        {256, "Tile-map adventures, 8-bit", 0},         // ends at column 25, the version at 28
+        {256, "Tile-map adventures, 8-bit", 0},        // ends at column 25, the version at 28
     };
     BitmapFont font(classicSheet());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
-        const ScreenLayout layout = baseLayout().overlay(
-            json(R"({"screen": {"width": )" + std::to_string(c.width) + "}}"));
+        const ScreenLayout layout =
+            baseLayout().overlay(json(R"({"screen": {"width": )" + std::to_string(c.width) + "}}"));
         Hud hud(islands(), layout, nullptr, titleOptions());
         const Image image = hud.paint(0);
         Image expected(c.width, 200);
@@ -346,9 +346,8 @@ TEST(GoldenFullScreen, ACreationQuestionOfThirtyOptionsGoesByPages) {
     for (int i = 4; i <= 30; ++i)
         options.push_back(Json{{"text", "Way number " + std::to_string(i) + "."}});
     Hud hud(m, baseLayout(), nullptr, titleOptions());
-    for (const GameInput& input : std::vector<GameInput>{CharInput{"n"}, kConfirmInput,
-                                                         TextInput{"Ayla"}, kConfirmInput,
-                                                         CharInput{"f"}})
+    for (const GameInput& input : std::vector<GameInput>{
+             CharInput{"n"}, kConfirmInput, TextInput{"Ayla"}, kConfirmInput, CharInput{"f"}})
         hud.game->handle(input);
     ASSERT_EQ(hud.game->creation->step(), CreationStep::question);
     hud.paint(400);

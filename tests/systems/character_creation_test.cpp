@@ -500,9 +500,12 @@ TEST(CreationLines, OptionsMoreThanAPageHoldsGoByPagesUnderTheQuestion) {
         {ScrollInput{.up = false}, wayPage("  ... 18 more above", 19, 30, "")},
         {ScrollInput{.up = false}, wayPage("  ... 18 more above", 19, 30, "")},
         {ScrollInput{.up = true}, wayPage("  ... 6 more above", 7, 18, "  ... 12 more below")},
-        {DirectionInput{Direction::north}, wayPage("  ... 5 more above", 6, 17, "  ... 13 more below")},
-        {DirectionInput{Direction::south}, wayPage("  ... 6 more above", 7, 18, "  ... 12 more below")},
-        {DirectionInput{Direction::east}, wayPage("  ... 6 more above", 7, 18, "  ... 12 more below")},
+        {DirectionInput{Direction::north},
+         wayPage("  ... 5 more above", 6, 17, "  ... 13 more below")},
+        {DirectionInput{Direction::south},
+         wayPage("  ... 6 more above", 7, 18, "  ... 12 more below")},
+        {DirectionInput{Direction::east},
+         wayPage("  ... 6 more above", 7, 18, "  ... 12 more below")},
         {ScrollInput{.up = true}, wayPage("", 1, 12, "  ... 18 more below")},
         {DirectionInput{Direction::north}, wayPage("", 1, 12, "  ... 18 more below")},
     };
@@ -527,13 +530,13 @@ TEST(CreationLines, OptionsMoreThanAPageHoldsGoByPagesUnderTheQuestion) {
         classes["classes"].push_back(i % 2 == 0 ? "fighter" : "mage");
     CharacterCreation pick(creationModule(classes));
     handleAll(pick, {TextInput{"Bo"}, kConfirmInput});
-    EXPECT_EQ(pick.lines(36, 10), (Lines{"Choose your calling:", "", "", "A) Fighter", "B) Mage",
-                                         "C) Fighter", "D) Mage", "  ... 26 more below", "",
-                                         "Your choice?"}));
+    EXPECT_EQ(pick.lines(36, 10),
+              (Lines{"Choose your calling:", "", "", "A) Fighter", "B) Mage", "C) Fighter",
+                     "D) Mage", "  ... 26 more below", "", "Your choice?"}));
     pick.handle(ScrollInput{.up = false});
-    EXPECT_EQ(pick.lines(36, 10), (Lines{"Choose your calling:", "", "  ... 4 more above",
-                                         "E) Fighter", "F) Mage", "G) Fighter", "H) Mage",
-                                         "  ... 22 more below", "", "Your choice?"}));
+    EXPECT_EQ(pick.lines(36, 10),
+              (Lines{"Choose your calling:", "", "  ... 4 more above", "E) Fighter", "F) Mage",
+                     "G) Fighter", "H) Mage", "  ... 22 more below", "", "Your choice?"}));
 }
 
 }  // namespace
