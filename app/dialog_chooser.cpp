@@ -305,10 +305,11 @@ std::optional<std::string> DialogModuleChooser::_choose(const std::string& title
         throw std::runtime_error(text);
     }
     if (outcome.overflow) throw std::runtime_error(tool + " gave an answer too long for a path");
-    // One path and its line break; blanks inside and at the ends are the path's own.
+    // One path and its line break. Whatever comes before that break is the
+    // path's own: blanks at its ends, and a carriage return too, which a
+    // file's name may hold.
     std::string path = outcome.out;
     if (path.ends_with('\n')) path.pop_back();
-    if (path.ends_with('\r')) path.pop_back();
     if (path.empty()) return std::nullopt;
     return path;
 }

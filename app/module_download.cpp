@@ -101,11 +101,11 @@ std::optional<std::string_view> headerValue(std::string_view line, std::string_v
 
 // What one transfer has seen so far; filled by libcurl's callbacks.
 struct Transfer {
-    // The response whose head is being read: its status and what it said.
-    long code = 0;
-    bool location = false;
-    std::optional<std::uint64_t> declared;
-    bool declaredTooLarge = false;
+    CURL* easy = nullptr;
+    // The next header line opens a response: its status line. libcurl has
+    // read the status by then, however the server spelled the line.
+    bool atStatusLine = true;
+    bool location = false;  // the response being read names a Location
 
     bool headDone = false;  // the final response's head has ended
     Clock::time_point lastChunk;
@@ -116,8 +116,12 @@ struct Transfer {
     std::exception_ptr failure;  // out of memory in a callback
 
     // The end of a response head: the final one is checked before any body.
+    // The status and the length are libcurl's own reading of the head, which
+    // has already set aside a length declared beside a chunked body.
     bool headEnded() {
-        if (code / 100 == 1) return true;            // an interim answer: the real one follows
+        long code = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+        if (code / 100 == 1) return true;               // an interim answer: the real one follows
         if (location && isRedirect(code)) return true;  // libcurl follows it
         headDone = true;
         lastChunk = Clock::now();
@@ -125,7 +129,12 @@ struct Transfer {
             decided = download_text::httpStatus(code);
             return false;
         }
-        if (declaredTooLarge) {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
+            length = -1;
+        const std::optional<std::uint64_t> declared =
+            length >= 0 ? std::optional<std::uint64_t>(std::uint64_t(length)) : std::nullopt;
+        if (declared && *declared > kMaxPackageFileBytes) {
             decided = std::string(download_text::kTooLarge);
             return false;
         }
@@ -144,42 +153,17 @@ struct Transfer {
 
     bool header(std::string_view line) {
         if (headDone) return true;  // a chunked body's trailers
-        if (line.starts_with("HTTP/")) {
-            code = 0;
+        if (atStatusLine) {
+            atStatusLine = false;
             location = false;
-            declared.reset();
-            declaredTooLarge = false;
-            const std::size_t blank = line.find(' ');
-            if (blank != std::string_view::npos) {
-                long value = 0;
-                std::size_t digits = 0;
-                for (std::size_t i = blank + 1; i < line.size() && digits < 3; ++i, ++digits) {
-                    if (line[i] < '0' || line[i] > '9') break;
-                    value = value * 10 + (line[i] - '0');
-                }
-                if (digits == 3) code = value;
-            }
             return true;
         }
         const std::string_view text = trimAsciiBlanks(line);
-        if (text.empty()) return headEnded();
-        if (headerValue(text, "Location")) location = true;
-        if (std::optional<std::string_view> value = headerValue(text, "Content-Length")) {
-            std::uint64_t length = 0;
-            bool valid = !value->empty();
-            for (char c : *value) {
-                if (c < '0' || c > '9') {
-                    valid = false;
-                    break;
-                }
-                length = std::min<std::uint64_t>(length * 10 + std::uint64_t(c - '0'),
-                                                  kMaxPackageFileBytes + 1);
-            }
-            if (valid) {
-                declared = std::min(length, kMaxPackageFileBytes);
-                declaredTooLarge = length > kMaxPackageFileBytes;
-            }
+        if (text.empty()) {
+            atStatusLine = true;
+            return headEnded();
         }
+        if (headerValue(text, "Location")) location = true;
         return true;
     }
 
@@ -246,6 +230,7 @@ Bytes downloadPackage(const std::string& address, const DownloadLimits& limits, 
 
     Transfer transfer;
     CURL* handle = easy.get();
+    transfer.easy = handle;
     curl_easy_setopt(handle, CURLOPT_URL, url->c_str());
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -5,8 +5,9 @@
 // One GET without a body or headers of its own, asking for no compression
 // (the declared length must count the bytes that come), certificates checked,
 // a few redirects followed over http and https only. The status and the
-// declared length of the final response are checked before any body is read;
-// the body is then gathered into memory up to the package cap.
+// declared length of the final response, as libcurl reads them (a length
+// beside a chunked body counts for nothing), are checked before any body is
+// read; the body is then gathered into memory up to the package cap.
 //
 // Two clocks, neither a total: the final response head must come within
 // DownloadLimits::head of sending; after it, no more than DownloadLimits::idle

@@ -39,6 +39,10 @@ struct CreationQuestionOption {
     bool operator==(const CreationQuestionOption&) const = default;
 };
 
+// A creation page's options are picked by the letters A to Z: no more of
+// them can be chosen.
+inline constexpr std::size_t kCreationOptionLetters = 26;
+
 struct CreationQuestion {
     std::string text;
     std::vector<CreationQuestionOption> options;

@@ -189,12 +189,17 @@ void ModuleValidator::_module() {
     for (std::size_t k = 0; k < creation.questions.size(); ++k) {
         const Path questions("creation.questions");
         const Path path = questions.at(k);
-        for (const CreationQuestionOption& option : creation.questions[k].options) {
+        const std::vector<CreationQuestionOption>& options = creation.questions[k].options;
+        for (const CreationQuestionOption& option : options) {
             _ref(file, path, option.classId, module_.classes, "class");
             for (const auto& [stat, bonus] : option.stats) {
                 if (!_isStat(stat)) _err(file, path, "unknown stat " + inQuotes(stat));
             }
         }
+        if (creation.mode == "questionnaire" && options.size() > kCreationOptionLetters)
+            _warn(file, path.key("options"),
+                  std::to_string(options.size()) + " options, but only the first " +
+                      std::to_string(kCreationOptionLetters) + " can be picked (A to Z)");
     }
     for (const std::string& classId : creation.classes)
         _ref(file, "creation.classes", classId, module_.classes, "class");

@@ -437,7 +437,8 @@ void HudPainter::_paintTitle(Canvas& canvas, const TitleView& title) {
     }
 
     // The version in the last row's right corner, the credits above and
-    // beside it.
+    // beside it: a credit on the version's row ends two blanks before it, so
+    // that the two never read as one phrase.
     const Color credit = layout_.color("title_credit");
     const std::string version = _caps(title.version);
     const int versionCol =
@@ -447,7 +448,7 @@ void HudPainter::_paintTitle(Canvas& canvas, const TitleView& title) {
     for (std::size_t k = 0; k < title.credits.size() && k < 2; ++k) {
         const std::int64_t row = std::int64_t{creditRow} + std::int64_t(k);
         if (row > bottom || (title.note && row == noteRow)) continue;
-        const int room = row == bottom && versionCol < cols ? versionCol - 1 : cols;
+        const int room = row == bottom && versionCol < cols ? versionCol - 2 : cols;
         const std::string line = cut(_caps(title.credits[k]), room);
         const int centre = half(cols, length(line));
         const int col = room < length(line) + centre ? room - length(line) : centre;
@@ -524,8 +525,15 @@ std::vector<Rect> HudPainter::helpRects(const std::optional<std::string>& region
 }
 
 Rect HudPainter::_boxRect(int col, int row, int cols, int rows) const {
-    return {layout_.originX() + 8.0 * col - 2, layout_.originY() + 8.0 * row - 2, 8.0 * cols + 4,
-            8.0 * rows + 4};
+    // The box reaches 2 pixels past its cells; where that would pass the
+    // screen's edge (a help box that runs to the last column) it stops at the
+    // edge, so that its outline is seen on every side.
+    const double left = layout_.originX() + 8.0 * col - 2;
+    const double top = layout_.originY() + 8.0 * row - 2;
+    const double right = std::min(left + 8.0 * cols + 4, double(layout_.width()));
+    const double bottom = std::min(top + 8.0 * rows + 4, double(layout_.height()));
+    const double x = std::max(left, 0.0), y = std::max(top, 0.0);
+    return {x, y, std::max(right - x, 0.0), std::max(bottom - y, 0.0)};
 }
 
 void HudPainter::_paintBox(Canvas& canvas, int col, int row, int cols, int rows) {

@@ -35,4 +35,12 @@ std::vector<std::vector<std::string>> textPages(const std::vector<std::string>& 
     return pages;
 }
 
+std::string moreAbove(std::int64_t hidden) {
+    return hidden > 0 ? "  ... " + std::to_string(hidden) + " more above" : "";
+}
+
+std::string moreBelow(std::int64_t hidden) {
+    return hidden > 0 ? "  ... " + std::to_string(hidden) + " more below" : "";
+}
+
 }  // namespace quillmoor

@@ -129,7 +129,9 @@ void Game::_handle(const GameInput& input) {
             _sheetInput(input);
         } else if (menuPage == MenuPage::modules && !help && !ending) {
             _menuInput(input);
-        } else if (!pageOpen && !creation) {
+        } else if (creation && !pageOpen) {
+            creation->handle(input);  // a long list of options goes by pages
+        } else if (!pageOpen) {
             log.scroll(scroll->up);
         }
         return;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "data/text.h"
+#include "engine/core/text_pages.h"
 #include "engine/game/game.h"
 
 namespace quillmoor {
@@ -191,7 +192,7 @@ std::vector<std::string> Game::_moduleLines(int cols, int rows) {
 
     std::vector<std::string> lines = {"Game modules", ""};
     const bool markers = visible < n;
-    if (markers) lines.push_back(scroll == 0 ? "" : "  ... " + std::to_string(scroll) + " more above");
+    if (markers) lines.push_back(moreAbove(scroll));
     moduleListRow = static_cast<int>(lines.size());
     for (std::int64_t i = scroll; i < end; ++i) {
         const ModuleChoice& choice = choices[static_cast<std::size_t>(i)];
@@ -199,7 +200,7 @@ std::vector<std::string> Game::_moduleLines(int cols, int rows) {
         if (moduleMenu && choice.sameAs(moduleMenu->current)) row += " *";
         lines.push_back(cut(row, cols));
     }
-    if (markers) lines.push_back(end < n ? "  ... " + std::to_string(n - end) + " more below" : "");
+    if (markers) lines.push_back(moreBelow(n - end));
     for (std::string& line : foot)
         lines.push_back(std::move(line));
     return lines;

@@ -15,23 +15,23 @@ bool isAsciiAlnum(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-constexpr std::size_t kLetters = 26;
-
 // The text's lines wrapped to the page, appended.
 void addWrapped(std::vector<std::string>& out, std::string_view text, int cols) {
     for (std::string& line : MessageLog::wrap(text, cols))
         out.push_back(std::move(line));
 }
 
-// An option line: its letter and ") " before the first line of its text, the
-// further lines indented under it. An option past Z has no key to pick it,
-// so it shows without a letter.
-void addOption(std::vector<std::string>& out, std::size_t index, std::string_view text, int cols) {
-    const std::string label =
-        index < kLetters ? std::string(1, char('A' + index)) + ") " : std::string(3, ' ');
-    const std::vector<std::string> wrapped = MessageLog::wrap(text, std::max(cols - 3, 1));
-    for (std::size_t k = 0; k < wrapped.size(); ++k)
-        out.push_back((k == 0 ? label : std::string(3, ' ')) + wrapped[k]);
+// An option's lines: its letter and ") " before the first line of its text,
+// the further lines indented under it. An option past Z has no key to pick
+// it, so it shows without a letter.
+std::vector<std::string> optionLines(std::size_t index, std::string_view text, int cols) {
+    const std::string label = index < kCreationOptionLetters
+                                  ? std::string(1, char('A' + index)) + ") "
+                                  : std::string(3, ' ');
+    std::vector<std::string> lines = MessageLog::wrap(text, std::max(cols - 3, 1));
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        lines[k].insert(0, k == 0 ? label : std::string(3, ' '));
+    return lines;
 }
 
 }  // namespace
@@ -62,6 +62,15 @@ void CharacterCreation::handle(const GameInput& input) {
     if (member) return;
     if (std::holds_alternative<CancelInput>(input)) {
         _back();
+        return;
+    }
+    if (std::holds_alternative<ScrollInput>(input)) {
+        _scrollOptions(input);
+        return;
+    }
+    if (const auto* arrow = std::get_if<DirectionInput>(&input);
+        arrow != nullptr && _optionCount().value_or(0) > 0) {
+        _scrollOptions(input);
         return;
     }
     switch (step()) {
@@ -163,11 +172,34 @@ void CharacterCreation::_typeName(const GameInput& input) {
     }
 }
 
+std::optional<std::size_t> CharacterCreation::_optionCount() const {
+    if (step() == CreationStep::question) return _question().options.size();
+    if (step() == CreationStep::pickClass) return offeredClasses().size();
+    return std::nullopt;
+}
+
+void CharacterCreation::_scrollOptions(const GameInput& input) {
+    const std::size_t count = _optionCount().value_or(0);
+    if (count == 0) return;
+    std::int64_t by = 0;
+    if (const auto* scroll = std::get_if<ScrollInput>(&input)) {
+        by = scroll->up ? -std::int64_t{optionsShown} : std::int64_t{optionsShown};
+    } else if (const auto* arrow = std::get_if<DirectionInput>(&input)) {
+        if (arrow->direction == Direction::north) by = -1;
+        if (arrow->direction == Direction::south) by = 1;
+    }
+    // The layout holds it further to the last page that is full.
+    optionScroll = int(clampInt(saturatingAdd(optionScroll, by), 0, std::int64_t(count) - 1));
+}
+
 // ----------------------------------------------------------------------------
 // Moving between the steps
 
 void CharacterCreation::_next() {
-    if (stepIndex + 1 < int(steps_.size())) ++stepIndex;
+    if (stepIndex + 1 < int(steps_.size())) {
+        ++stepIndex;
+        optionScroll = 0;
+    }
 }
 
 void CharacterCreation::_back() {
@@ -177,6 +209,7 @@ void CharacterCreation::_back() {
     }
     if (stepIndex == 0) return;
     --stepIndex;
+    optionScroll = 0;
     if (step() == CreationStep::question && !answers.empty()) answers.pop_back();
     if (step() == CreationStep::pickClass) pickedClass.reset();
 }
@@ -186,6 +219,7 @@ void CharacterCreation::_restart() {
     pickedClass.reset();
     const auto nameStep = std::find(steps_.begin(), steps_.end(), CreationStep::name);
     stepIndex = int(nameStep - steps_.begin());
+    optionScroll = 0;
 }
 
 // ----------------------------------------------------------------------------
@@ -297,27 +331,29 @@ std::vector<std::string> CharacterCreation::lines(int cols, int rows) {
             break;
         case CreationStep::question: {
             const CreationQuestion& question = _question();
-            addWrapped(out,
+            std::vector<std::string> head;
+            addWrapped(head,
                        std::to_string(_questionNumber() + 1) + " of " +
                            std::to_string(module->info.creation.questions.size()),
                        cols);
-            out.emplace_back();
-            addWrapped(out, question.text, cols);
-            out.emplace_back();
+            head.emplace_back();
+            addWrapped(head, question.text, cols);
+            head.emplace_back();
+            std::vector<std::vector<std::string>> options;
             for (std::size_t i = 0; i < question.options.size(); ++i)
-                addOption(out, i, question.options[i].text, cols);
-            out.emplace_back();
-            addWrapped(out, "Your choice?", cols);
+                options.push_back(optionLines(i, question.options[i].text, cols));
+            out = _optionPage(std::move(head), options, cols, rows);
             break;
         }
         case CreationStep::pickClass: {
-            addWrapped(out, _t("create.pickClass"), cols);
-            out.emplace_back();
+            std::vector<std::string> head;
+            addWrapped(head, _t("create.pickClass"), cols);
+            head.emplace_back();
             const std::vector<std::string> offered = offeredClasses();
+            std::vector<std::vector<std::string>> options;
             for (std::size_t i = 0; i < offered.size(); ++i)
-                addOption(out, i, module->classes.find(offered[i])->name, cols);
-            out.emplace_back();
-            addWrapped(out, "Your choice?", cols);
+                options.push_back(optionLines(i, module->classes.find(offered[i])->name, cols));
+            out = _optionPage(std::move(head), options, cols, rows);
             break;
         }
         case CreationStep::confirm: {
@@ -347,6 +383,48 @@ std::vector<std::string> CharacterCreation::lines(int cols, int rows) {
     }
     const std::size_t keep = std::size_t(std::max(rows, 0));
     if (out.size() > keep) out.erase(out.begin(), out.end() - std::ptrdiff_t(keep));
+    return out;
+}
+
+std::vector<std::string> CharacterCreation::_optionPage(
+    std::vector<std::string> head, const std::vector<std::vector<std::string>>& options, int cols,
+    int rows) {
+    std::vector<std::string> foot{""};
+    addWrapped(foot, "Your choice?", cols);
+
+    const std::size_t n = options.size();
+    std::int64_t total = 0;
+    for (const std::vector<std::string>& option : options)
+        total = saturatingAdd(total, std::int64_t(option.size()));
+    const std::int64_t avail =
+        std::int64_t{rows} - std::int64_t(head.size()) - std::int64_t(foot.size());
+    // The options go by pages only where a page holds two marker lines and at
+    // least one option beside the question; a smaller page shows its last
+    // lines, as every page does.
+    const bool paged = total > avail && avail - 2 >= 1;
+    std::size_t first = 0, end = n;
+    if (paged) {
+        const std::int64_t room = avail - 2;
+        // The last page is a full one: it starts where the rest just fits.
+        std::size_t lastFirst = n - 1;
+        std::int64_t used = std::int64_t(options[lastFirst].size());
+        while (lastFirst > 0 && used + std::int64_t(options[lastFirst - 1].size()) <= room)
+            used += std::int64_t(options[--lastFirst].size());
+        first = std::size_t(std::clamp<std::int64_t>(optionScroll, 0, std::int64_t(lastFirst)));
+        end = first;
+        used = 0;
+        while (end < n && (end == first || used + std::int64_t(options[end].size()) <= room))
+            used += std::int64_t(options[end++].size());
+    }
+    optionScroll = int(first);
+    optionsShown = int(std::max<std::size_t>(end - first, 1));
+
+    std::vector<std::string> out = std::move(head);
+    if (paged) out.push_back(moreAbove(std::int64_t(first)));
+    for (std::size_t i = first; i < end; ++i)
+        out.insert(out.end(), options[i].begin(), options[i].end());
+    if (paged) out.push_back(moreBelow(std::int64_t(n - end)));
+    out.insert(out.end(), foot.begin(), foot.end());
     return out;
 }
 

@@ -42,12 +42,24 @@ class CharacterCreation {
     // The finished character once the player has confirmed it; creation then
     // takes no more input.
     std::optional<PartyMember> member;
+    // On a question or the pick of a class whose options are more than the
+    // page holds: the first option shown, and how many showed at the last
+    // layout (a page's worth for Page Up and Page Down). Each step starts at
+    // its first option.
+    int optionScroll = 0;
+    int optionsShown = 1;
 
-    // One input of the player. Cancel goes back a page or a step.
+    // One input of the player. Cancel goes back a page or a step. On a page
+    // of options that does not hold them all, the up and down arrows move
+    // them by one and Page Up and Page Down by a page; page-scroll inputs do
+    // nothing anywhere else.
     void handle(const GameInput& input);
     // The lines of the step now shown, for a page of cols by rows: the intro
-    // as pages (the page count and the page shown follow the layout), every
-    // other step its last rows lines.
+    // as pages (the page count and the page shown follow the layout). A
+    // question or a pick whose options do not fit keeps its head and its foot
+    // and shows the options from optionScroll on, between a line that counts
+    // those above and one that counts those below, as the modules page does;
+    // otherwise, and on every other step, the last rows lines.
     std::vector<std::string> lines(int cols, int rows);
 
     CreationStep step() const { return steps_[static_cast<std::size_t>(stepIndex)]; }
@@ -72,6 +84,15 @@ class CharacterCreation {
     static std::optional<std::size_t> letterIndex(const GameInput& input, std::size_t count);
 
   private:
+    // The options of the step shown, or none on a step without options.
+    std::optional<std::size_t> _optionCount() const;
+    void _scrollOptions(const GameInput& input);
+    // The page of a question or a pick: the head, the options (each its
+    // wrapped lines) and the foot, with only the options that fit when they
+    // do not all fit.
+    std::vector<std::string> _optionPage(std::vector<std::string> head,
+                                         const std::vector<std::vector<std::string>>& options,
+                                         int cols, int rows);
     void _next();
     void _back();
     // N on the confirmation: the answers and the pick are dropped and the

@@ -105,6 +105,10 @@ TEST_F(DialogChooserTest, ZenityGivesThePathOrNothing) {
     EXPECT_EQ(recorded(), (std::vector<std::string>{"--file-selection", "--title=Open a game module",
                                                     "--file-filter=Game modules (zip) | *.[zZ][iI][pP]"}));
 
+    // Only the last line break is the tool's: a name may end in a carriage return.
+    answer("/home/player/odd.zip\r\n", 0);
+    EXPECT_EQ(chooser.chooseFile("Open a game module", "zip", nullptr), "/home/player/odd.zip\r");
+
     answer("/home/player/modules/keep\n", 0);
     EXPECT_EQ(chooser.chooseFolder("Open a game module folder", nullptr),
               "/home/player/modules/keep");
@@ -244,17 +248,24 @@ TEST_F(ChooserBootTest, TheBootScreenOpensWhatWasChosenOrSaysWhyNot) {
     EXPECT_EQ(boot->resources()->source->kind(), ModuleSourceKind::file);
     EXPECT_EQ(boot->resources()->source->location(), package);
 
+    // A file whose name ends in a carriage return opens like any other.
+    const std::string odd = dir.write("odd.zip\r", std::string(zip.begin(), zip.end())).string();
+    answer(odd + "\n", 0);
+    EXPECT_EQ(request(PickModuleFile{}), std::nullopt);
+    EXPECT_EQ(boot->generation(), 3);
+    EXPECT_EQ(boot->resources()->source->location(), odd);
+
     const std::string folder = testing::fixtureModulePath("emberford");
     answer(folder + "\n", 0);
     EXPECT_EQ(request(PickModuleFolder{}), std::nullopt);
-    EXPECT_EQ(boot->generation(), 3);
+    EXPECT_EQ(boot->generation(), 4);
     EXPECT_EQ(boot->resources()->source->kind(), ModuleSourceKind::folder);
     EXPECT_EQ(boot->resources()->source->location(), folder);
 
     // Closed without a choice: nothing to say, the game goes on.
     answer("", 1);
     EXPECT_EQ(request(PickModuleFile{}), std::nullopt);
-    EXPECT_EQ(boot->generation(), 3);
+    EXPECT_EQ(boot->generation(), 4);
 
     answer("", 2, "zenity: no such option\n");
     EXPECT_EQ(request(PickModuleFolder{}),
@@ -262,7 +273,7 @@ TEST_F(ChooserBootTest, TheBootScreenOpensWhatWasChosenOrSaysWhyNot) {
     std::filesystem::remove(bin() / "zenity");
     EXPECT_EQ(request(PickModuleFile{}),
               "Could not open the module: no file chooser found (zenity or kdialog is needed)");
-    EXPECT_EQ(boot->generation(), 3);
+    EXPECT_EQ(boot->generation(), 4);
     EXPECT_TRUE(boot->app()->flushStores(10s));
 }
 

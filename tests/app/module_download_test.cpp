@@ -124,6 +124,31 @@ TEST_F(DownloadTest, TheFinalAnswerDecides) {
                       "2\r\nPK\r\n3\r\nabc\r\n0\r\nX-Trailer: 1\r\n\r\n");
     });
 
+    // Heads that libcurl reads as the server meant them, whatever their
+    // spelling: the status and the length are libcurl's reading.
+    const std::string zipText = testing::text(zip);
+    server.route("/spaced", [&](HttpExchange& exchange) {
+        exchange.send("http/1.1  200  ok\r\nContent-Length: " + std::to_string(zip.size()) +
+                      "\r\nConnection: close\r\n\r\n" + zipText);
+    });
+    server.route("/odd-header", [&](HttpExchange& exchange) {
+        exchange.send(httpHead("200 OK", {"HTTP/1.1-Note: 404 Not Found",
+                                          "Content-Length: " + std::to_string(zip.size())}) +
+                      zipText);
+    });
+    // A length beside a chunked body counts for nothing.
+    server.route("/chunked-declared", [](HttpExchange& exchange) {
+        exchange.send(
+            httpHead("200 OK", {"Content-Length: 600000000", "Transfer-Encoding: chunked"}) +
+            "16\r\na chunked reply of 22b\r\n0\r\n\r\n");
+    });
+    // A redirect's length is no length of the answer it leads to.
+    server.route("/moved-declared", [](HttpExchange& exchange) {
+        exchange.send(httpHead("302 Found", {"Location: /unsaid", "Content-Length: 600000000"}));
+    });
+    const std::string said22 = "a chunked reply of 22b";
+    const Bytes chunkedBytes(said22.begin(), said22.end());
+
     struct Case {
         std::string path;
         std::optional<Bytes> bytes;
@@ -135,6 +160,10 @@ TEST_F(DownloadTest, TheFinalAnswerDecides) {
         {"/chunked", Bytes{'P', 'K', 'a', 'b', 'c'}, ""},
         {"/moved", zip, ""},
         {"/moved-twice", zip, ""},
+        {"/spaced", zip, ""},
+        {"/odd-header", zip, ""},
+        {"/chunked-declared", chunkedBytes, ""},
+        {"/moved-declared", zip, ""},
         {"/missing", std::nullopt, "Download failed (HTTP 404)."},
         {"/empty", std::nullopt, "Download failed (HTTP 204)."},
         {"/part", std::nullopt, "Download failed (HTTP 206)."},

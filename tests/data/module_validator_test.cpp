@@ -245,6 +245,14 @@ TEST(ValidatorModule, StartAndParty) {
     });
 }
 
+// A question's options: count of them, each with a text.
+Json options(int count) {
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i)
+        list.push_back(json(R"({"text": "a way"})"));
+    return list;
+}
+
 TEST(ValidatorModule, Creation) {
     expectReports({
         {"a questionnaire without questions",
@@ -266,6 +274,22 @@ TEST(ValidatorModule, Creation) {
         {"no classes at all, besides whatever the file said",
          [](TestModule& m) { m.classes = Json::array(); },
          {"classes.json: no classes defined"}},
+        {"a question of more options than the letters A to Z can pick",
+         [](TestModule& m) {
+             m.info["creation"] = json(R"({"mode": "questionnaire", "questions": [
+                 {"text": "Just fits"}, {"text": "One too many"}]})");
+             m.info["creation"]["questions"][0]["options"] = options(26);
+             m.info["creation"]["questions"][1]["options"] = options(27);
+         },
+         {},
+         {"module.json: creation.questions[1].options: 27 options, but only the first 26 can be "
+          "picked (A to Z)"}},
+        {"unused questions are not looked at for their letters",
+         [](TestModule& m) {
+             m.info["creation"] = json(R"({"questions": [{"text": "Q1"}]})");
+             m.info["creation"]["questions"][0]["options"] = options(30);
+         },
+         {}},
     });
 }
 

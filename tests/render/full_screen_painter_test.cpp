@@ -165,6 +165,34 @@ TEST(FullScreenTitle, CapitalsShowTheVersionAsV08) {
     EXPECT_TRUE(sameArea(image, expected, 8 * 36, 4 + 8 * 23, 320, 200));
 }
 
+TEST(FullScreenTitle, TheCreditOnTheVersionsRowEndsTwoBlanksBeforeIt) {
+    // The second credit line shares the last row with the version; on a
+    // narrow screen it is cut to keep the two blanks.
+    struct Case {
+        int width;
+        std::string shown;
+        int col;
+    };
+    const Case cases[] = {
+        {320, "Tile-map adventures, 8-bit style", 2},  // ends at column 33, the version at 36
+        {256, "Tile-map adventures, 8-bit", 0},        // ends at column 25, the version at 28
+    };
+    BitmapFont font(classicSheet());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const ScreenLayout layout =
+            baseLayout().overlay(json(R"({"screen": {"width": )" + std::to_string(c.width) + "}}"));
+        Hud hud(islands(), layout, nullptr, titleOptions());
+        const Image image = hud.paint(0);
+        Image expected(c.width, 200);
+        expected.fill(kBackground);
+        Canvas canvas(expected);
+        font.drawAt(canvas, c.shown, c.col, 23, kCredit, 0, 4);
+        font.drawAt(canvas, "v0.8", c.width / 8 - 4, 23, kCredit, 0, 4);
+        EXPECT_TRUE(sameArea(image, expected, 0, 4 + 8 * 23, c.width, 200));
+    }
+}
+
 // --- Full-screen pages ---------------------------------------------------------------
 
 TEST(GoldenFullScreen, APageShowsItsLastLinesAndTheCursor) {
@@ -312,6 +340,23 @@ TEST(GoldenFullScreen, CreationPagesAnIntroTheNameAQuestionAndTheClasses) {
     EXPECT_TRUE(matchesGolden(pick.paint(400), "hud_creation_classes"));
 }
 
+TEST(GoldenFullScreen, ACreationQuestionOfThirtyOptionsGoesByPages) {
+    TestModule m = creationTown("questionnaire");
+    Json& options = m.info["creation"]["questions"][0]["options"];
+    for (int i = 4; i <= 30; ++i)
+        options.push_back(Json{{"text", "Way number " + std::to_string(i) + "."}});
+    Hud hud(m, baseLayout(), nullptr, titleOptions());
+    for (const GameInput& input : std::vector<GameInput>{
+             CharInput{"n"}, kConfirmInput, TextInput{"Ayla"}, kConfirmInput, CharInput{"f"}})
+        hud.game->handle(input);
+    ASSERT_EQ(hud.game->creation->step(), CreationStep::question);
+    hud.paint(400);
+    // Page Down, by the game's own routing: the question stays, the options
+    // move on by a page, and the markers count the rest.
+    hud.game->handle(ScrollInput{.up = false});
+    EXPECT_TRUE(matchesGolden(hud.paint(400), "hud_creation_paged"));
+}
+
 // --- The help overlay --------------------------------------------------------------
 
 TEST(GoldenFullScreen, AHelpOverlayForEachRegion) {
@@ -322,6 +367,38 @@ TEST(GoldenFullScreen, AHelpOverlayForEachRegion) {
         SCOPED_TRACE(names[page]);
         hud.game->help->page = page;
         EXPECT_TRUE(matchesGolden(hud.paint(0), std::string("hud_help_") + names[page]));
+    }
+}
+
+TEST(FullScreenHelp, EveryBoxLiesInsideTheScreenWithItsOutlineOnEverySide) {
+    Hud hud;
+    hud.game->_openHelp(false);
+    // The pages of a region, which dim the rest of the screen: the frame's
+    // own edges do not show beside the box's there.
+    const char* const names[] = {"map", "frame", "roster", "status", "messages"};
+    for (int page = 1; page < 6; ++page) {
+        SCOPED_TRACE(names[page - 1]);
+        hud.game->help->page = page;
+        const Image image = hud.paint(400);
+        // The outline's pixels across the box's middle row and down its
+        // middle column; each has the box's own background beyond it, on the
+        // screen.
+        std::vector<int> across, down;
+        for (int x = 0; x < 320; ++x)
+            if (image.colorAt(x, 100) == kEdge) across.push_back(x);
+        ASSERT_GE(across.size(), 2u);
+        const int left = across.front(), right = across.back();
+        for (int y = 0; y < 200; ++y)
+            if (image.colorAt((left + right) / 2, y) == kEdge) down.push_back(y);
+        ASSERT_GE(down.size(), 2u);
+        const int top = down.front(), bottom = down.back();
+        EXPECT_GT(right - left, 100);
+        EXPECT_GT(bottom - top, 40);
+        ASSERT_TRUE(left > 0 && right < 319 && top > 0 && bottom < 199);
+        EXPECT_EQ(image.colorAt(left - 1, 100), kBackground);
+        EXPECT_EQ(image.colorAt(right + 1, 100), kBackground);
+        EXPECT_EQ(image.colorAt((left + right) / 2, top - 1), kBackground);
+        EXPECT_EQ(image.colorAt((left + right) / 2, bottom + 1), kBackground);
     }
 }
 

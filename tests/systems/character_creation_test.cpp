@@ -453,5 +453,91 @@ TEST(CreationLines, TheIntroInPagesThatFollowTheLayout) {
     EXPECT_EQ(creation.step(), Step::name);
 }
 
+// A question of thirty options, "Way 1" to "Way 30", after an intro page.
+Json thirtyWays() {
+    Json creation = json(R"({"intro": ["Long ago."], "mode": "questionnaire", "askSex": false,
+        "questions": [{"text": "Which way?", "options": []}]})");
+    for (int i = 1; i <= 30; ++i)
+        creation["questions"][0]["options"].push_back(Json{{"text", "Way " + std::to_string(i)}});
+    return creation;
+}
+
+// The option lines of ways first to last, lettered A to Z and then blank.
+Lines ways(int first, int last) {
+    Lines lines;
+    for (int i = first; i <= last; ++i)
+        lines.push_back((i <= 26 ? std::string(1, char('A' + i - 1)) + ") " : "   ") + "Way " +
+                        std::to_string(i));
+    return lines;
+}
+
+// The question page at 36 by 20: the head, a marker, the ways, a marker, the foot.
+Lines wayPage(const std::string& above, int first, int last, const std::string& below) {
+    Lines page{"1 of 1", "", "Which way?", "", above};
+    for (std::string& line : ways(first, last))
+        page.push_back(std::move(line));
+    page.insert(page.end(), {below, "", "Your choice?"});
+    return page;
+}
+
+TEST(CreationLines, OptionsMoreThanAPageHoldsGoByPagesUnderTheQuestion) {
+    CharacterCreation creation(creationModule(thirtyWays()));
+    // The page keys neither turn an intro page nor type a name.
+    creation.handle(ScrollInput{.up = false});
+    EXPECT_EQ(creation.step(), Step::intro);
+    creation.handle(ch("x"));
+    handleAll(creation, {ScrollInput{.up = false}, TextInput{"Ann"}, kConfirmInput});
+    ASSERT_EQ(creation.step(), Step::question);
+
+    // Twelve ways a page; the last page is a full one.
+    struct Turn {
+        GameInput input;
+        Lines page;
+    };
+    const std::vector<Turn> turns = {
+        {kPassInput, wayPage("", 1, 12, "  ... 18 more below")},
+        {ScrollInput{.up = false}, wayPage("  ... 12 more above", 13, 24, "  ... 6 more below")},
+        {ScrollInput{.up = false}, wayPage("  ... 18 more above", 19, 30, "")},
+        {ScrollInput{.up = false}, wayPage("  ... 18 more above", 19, 30, "")},
+        {ScrollInput{.up = true}, wayPage("  ... 6 more above", 7, 18, "  ... 12 more below")},
+        {DirectionInput{Direction::north},
+         wayPage("  ... 5 more above", 6, 17, "  ... 13 more below")},
+        {DirectionInput{Direction::south},
+         wayPage("  ... 6 more above", 7, 18, "  ... 12 more below")},
+        {DirectionInput{Direction::east},
+         wayPage("  ... 6 more above", 7, 18, "  ... 12 more below")},
+        {ScrollInput{.up = true}, wayPage("", 1, 12, "  ... 18 more below")},
+        {DirectionInput{Direction::north}, wayPage("", 1, 12, "  ... 18 more below")},
+    };
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        creation.handle(turns[i].input);
+        EXPECT_EQ(creation.lines(36, 20), turns[i].page) << "after input " << i;
+    }
+
+    // A letter picks its option whatever page shows; going back shows the
+    // first page again.
+    handleAll(creation, {ScrollInput{.up = false}, ch("Z")});
+    ASSERT_EQ(creation.step(), Step::confirm);
+    EXPECT_EQ(creation.answers, std::vector<int>{25});
+    creation.handle(kCancelInput);
+    EXPECT_EQ(creation.lines(36, 20), wayPage("", 1, 12, "  ... 18 more below"));
+    // A taller page holds them all, without markers.
+    EXPECT_EQ(creation.lines(36, 40).size(), 4u + 30u + 2u);
+
+    // The pick of a class pages the same way.
+    Json classes = json(R"({"askSex": false, "classes": []})");
+    for (int i = 0; i < 30; ++i)
+        classes["classes"].push_back(i % 2 == 0 ? "fighter" : "mage");
+    CharacterCreation pick(creationModule(classes));
+    handleAll(pick, {TextInput{"Bo"}, kConfirmInput});
+    EXPECT_EQ(pick.lines(36, 10),
+              (Lines{"Choose your calling:", "", "", "A) Fighter", "B) Mage", "C) Fighter",
+                     "D) Mage", "  ... 26 more below", "", "Your choice?"}));
+    pick.handle(ScrollInput{.up = false});
+    EXPECT_EQ(pick.lines(36, 10),
+              (Lines{"Choose your calling:", "", "  ... 4 more above", "E) Fighter", "F) Mage",
+                     "G) Fighter", "H) Mage", "  ... 22 more below", "", "Your choice?"}));
+}
+
 }  // namespace
 }  // namespace quillmoor
