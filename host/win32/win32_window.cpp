@@ -128,7 +128,9 @@ LRESULT Win32Window::MessageHandler(HWND window, UINT message, WPARAM wparam,
             return 0;
         }
         case WM_SIZE:
-            if (childContent_) {
+            // Minimised, the client area is empty: the child keeps its size
+            // for the restore.
+            if (childContent_ && wparam != SIZE_MINIMIZED) {
                 const RECT frame = GetClientArea();
                 MoveWindow(childContent_, frame.left, frame.top, frame.right - frame.left,
                            frame.bottom - frame.top, TRUE);
