@@ -1,7 +1,8 @@
 // The Windows program, quillmoor_engine.exe, under wine on the X server of
 // xvfb-run: its window is made hidden and shown with the engine's first
 // frame, it shows what the same code paints headless (the frame of the Linux
-// program), the arrows move the party, arguments reach the application in
+// program) also after it is resized, maximised or started maximised, the
+// arrows move the party, arguments reach the application in
 // UTF-8 through Windows' splitting of the command line, a save made just
 // before the window closes is in the store, the module's music plays in every
 // format, the modules page's choosers are the shell's dialogs, and closing the
@@ -117,15 +118,31 @@ class WindowsProgram {
         std::vector<std::string> argv = {wine.loader(),
                                          (gFolder / "quillmoor_engine.exe").string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        environment.push_back("QUILLMOOR_STORE_DIR=" + windowsPath(store));
-        program_ =
-            std::make_unique<Program>(argv, wine.environment(std::move(environment)), errors_);
+        start(wine, argv, store, std::move(environment));
+    }
+
+    // Started as a shortcut set to run it maximised starts it (through
+    // tests/windows/window_sizer.cpp, which ends with the program).
+    struct Maximised {};
+    WindowsProgram(Maximised, const fs::path& store) : errors_(store / "stderr.txt") {
+        const Wine& wine = Wine::instance();
+        start(wine,
+              {wine.loader(), (gChecks / "window_sizer.exe").string(), "start-maximised",
+               windowsPath(gFolder / "quillmoor_engine.exe")},
+              store, {"SDL_AUDIODRIVER=dummy"});
     }
 
     Program& process() { return *program_; }
     std::string said() const { return "the program said:\n" + fileText(errors_); }
 
   private:
+    void start(const Wine& wine, const std::vector<std::string>& argv, const fs::path& store,
+               std::vector<std::string> environment) {
+        environment.push_back("QUILLMOOR_STORE_DIR=" + windowsPath(store));
+        program_ =
+            std::make_unique<Program>(argv, wine.environment(std::move(environment)), errors_);
+    }
+
     fs::path errors_;
     std::unique_ptr<Program> program_;
 };
@@ -283,6 +300,30 @@ class WineSmoke : public ::testing::Test {
         ASSERT_FALSE(made.cutscene);
         pressKeys(window, keys);
         ASSERT_EQ(made.party.members.front().name, "Tamsin");
+    }
+
+    // tests/windows/window_sizer.cpp does to the window what a user does: its
+    // exit code.
+    int sizeWindow(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {Wine::instance().loader(),
+                                         (gChecks / "window_sizer.exe").string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        Program sizer(argv, Wine::instance().environment({}), store_.path() / "sizer.txt");
+        return sizer.waitExit(kPatience).value_or(-1);
+    }
+
+    // The window's client area once it has changed from before; the headless
+    // screen is laid out for it and the window must show its picture.
+    std::optional<WindowSize> expectFollows(WindowsProgram& program, Window window,
+                                            HeadlessPlay& headless, WindowSize before,
+                                            const std::string& what) {
+        const std::optional<WindowSize> now = waitForNewSize(display_, window, before);
+        EXPECT_TRUE(now) << what << ": the window keeps its size";
+        if (!now) return now;
+        headless.screen()->resize({.width = now->width, .height = now->height});
+        EXPECT_TRUE(waitToShow(display_, window, headless, headless.pictures(), what, gFolder,
+                               program.said(), titleSceneToSkip(headless)));
+        return now;
     }
 
     // Closes the window; the process must then end with 0.
@@ -529,12 +570,84 @@ TEST_F(WineSmoke, AnOpenChooserEndsAtOnceWhenTheApplicationQuits) {
 }
 
 TEST_F(WineSmoke, TheWindowScalesByTheMonitorsDpi) {
-    // 120 DPI: the window at (12, 12), 1600 by 900.
+    // 120 DPI: the window at (12, 12), 1600 by 900, its view filling it.
     ASSERT_TRUE(Wine::instance(120).ready()) << "wine could not make its prefix";
     WindowsProgram program(store_.path(), {}, 120);
     const std::optional<Window> window = waitForWindow(program);
     ASSERT_TRUE(window) << "no window; " << program.said();
     expectWindowAt(attributes(*window), 12, 12, 1600, 900);
+    HeadlessPlay headless(
+        gFolder / "data" / "bundle", headlessStore_.path(),
+        {.width = attributes(*window).width, .height = attributes(*window).height});
+    ASSERT_NE(headless.screen(), nullptr);
+    EXPECT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_dpi_120",
+                           gFolder, program.said(), titleSceneToSkip(headless)));
+    closeAndExpectExit0(program, *window);
+}
+
+// The window's frame dragged to another size, then to one taller than wide
+// (which brings the control pad), maximised, minimised and restored: the
+// view fills the client area at every size and shows what the same code
+// paints headless at that size.
+TEST_F(WineSmoke, TheViewFillsTheWindowResizedMaximisedAndRestored) {
+    ASSERT_FALSE(gChecks.empty()) << "usage: wine_smoke_tests <program folder> <checks folder>";
+    WindowsProgram program(store_.path(), {});
+    const std::optional<Window> window = waitForWindow(program);
+    ASSERT_TRUE(window) << "no window; " << program.said();
+    const WindowSize first = windowSize(display_, *window);
+    HeadlessPlay headless(gFolder / "data" / "bundle", headlessStore_.path(),
+                          {.width = first.width, .height = first.height});
+    ASSERT_NE(headless.screen(), nullptr);
+    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_size_first",
+                           gFolder, program.said(), titleSceneToSkip(headless)));
+
+    ASSERT_EQ(sizeWindow({"size", "1000", "640"}), 0);
+    const std::optional<WindowSize> resized =
+        expectFollows(program, *window, headless, first, "wine_size_resized");
+    ASSERT_TRUE(resized);
+    EXPECT_LT(resized->width, first.width);
+
+    ASSERT_EQ(sizeWindow({"size", "700", "860"}), 0);
+    const std::optional<WindowSize> portrait =
+        expectFollows(program, *window, headless, *resized, "wine_size_portrait");
+    ASSERT_TRUE(portrait);
+    EXPECT_TRUE(headless.screen()->padShown());
+
+    ASSERT_EQ(sizeWindow({"maximise"}), 0);
+    const std::optional<WindowSize> maximised =
+        expectFollows(program, *window, headless, *portrait, "wine_size_maximised");
+    ASSERT_TRUE(maximised);
+    EXPECT_GT(maximised->width, first.width);
+
+    // Minimised, the client area is empty; restored, the maximised window is
+    // as it was.
+    ASSERT_EQ(sizeWindow({"minimise"}), 0);
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(sizeWindow({"restore"}), 0);
+    EXPECT_TRUE(waitToShow(display_, *window, headless, headless.pictures(),
+                           "wine_size_restored", gFolder, program.said(),
+                           titleSceneToSkip(headless)));
+    closeAndExpectExit0(program, *window);
+}
+
+// Started from a shortcut set to run it maximised: the window shows
+// maximised, its view filling it.
+TEST_F(WineSmoke, StartedMaximisedTheViewFillsTheWindow) {
+    ASSERT_FALSE(gChecks.empty()) << "usage: wine_smoke_tests <program folder> <checks folder>";
+    WindowsProgram program(WindowsProgram::Maximised{}, store_.path());
+    const std::optional<Window> window = waitForWindow(program);
+    ASSERT_TRUE(window) << "no window; " << program.said();
+    // Wine may show the window first and maximise it after.
+    std::optional<WindowSize> size = windowSize(display_, *window);
+    if (size->width <= 1280) size = waitForNewSize(display_, *window, *size);
+    ASSERT_TRUE(size) << "the window is not maximised";
+    EXPECT_GT(size->width, 1280);
+    HeadlessPlay headless(gFolder / "data" / "bundle", headlessStore_.path(),
+                          {.width = size->width, .height = size->height});
+    ASSERT_NE(headless.screen(), nullptr);
+    EXPECT_TRUE(waitToShow(display_, *window, headless, headless.pictures(),
+                           "wine_started_maximised", gFolder, program.said(),
+                           titleSceneToSkip(headless)));
     closeAndExpectExit0(program, *window);
 }
 
