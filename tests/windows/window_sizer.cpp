@@ -6,6 +6,10 @@
 //   window_sizer maximise            its maximise button
 //   window_sizer minimise            its minimise button
 //   window_sizer restore             its button in the task bar
+//   window_sizer state               prints "maximised", "minimised" or
+//                                    "normal", the client area's size and
+//                                    "view" and the size of its child, the
+//                                    view: "normal 1272x693 view 1272x693"
 //   window_sizer start-maximised PROGRAM
 //                                    PROGRAM started as a shortcut set to
 //                                    "Maximized" starts it, and waited for:
@@ -70,6 +74,16 @@ int wmain(int argc, wchar_t** argv) {
                    ? 0
                    : 2;
     }
+    if (command == L"state") {
+        RECT client{}, view{};
+        GetClientRect(window, &client);
+        if (const HWND child = GetWindow(window, GW_CHILD)) GetWindowRect(child, &view);
+        std::printf("%s %ldx%ld view %ldx%ld\n",
+                    IsZoomed(window) ? "maximised" : IsIconic(window) ? "minimised" : "normal",
+                    client.right - client.left, client.bottom - client.top,
+                    view.right - view.left, view.bottom - view.top);
+        return 0;
+    }
     // The buttons of the title bar and the task bar send these.
     WPARAM button = 0;
     if (command == L"maximise") button = SC_MAXIMIZE;
@@ -77,7 +91,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"restore") button = SC_RESTORE;
     if (button) return PostMessageW(window, WM_SYSCOMMAND, button, 0) ? 0 : 2;
 
-    std::fputs("usage: window_sizer size WIDTH HEIGHT | maximise | minimise | restore | "
+    std::fputs("usage: window_sizer size WIDTH HEIGHT | maximise | minimise | restore | state | "
                 "start-maximised PROGRAM\n",
                 stderr);
     return 2;
