@@ -36,6 +36,18 @@ using Clock = std::chrono::steady_clock;
 
 std::string gProgram;  // the program under test, from the command line
 
+// The program's window once it is shown; none when the program ends or the
+// time runs out first.
+std::optional<Window> waitForWindow(Display* display, Program& program) {
+    const auto started = Clock::now();
+    std::optional<Window> window;
+    while (!window && Clock::now() < started + kPatience && !program.waitExit(0ms)) {
+        window = findWindow(display, "Quillmoor Engine");
+        if (!window) std::this_thread::sleep_for(50ms);
+    }
+    return window;
+}
+
 TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
     ASSERT_FALSE(gProgram.empty()) << "usage: smoke_tests <path of quillmoor_engine>";
@@ -345,13 +357,8 @@ TEST(Smoke, TheWindowScalesByTheDesktopsDpiSetting) {
 
     testing::TempDir store;
     const std::filesystem::path errors = store.path() / "stderr.txt";
-    const auto started = Clock::now();
     Program program({gProgram}, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors);
-    std::optional<Window> window;
-    while (!window && Clock::now() < started + kPatience && !program.waitExit(0ms)) {
-        window = findWindow(display, "Quillmoor Engine");
-        if (!window) std::this_thread::sleep_for(50ms);
-    }
+    const std::optional<Window> window = waitForWindow(display, program);
     XDeleteProperty(display, DefaultRootWindow(display), resources);
     XSync(display, False);
     ASSERT_TRUE(window);
@@ -381,13 +388,8 @@ TEST(Smoke, ThePictureFollowsTheWindowsSizeWhenResizedOrMaximised) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     const std::filesystem::path errors = store.path() / "stderr.txt";
-    const auto started = Clock::now();
     Program program({gProgram}, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors);
-    std::optional<Window> window;
-    while (!window && Clock::now() < started + kPatience && !program.waitExit(0ms)) {
-        window = findWindow(display, "Quillmoor Engine");
-        if (!window) std::this_thread::sleep_for(50ms);
-    }
+    const std::optional<Window> window = waitForWindow(display, program);
     ASSERT_TRUE(window) << "no window; the program said:\n" << fileText(errors);
 
     const WindowSize first = windowSize(display, *window);

@@ -8,8 +8,9 @@
 //   window_sizer restore             its button in the task bar
 //   window_sizer state               prints "maximised", "minimised" or
 //                                    "normal", the client area's size and
-//                                    "view" and the size of its child, the
-//                                    view: "normal 1272x693 view 1272x693"
+//                                    "view" and the client area's size of
+//                                    its child, the view:
+//                                    "normal 1272x693 view 1272x693"
 //   window_sizer start-maximised PROGRAM
 //                                    PROGRAM started as a shortcut set to
 //                                    "Maximized" starts it, and waited for:
@@ -77,7 +78,9 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"state") {
         RECT client{}, view{};
         GetClientRect(window, &client);
-        if (const HWND child = GetWindow(window, GW_CHILD)) GetWindowRect(child, &view);
+        // The view's own client area: the part it draws in, which SDL could
+        // keep smaller than the window the host gives it.
+        if (const HWND child = GetWindow(window, GW_CHILD)) GetClientRect(child, &view);
         std::printf("%s %ldx%ld view %ldx%ld\n",
                     IsZoomed(window) ? "maximised" : IsIconic(window) ? "minimised" : "normal",
                     client.right - client.left, client.bottom - client.top,
