@@ -136,8 +136,12 @@ std::unique_ptr<ViewController> ViewController::create(int width, int height,
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
     auto impl = std::make_unique<Impl>();
 
+    // Not borderless, though it has no border as a child: SDL pins the client
+    // area of a borderless window that is not resizable to the size it was
+    // made with, whatever size the host gives it later, and then reports no
+    // change of size, so the picture would never follow the host's window.
     impl->window = SDL_CreateWindow("", 0, 0, std::max(1, width), std::max(1, height),
-                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+                                    SDL_WINDOW_HIDDEN);
     if (!impl->window) return fail(SDL_GetError());
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -69,7 +69,28 @@ bool Win32Window::Create(const std::wstring& title, const Point& origin, const S
 }
 
 void Win32Window::Show() {
-    ShowWindow(windowHandle_, SW_SHOWNORMAL);
+    // Maximised or minimised when the program was started so (a shortcut set
+    // to run it maximised), else in the normal state. Read here rather than
+    // left to the first ShowWindow of the process, which may be the view's.
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    int show = SW_SHOWNORMAL;
+    if (startup.dwFlags & STARTF_USESHOWWINDOW) {
+        switch (startup.wShowWindow) {
+            case SW_SHOWMAXIMIZED:
+                show = SW_SHOWMAXIMIZED;
+                break;
+            case SW_SHOWMINIMIZED:
+            case SW_MINIMIZE:
+            case SW_SHOWMINNOACTIVE:
+                show = SW_SHOWMINNOACTIVE;
+                break;
+            default:
+                break;
+        }
+    }
+    ShowWindow(windowHandle_, show);
 }
 
 void Win32Window::Destroy() {
@@ -128,7 +149,9 @@ LRESULT Win32Window::MessageHandler(HWND window, UINT message, WPARAM wparam,
             return 0;
         }
         case WM_SIZE:
-            if (childContent_) {
+            // Minimised, the client area is empty: the child keeps its size
+            // for the restore.
+            if (childContent_ && wparam != SIZE_MINIMIZED) {
                 const RECT frame = GetClientArea();
                 MoveWindow(childContent_, frame.left, frame.top, frame.right - frame.left,
                            frame.bottom - frame.top, TRUE);

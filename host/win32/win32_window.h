@@ -29,7 +29,8 @@ class Win32Window {
 
     // Makes the window, hidden: true when it exists and OnCreate agreed.
     bool Create(const std::wstring& title, const Point& origin, const Size& size);
-    // Shows the window in its normal state.
+    // Shows the window in the state the program was started with (as a
+    // shortcut set to run it maximised starts it), else in its normal state.
     void Show();
     // OnDestroy, then the window goes; the window class goes with the last
     // Win32Window of the process.

@@ -2,7 +2,10 @@
 # built with mingw-w64 from Debian's own source packages into a prefix kept
 # outside the clone. The prefix's name holds a hash of the source versions,
 # this file, the toolchain file and the compiler, so it is built once and again
-# only when one of them changes.
+# only when one of them changes. The installed packages of the cross toolchain
+# are part of the hash too: a new compiler or new MinGW headers build it anew.
+# Each library's notices (its Debian copyright file) are kept in the prefix's
+# licenses/ folder, which the program's install lays out as LICENSES/.
 #
 # What the Windows program carries, library by library:
 #   zlib, libpng, SQLite, libzip  static, inside app.so and the program: small C
@@ -354,6 +357,62 @@ windows_flatten_pkgconfig() {
     done
 }
 
+# --- the toolchain ----------------------------------------------------------------
+
+# The Debian source packages of the cross toolchain: the compilers with GCC's
+# runtime, binutils, and MinGW's headers, C runtime and thread library. Their
+# code goes into every library of the prefix, so a new version of any of them
+# (a security update of the compiler, new headers) builds the prefix anew.
+windows_toolchain_sources=(gcc-mingw-w64 binutils-mingw-w64 mingw-w64)
+
+# The installed packages of those sources with their versions, one a line.
+windows_toolchain() {
+    dpkg-query -W -f='${db:Status-Abbrev}|${source:Package}|${Package} ${Version}\n' |
+        awk -F'|' -v sources=" ${windows_toolchain_sources[*]} " \
+            '$1 ~ /^ii/ && index(sources, " " $2 " ") { print $3 }' | sort
+}
+
+# --- notices ------------------------------------------------------------------
+
+# Packages of this machine whose code the Windows program carries besides the
+# libraries built here: GCC's runtime (libgcc, libstdc++), MinGW's C runtime
+# and thread library, and nlohmann/json's headers. A package's copyright file
+# is its Debian source package's.
+windows_machine_notices=(gcc-mingw-w64-x86-64-posix-runtime mingw-w64-x86-64-dev nlohmann-json3-dev)
+
+# Keeps the notices of a library, its Debian source package's copyright file,
+# in the prefix as licenses/<source package>.txt, where the program's install
+# takes them from.
+windows_keep_notice() {
+    local name=$1 file=$2
+    if [[ ! -s $file ]]; then
+        echo "cross-windows: $name has no copyright file ($file)" >&2
+        return 1
+    fi
+    mkdir -p "$windows_prefix/licenses"
+    cp "$file" "$windows_prefix/licenses/$name.txt"
+}
+
+windows_keep_machine_notices() {
+    local package source
+    for package in "${windows_machine_notices[@]}"; do
+        source=$(dpkg-query -W -f='${source:Package}' "$package")
+        windows_keep_notice "$source" "/usr/share/doc/$package/copyright"
+    done
+}
+
+# The libraries of which the folder holds no notices, one a line.
+windows_missing_notices() {
+    local folder=$1 name package
+    for name in "${windows_sources[@]}"; do
+        [[ -s $folder/$name.txt ]] || echo "$name"
+    done
+    for package in "${windows_machine_notices[@]}"; do
+        name=$(dpkg-query -W -f='${source:Package}' "$package")
+        [[ -s $folder/$name.txt ]] || echo "$name"
+    done
+}
+
 # Sets windows_prefix to the prefix of the current versions, building it when
 # it is not there yet.
 windows_libraries() {
@@ -367,6 +426,7 @@ windows_libraries() {
     done
     key+=("$(dpkg-query -W -f='${Package} ${Version}\n' nlohmann-json3-dev icu-devtools)")
     key+=("$($windows_triple-g++-posix --version | head -1)")
+    key+=("$(windows_toolchain)")
     key+=("$(sha256sum "$windows_root/scripts/windows/libraries.sh" "$windows_root/cmake/mingw-w64.cmake" | cut -c1-64)")
     local hash
     hash=$(printf '%s\n' "${key[@]}" | sha256sum | cut -c1-16)
@@ -396,10 +456,12 @@ windows_libraries() {
                 echo "cross-windows: $name did not build; its log is $log" >&2
                 exit 1
             fi
+            windows_keep_notice "$name" "$folder/debian/copyright"
             echo "  ${windows_dsc[$name]%.dsc}: $((SECONDS - t)) s"
             rm -rf "$folder"
         done
         windows_add_json
+        windows_keep_machine_notices
         windows_flatten_pkgconfig
     )
     printf '%s\n' "${key[@]}" >"$windows_prefix/.complete"

@@ -3,7 +3,9 @@
 // title screen that the same code paints headless, starts a new game with N,
 // makes a character by keys, sends arrow keys, a letter command and a wheel
 // step, waits for the frame after each, closes the window, expects exit code 0
-// and finds the changed setting in the store on disk.
+// and finds the changed setting in the store on disk. Other tests: saving,
+// SIGTERM, the window's size by the desktop's DPI and the picture following
+// the window as it is resized and maximised.
 //
 // Run by CTest as: xvfb-run -a -s "-screen 0 1600x900x24 -dpi 96" smoke_tests
 // <program>. Without a display it is skipped.
@@ -33,6 +35,18 @@ using namespace quillmoor::testing;
 using Clock = std::chrono::steady_clock;
 
 std::string gProgram;  // the program under test, from the command line
+
+// The program's window once it is shown; none when the program ends or the
+// time runs out first.
+std::optional<Window> waitForWindow(Display* display, Program& program) {
+    const auto started = Clock::now();
+    std::optional<Window> window;
+    while (!window && Clock::now() < started + kPatience && !program.waitExit(0ms)) {
+        window = findWindow(display, "Quillmoor Engine");
+        if (!window) std::this_thread::sleep_for(50ms);
+    }
+    return window;
+}
 
 TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
@@ -343,13 +357,8 @@ TEST(Smoke, TheWindowScalesByTheDesktopsDpiSetting) {
 
     testing::TempDir store;
     const std::filesystem::path errors = store.path() / "stderr.txt";
-    const auto started = Clock::now();
     Program program({gProgram}, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors);
-    std::optional<Window> window;
-    while (!window && Clock::now() < started + kPatience && !program.waitExit(0ms)) {
-        window = findWindow(display, "Quillmoor Engine");
-        if (!window) std::this_thread::sleep_for(50ms);
-    }
+    const std::optional<Window> window = waitForWindow(display, program);
     XDeleteProperty(display, DefaultRootWindow(display), resources);
     XSync(display, False);
     ASSERT_TRUE(window);
@@ -359,6 +368,70 @@ TEST(Smoke, TheWindowScalesByTheDesktopsDpiSetting) {
     EXPECT_EQ(attributes.height, 900);
     EXPECT_EQ(attributes.x, 12);
     EXPECT_EQ(attributes.y, 12);
+    closeWindow(display, *window);
+    EXPECT_EQ(program.waitExit(30s), 0) << fileText(errors);
+    XCloseDisplay(display);
+}
+
+// The window resized, made taller than wide (which brings the control pad),
+// and maximised as a window manager does it (xvfb-run has none: the state
+// set, then the window made the screen's size): at each size the window shows
+// what the same code paints headless at that size.
+TEST(Smoke, ThePictureFollowsTheWindowsSizeWhenResizedOrMaximised) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
+    ASSERT_FALSE(gProgram.empty()) << "usage: smoke_tests <path of quillmoor_engine>";
+    const std::filesystem::path bundle =
+        std::filesystem::path(gProgram).parent_path() / "data" / "bundle";
+    testing::TempDir store, headlessStore;
+    writeSettings(store.path());
+    writeSettings(headlessStore.path());
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const std::filesystem::path errors = store.path() / "stderr.txt";
+    Program program({gProgram}, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors);
+    const std::optional<Window> window = waitForWindow(display, program);
+    ASSERT_TRUE(window) << "no window; the program said:\n" << fileText(errors);
+
+    const WindowSize first = windowSize(display, *window);
+    HeadlessPlay headless(bundle, headlessStore.path(),
+                          {.width = first.width, .height = first.height});
+    ASSERT_NE(headless.screen(), nullptr);
+    const std::optional<toolkit::Rect> scene = titleSceneToSkip(headless);
+    const std::filesystem::path failures = std::filesystem::path(gProgram).parent_path();
+    ASSERT_TRUE(waitToShow(display, *window, headless, headless.pictures(), "size_first", failures,
+                           "the program said:\n" + fileText(errors), scene));
+
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    struct Change {
+        std::string what;
+        WindowSize size;
+        bool maximise;
+    };
+    for (const Change& change :
+         {Change{"resized", {1000, 640}, false}, Change{"portrait", {700, 860}, false},
+          Change{"maximised", {WidthOfScreen(screen), HeightOfScreen(screen)}, true}}) {
+        SCOPED_TRACE(change.what);
+        const WindowSize before = windowSize(display, *window);
+        if (change.maximise) {
+            const Atom state[] = {XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                                  XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+            XChangeProperty(display, *window, XInternAtom(display, "_NET_WM_STATE", False),
+                            XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(state), 2);
+        }
+        XMoveResizeWindow(display, *window, 0, 0, unsigned(change.size.width),
+                          unsigned(change.size.height));
+        XSync(display, False);
+        const std::optional<WindowSize> now = waitForNewSize(display, *window, before);
+        ASSERT_TRUE(now) << "the window keeps its size";
+        EXPECT_EQ(*now, change.size);
+        headless.screen()->resize({.width = now->width, .height = now->height});
+        EXPECT_EQ(headless.screen()->padShown(), change.size.height > change.size.width);
+        EXPECT_TRUE(waitToShow(display, *window, headless, headless.pictures(),
+                               "size_" + change.what, failures,
+                               "the program said:\n" + fileText(errors), scene));
+    }
+
     closeWindow(display, *window);
     EXPECT_EQ(program.waitExit(30s), 0) << fileText(errors);
     XCloseDisplay(display);

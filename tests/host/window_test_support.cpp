@@ -168,6 +168,29 @@ std::optional<Window> findWindow(Display* display, const std::string& title, boo
     return found;
 }
 
+WindowSize windowSize(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes)) return {};
+    return {attributes.width, attributes.height};
+}
+
+std::optional<WindowSize> waitForNewSize(Display* display, Window window, WindowSize before) {
+    constexpr auto kStill = 500ms;
+    WindowSize seen = before;
+    auto seenSince = Clock::now();
+    for (const auto start = Clock::now(); Clock::now() < start + kPatience;) {
+        const WindowSize now = windowSize(display, window);
+        if (!(now == seen)) {
+            seen = now;
+            seenSince = Clock::now();
+        } else if (!(seen == before) && Clock::now() >= seenSince + kStill) {
+            return seen;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+}
+
 Screenshot screenshot(Display* display, Window window) {
     Screenshot shot;
     XWindowAttributes attributes;

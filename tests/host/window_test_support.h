@@ -96,6 +96,20 @@ int run(std::vector<std::string> argv);
 std::optional<Window> findWindow(Display* display, const std::string& title,
                                  bool mappedOnly = true);
 
+// A window's size in pixels.
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+
+WindowSize windowSize(Display* display, Window window);
+
+// The window's size once it differs from before and has held still for a
+// moment (a window may be sized in steps); none when it keeps its size within
+// the time.
+std::optional<WindowSize> waitForNewSize(Display* display, Window window, WindowSize before);
+
 // The window's pixels as straight opaque colours, row by row.
 struct Screenshot {
     int width = 0;

@@ -1,7 +1,8 @@
 // The Windows program, quillmoor_engine.exe, under wine on the X server of
 // xvfb-run: its window is made hidden and shown with the engine's first
 // frame, it shows what the same code paints headless (the frame of the Linux
-// program), the arrows move the party, arguments reach the application in
+// program) also after it is resized, maximised or started maximised, the
+// arrows move the party, arguments reach the application in
 // UTF-8 through Windows' splitting of the command line, a save made just
 // before the window closes is in the store, the module's music plays in every
 // format, the modules page's choosers are the shell's dialogs, and closing the
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +38,7 @@
 #include "toolkit/png.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace quillmoor {
@@ -117,15 +120,31 @@ class WindowsProgram {
         std::vector<std::string> argv = {wine.loader(),
                                          (gFolder / "quillmoor_engine.exe").string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        environment.push_back("QUILLMOOR_STORE_DIR=" + windowsPath(store));
-        program_ =
-            std::make_unique<Program>(argv, wine.environment(std::move(environment)), errors_);
+        start(wine, argv, store, std::move(environment));
+    }
+
+    // Started as a shortcut set to run it maximised starts it (through
+    // tests/windows/window_sizer.cpp, which ends with the program).
+    struct Maximised {};
+    WindowsProgram(Maximised, const fs::path& store) : errors_(store / "stderr.txt") {
+        const Wine& wine = Wine::instance();
+        start(wine,
+              {wine.loader(), (gChecks / "window_sizer.exe").string(), "start-maximised",
+               windowsPath(gFolder / "quillmoor_engine.exe")},
+              store, {"SDL_AUDIODRIVER=dummy"});
     }
 
     Program& process() { return *program_; }
     std::string said() const { return "the program said:\n" + fileText(errors_); }
 
   private:
+    void start(const Wine& wine, const std::vector<std::string>& argv, const fs::path& store,
+               std::vector<std::string> environment) {
+        environment.push_back("QUILLMOOR_STORE_DIR=" + windowsPath(store));
+        program_ =
+            std::make_unique<Program>(argv, wine.environment(std::move(environment)), errors_);
+    }
+
     fs::path errors_;
     std::unique_ptr<Program> program_;
 };
@@ -143,7 +162,29 @@ class WineSmoke : public ::testing::Test {
         writeSettings(headlessStore_.path());
     }
     void TearDown() override {
-        if (display_) XCloseDisplay(display_);
+        if (!display_) return;
+        // A program a failed test left behind (one started through another
+        // program outlives it) is closed, so that the next test finds no
+        // window of its.
+        if (std::optional<Window> left = findWindow(display_, kTitle)) {
+            closeWindow(display_, *left);
+            waitGone(kTitle);
+        }
+        XCloseDisplay(display_);
+    }
+
+    // Maximises the window as a window manager does: the state set and the
+    // window made the screen's size. Wine hears both and maximises the
+    // Windows window, as when its maximise button is pressed.
+    void maximiseAsWindowManager(Window window) {
+        const Atom state[] = {XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                              XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+        XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM,
+                        32, PropModeReplace, reinterpret_cast<const unsigned char*>(state), 2);
+        const Screen* screen = DefaultScreenOfDisplay(display_);
+        XMoveResizeWindow(display_, window, 0, 0, unsigned(WidthOfScreen(screen)),
+                          unsigned(HeightOfScreen(screen)));
+        XSync(display_, False);
     }
 
     // The window once it is shown; hiddenFirst tells whether it was seen
@@ -283,6 +324,61 @@ class WineSmoke : public ::testing::Test {
         ASSERT_FALSE(made.cutscene);
         pressKeys(window, keys);
         ASSERT_EQ(made.party.members.front().name, "Tamsin");
+    }
+
+    // tests/windows/window_sizer.cpp does to the window what a user does: its
+    // exit code.
+    int sizeWindow(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {Wine::instance().loader(),
+                                         (gChecks / "window_sizer.exe").string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        Program sizer(argv, Wine::instance().environment({}), store_.path() / "sizer.txt");
+        return sizer.waitExit(kPatience).value_or(-1);
+    }
+
+    // The window's state, its client area and its view's size as Windows
+    // tells them (tests/windows/window_sizer.cpp): "maximised 1600x885 view
+    // 1600x885".
+    std::string windowState() {
+        const fs::path said = store_.path() / "state.txt";
+        Program sizer({"/bin/sh", "-c",
+                       "\"$0\" \"$1\" state >\"$2\"", Wine::instance().loader(),
+                       (gChecks / "window_sizer.exe").string(), said.string()},
+                      Wine::instance().environment({}), store_.path() / "sizer.txt");
+        sizer.waitExit(kPatience);
+        std::string state = fileText(said);
+        while (!state.empty() && std::isspace(static_cast<unsigned char>(state.back())))
+            state.pop_back();
+        return state;
+    }
+
+    // Windows says the window is in the state and its view fills its client
+    // area.
+    void expectViewFills(const std::string& state) {
+        const std::string said = windowState();
+        const std::size_t view = said.find(" view ");
+        ASSERT_NE(view, std::string::npos) << said;
+        EXPECT_EQ(said.substr(0, said.find(' ')), state) << said;
+        EXPECT_EQ(said.substr(said.find(' ') + 1, view - said.find(' ') - 1),
+                  said.substr(view + 6))
+            << said;
+    }
+
+    // The window's client area once it has changed from before; the headless
+    // screen is laid out for it and the window must show its picture.
+    std::optional<WindowSize> expectFollows(WindowsProgram& program, Window window,
+                                            HeadlessPlay& headless, WindowSize before,
+                                            const std::string& what) {
+        const std::optional<WindowSize> now = waitForNewSize(display_, window, before);
+        EXPECT_TRUE(now) << what << ": the window keeps its size";
+        if (!now) return now;
+        headless.screen()->resize({.width = now->width, .height = now->height});
+        EXPECT_TRUE(waitToShow(display_, window, headless, headless.pictures(), what, gFolder,
+                               program.said(), titleSceneToSkip(headless)))
+            << "the X window is " << now->width << "x" << now->height << "; Windows says "
+            << windowState();
+        expectViewFills("normal");
+        return now;
     }
 
     // Closes the window; the process must then end with 0.
@@ -535,6 +631,66 @@ TEST_F(WineSmoke, TheWindowScalesByTheMonitorsDpi) {
     const std::optional<Window> window = waitForWindow(program);
     ASSERT_TRUE(window) << "no window; " << program.said();
     expectWindowAt(attributes(*window), 12, 12, 1600, 900);
+    closeAndExpectExit0(program, *window);
+}
+
+// The window's frame dragged to another size, then to one taller than wide
+// (which brings the control pad), minimised and restored: the view fills the
+// client area at every size and shows what the same code paints headless at
+// that size. Maximised, the view fills the client area.
+TEST_F(WineSmoke, TheViewFillsTheWindowResizedMaximisedAndRestored) {
+    ASSERT_FALSE(gChecks.empty()) << "usage: wine_smoke_tests <program folder> <checks folder>";
+    WindowsProgram program(store_.path(), {});
+    const std::optional<Window> window = waitForWindow(program);
+    ASSERT_TRUE(window) << "no window; " << program.said();
+    const WindowSize first = windowSize(display_, *window);
+    HeadlessPlay headless(gFolder / "data" / "bundle", headlessStore_.path(),
+                          {.width = first.width, .height = first.height});
+    ASSERT_NE(headless.screen(), nullptr);
+    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_size_first",
+                           gFolder, program.said(), titleSceneToSkip(headless)));
+
+    ASSERT_EQ(sizeWindow({"size", "1000", "640"}), 0);
+    const std::optional<WindowSize> resized =
+        expectFollows(program, *window, headless, first, "wine_size_resized");
+    ASSERT_TRUE(resized);
+    EXPECT_LT(resized->width, first.width);
+
+    ASSERT_EQ(sizeWindow({"size", "700", "860"}), 0);
+    const std::optional<WindowSize> portrait =
+        expectFollows(program, *window, headless, *resized, "wine_size_portrait");
+    ASSERT_TRUE(portrait);
+    EXPECT_TRUE(headless.screen()->padShown());
+
+    // Minimised, the client area is empty; restored, the window is as it was.
+    ASSERT_EQ(sizeWindow({"minimise"}), 0);
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(sizeWindow({"restore"}), 0);
+    EXPECT_TRUE(waitToShow(display_, *window, headless, headless.pictures(),
+                           "wine_size_restored", gFolder, program.said(),
+                           titleSceneToSkip(headless)));
+
+    // Maximised, the client area (which wine, with a stand-in window
+    // manager, no longer lays exactly over its X window) is filled by the
+    // view, as Windows tells.
+    maximiseAsWindowManager(*window);
+    ASSERT_TRUE(waitForNewSize(display_, *window, *portrait)) << "the window keeps its size";
+    expectViewFills("maximised");
+    closeAndExpectExit0(program, *window);
+}
+
+// Started from a shortcut set to run it maximised: the window shows
+// maximised, its view filling its client area.
+TEST_F(WineSmoke, StartedMaximisedTheViewFillsTheWindow) {
+    ASSERT_FALSE(gChecks.empty()) << "usage: wine_smoke_tests <program folder> <checks folder>";
+    WindowsProgram program(WindowsProgram::Maximised{}, store_.path());
+    const std::optional<Window> window = waitForWindow(program);
+    ASSERT_TRUE(window) << "no window; " << program.said();
+    // Shown maximised, the view fills the client area, as Windows tells.
+    for (const auto start = Clock::now();
+         windowState().rfind("maximised", 0) != 0 && Clock::now() < start + kPatience;)
+        std::this_thread::sleep_for(200ms);
+    expectViewFills("maximised");
     closeAndExpectExit0(program, *window);
 }
 
