@@ -73,11 +73,7 @@ std::shared_ptr<AppBase> AppBase::load(const AppEnvironment& environment) {
     } catch (const std::exception& error) {
         toolkit::debugLine(std::string("module list storage unavailable: ") + error.what());
     }
-    if (app->moduleStore) {
-        app->history =
-            ModuleHistory::decode(app->moduleStore->read("recent"), app->moduleStore->read("last"));
-    }
-    if (app->history.last && app->history.last->location == kHiddenModule) app->history.last.reset();
+    if (app->moduleStore) app->_readHistory();
 
     app->bundled = _bundled(*app->assets);
     return app;
@@ -128,6 +124,17 @@ std::vector<ModuleChoice> AppBase::_bundled(const toolkit::AssetBundle& assets) 
     return choices;
 }
 
+void AppBase::_readHistory() {
+    history = ModuleHistory::decode(moduleStore->read("recent"), moduleStore->read("last"));
+    if (history.last && history.last->location == kHiddenModule) history.last.reset();
+}
+
+void AppBase::refreshHistory() {
+    if (!moduleStore) return;
+    moduleStore->refresh();
+    _readHistory();
+}
+
 void AppBase::opened(const ModuleSource& source, const std::string& title) {
     ModuleChoice choice;
     choice.title = title;
@@ -137,6 +144,7 @@ void AppBase::opened(const ModuleSource& source, const std::string& title) {
         toolkit::debugLine("module path is not UTF-8, remembered byte for byte in hexadecimal: " +
                            decodeUtf8Text(choice.location));
     }
+    refreshHistory();
     history.opened(choice);
     if (!moduleStore) return;
     moduleStore->write("recent", history.encodeRecent());
@@ -144,6 +152,7 @@ void AppBase::opened(const ModuleSource& source, const std::string& title) {
 }
 
 void AppBase::clearHistory(std::function<void(std::optional<std::string>)> done) {
+    refreshHistory();
     ModuleHistory cleared = history;
     cleared.clear();
     if (!moduleStore) {

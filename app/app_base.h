@@ -91,9 +91,15 @@ struct AppBase : std::enable_shared_from_this<AppBase> {
     // name, each titled from its module.json (else its id).
     static std::vector<ModuleChoice> _bundled(const toolkit::AssetBundle& assets);
 
-    // Remembers the opened module and stores the history.
+    // The history becomes what the store holds now: another copy of the
+    // program may have opened or forgotten modules since. Without a store
+    // it stays as it is.
+    void refreshHistory();
+    // Remembers the opened module and stores the history (the stored one
+    // with this module added).
     void opened(const ModuleSource& source, const std::string& title);
-    // Forgets the remembered modules in the store, then here: done is called
+    // Forgets the remembered modules (those another copy of the program
+    // stored too) in the store, then here: done is called
     // on the application thread with none once the store holds the cleared
     // list, else with why not, and the list here stays as it was. Without a
     // store the list is cleared for the run at once.
@@ -102,6 +108,9 @@ struct AppBase : std::enable_shared_from_this<AppBase> {
     void saveSettings();
     // Waits for the stores' writes, at most timeout; true when none is left.
     bool flushStores(std::chrono::milliseconds timeout);
+
+    // Decodes the history from the module store, which is there.
+    void _readHistory();
 };
 
 }  // namespace quillmoor

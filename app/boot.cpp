@@ -192,6 +192,8 @@ std::unique_ptr<Game> Boot::createGame() {
     options.create = true;
     options.title = true;
     options.saves = resources_->saves;
+    // The list the modules page shows is the stored one of this moment.
+    app_->refreshHistory();
     options.moduleMenu = resources_->moduleMenu();
     options.canQuit = true;
     return std::make_unique<Game>(resources_->module, seed(), app_->settings, std::move(options));

@@ -57,6 +57,82 @@ bool exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+std::optional<std::int64_t> dataVersionOf(sqlite3* db) {
+    Statement version(db, "PRAGMA data_version");
+    if (!version || sqlite3_step(version.get()) != SQLITE_ROW) return std::nullopt;
+    return sqlite3_column_int64(version.get(), 0);
+}
+
+// The file's rows by key; a value none is there but longer than the limit.
+using Rows = std::map<std::string, std::optional<std::string>, std::less<>>;
+
+// One column of a row, read without taking more than limit bytes: the bytes,
+// or none when there are more; false with the error when it cannot be read.
+// The size is known before anything is read, so a value of any length costs
+// nothing to pass over.
+bool readColumn(sqlite3* db, const char* column, sqlite3_int64 rowid, std::size_t limit,
+                std::optional<std::string>& out, std::string& error) {
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(db, "main", "prefs", column, rowid, 0, &blob) != SQLITE_OK) {
+        error = errorOf(db);
+        sqlite3_blob_close(blob);
+        return false;
+    }
+    const int size = sqlite3_blob_bytes(blob);
+    if (size < 0 || static_cast<std::size_t>(size) > limit) {
+        out.reset();
+        sqlite3_blob_close(blob);
+        return true;
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const int read = size > 0 ? sqlite3_blob_read(blob, bytes.data(), size, 0) : SQLITE_OK;
+    sqlite3_blob_close(blob);
+    if (read != SQLITE_OK) {
+        error = sqlite3_errstr(read);
+        return false;
+    }
+    out = std::move(bytes);
+    return true;
+}
+
+// Every row of the file, in one read transaction; a value longer than limit
+// is noted as there and not read, a row whose key is longer is passed over
+// (no key of this program's is). Gives the error when the file cannot be
+// read.
+std::optional<std::string> readRows(sqlite3* db, std::size_t limit, Rows& rows) {
+    if (!exec(db, "BEGIN")) return errorOf(db);
+    std::string error;
+    bool read = true;
+    {
+        std::vector<sqlite3_int64> rowids;
+        Statement all(db, "SELECT rowid FROM prefs");
+        read = static_cast<bool>(all);
+        while (read) {
+            const int step = sqlite3_step(all.get());
+            if (step == SQLITE_DONE) break;
+            if (step != SQLITE_ROW) read = false;
+            if (read) rowids.push_back(sqlite3_column_int64(all.get(), 0));
+        }
+        if (!read) error = errorOf(db);
+        for (std::size_t i = 0; read && i < rowids.size(); ++i) {
+            std::optional<std::string> key;
+            std::optional<std::string> value;
+            read = readColumn(db, "key", rowids[i], limit, key, error) &&
+                   (!key || readColumn(db, "value", rowids[i], limit, value, error));
+            if (read && key) rows.insert_or_assign(std::move(*key), std::move(value));
+        }
+    }
+    exec(db, read ? "COMMIT" : "ROLLBACK");
+    if (!read) return error;
+    return std::nullopt;
+}
+
+std::string sizeText(std::size_t bytes) {
+    constexpr std::size_t kMiB = 1024 * 1024;
+    return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB"
+                             : std::to_string(bytes) + " bytes";
+}
+
 #ifndef _WIN32
 std::optional<std::string> environment(const char* name) {
     const char* value = std::getenv(name);
@@ -109,57 +185,72 @@ std::shared_ptr<KeyValueStore> KeyValueStore::open(const fs::path& folder,
         sqlite3_close(db);
         throw StoreError(file.string() + ": " + error);
     }
-    auto fail = [&](const std::string& what) {
+    auto fail = [&](const std::string& what, bool withError = true) {
         std::string error = errorOf(db);
         // A statement still open on the way out is finalised after this; the
         // connection closes with it.
         sqlite3_close_v2(db);
-        throw StoreError(file.string() + ": " + what + ": " + error);
+        throw StoreError(file.string() + ": " + what + (withError ? ": " + error : ""));
     };
     sqlite3_busy_timeout(db, static_cast<int>(options.busyTimeout.count()));
-    // Every commit waits until it is on the disk: a confirmed save is kept
-    // through a kill or a power cut.
-    if (!exec(db, "PRAGMA synchronous = FULL")) fail("cannot set synchronous writes");
+    // Every commit waits until it, and the removal of its journal, is on the
+    // disk: a confirmed save is kept through a kill or a power cut.
+    if (!exec(db, "PRAGMA synchronous = EXTRA")) fail("cannot set synchronous writes");
 
     // Reading the schema is the first touch of the file: a file that is no
-    // database fails here, before anything could be written to it.
+    // database fails here, before anything could be written to it. A
+    // database that holds anything but the store's own table is another
+    // program's, and stays as it is.
     bool haveTable = false;
+    bool others = false;
     {
-        Statement find(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'");
+        Statement find(db, "SELECT type, name, tbl_name FROM sqlite_master");
         if (!find) fail("cannot read");
-        const int step = sqlite3_step(find.get());
-        if (step == SQLITE_ROW) {
-            haveTable = true;
-        } else if (step != SQLITE_DONE) {
-            fail("cannot read");
-        }
-    }
-    if (!haveTable &&
-        !exec(db, "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")) {
-        fail("cannot make the table");
-    }
-
-    std::map<std::string, std::string, std::less<>> cache;
-    {
-        Statement all(db, "SELECT key, value FROM prefs");
-        if (!all) fail("cannot read");
         for (;;) {
-            const int step = sqlite3_step(all.get());
+            const int step = sqlite3_step(find.get());
             if (step == SQLITE_DONE) break;
             if (step != SQLITE_ROW) fail("cannot read");
-            cache.insert_or_assign(all.column(0), all.column(1));
+            if (find.column(2) != "prefs") {
+                others = true;
+            } else if (find.column(0) == "table" && find.column(1) == "prefs") {
+                haveTable = true;
+            }
         }
     }
-    return std::shared_ptr<KeyValueStore>(
-        new KeyValueStore(file, db, std::move(cache), std::move(main)));
+    if (!haveTable && others) fail("another program's database (it has no preferences)", false);
+    // Another copy of the program may make it at the same moment.
+    constexpr const char* kMakeTable =
+        "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)";
+    if (!haveTable &&
+        (!exec(db, "BEGIN IMMEDIATE") || !exec(db, kMakeTable) || !exec(db, "COMMIT"))) {
+        exec(db, "ROLLBACK");
+        fail("cannot make the table");
+    }
+    // The rollback journal, whose removal EXTRA syncs. A file another program
+    // put in WAL mode stays in it: FULL and more are durable there as well.
+    {
+        Statement mode(db, "PRAGMA journal_mode");
+        if (!mode || sqlite3_step(mode.get()) != SQLITE_ROW) fail("cannot read");
+        if (mode.column(0) != "wal" && !exec(db, "PRAGMA journal_mode = DELETE"))
+            fail("cannot set the journal");
+    }
+
+    const std::optional<std::int64_t> version = dataVersionOf(db);
+    if (!version) fail("cannot read");
+    Values cache;
+    if (std::optional<std::string> error = readRows(db, options.maxValueBytes, cache))
+        fail("cannot read: " + *error, false);
+    return std::shared_ptr<KeyValueStore>(new KeyValueStore(
+        file, db, std::move(cache), *version, std::move(main), options.maxValueBytes));
 }
 
-KeyValueStore::KeyValueStore(fs::path file, sqlite3* db,
-                             std::map<std::string, std::string, std::less<>> cache,
-                             std::shared_ptr<toolkit::MainThread> main)
+KeyValueStore::KeyValueStore(fs::path file, sqlite3* db, Values cache, std::int64_t dataVersion,
+                             std::shared_ptr<toolkit::MainThread> main, std::size_t maxValueBytes)
     : file_(std::move(file)),
       db_(db),
+      dataVersion_(dataVersion),
       main_(std::move(main)),
+      maxValueBytes_(maxValueBytes),
       cache_(cache),
       committed_(std::move(cache)) {
     writer_ = std::thread([this] { writerLoop(); });
@@ -199,21 +290,56 @@ std::vector<std::string> KeyValueStore::keys() const {
     return result;
 }
 
+std::uint64_t KeyValueStore::revision(std::string_view key) const {
+    std::lock_guard lock(cacheMutex_);
+    auto found = revisions_.find(key);
+    return found == revisions_.end() ? 0 : found->second;
+}
+
+void KeyValueStore::cacheLocked(const std::string& key, const std::optional<Stored>& stored) {
+    auto found = cache_.find(key);
+    if (!stored) {
+        if (found == cache_.end()) return;
+        cache_.erase(found);
+    } else if (found == cache_.end()) {
+        cache_.emplace(key, *stored);
+    } else if (found->second != *stored) {
+        found->second = *stored;
+    } else {
+        return;
+    }
+    revisions_.insert_or_assign(key, ++revisionCount_);
+}
+
+std::optional<std::string> KeyValueStore::refused(const std::optional<std::string>& value) const {
+    if (!value || value->size() <= maxValueBytes_) return std::nullopt;
+    return "too long to store (" + sizeText(value->size()) + "; at most " +
+           sizeText(maxValueBytes_) + ")";
+}
+
 KeyValueStore::Change KeyValueStore::record(const std::string& key,
                                             std::optional<std::string> value) {
     std::lock_guard lock(cacheMutex_);
-    if (value) {
-        cache_.insert_or_assign(key, *value);
-    } else if (auto found = cache_.find(key); found != cache_.end()) {
-        cache_.erase(found);
-    }
+    cacheLocked(key, value ? std::optional<Stored>(*value) : std::nullopt);
     Change change{.key = key, .value = std::move(value), .serial = ++serials_};
     latest_.insert_or_assign(key, change.serial);
+    ++unsettled_[key];
     return change;
+}
+
+void KeyValueStore::settledLocked(const std::string& key) {
+    auto found = unsettled_.find(key);
+    if (found != unsettled_.end() && --found->second == 0) unsettled_.erase(found);
 }
 
 void KeyValueStore::set(const std::string& key, const std::string& value,
                         FailureHandler onFailure) {
+    if (std::optional<std::string> error = refused(value)) {
+        if (onFailure)
+            main_->post(
+                [handler = std::move(onFailure), text = std::move(*error)] { handler(text); });
+        return;
+    }
     Change change = record(key, value);
     change.onFailure = std::move(onFailure);
     enqueue(std::move(change));
@@ -237,6 +363,16 @@ void KeyValueStore::removeConfirmed(const std::string& key, std::chrono::millise
 
 void KeyValueStore::confirmed(const std::string& key, std::optional<std::string> value,
                               std::chrono::milliseconds wait, Outcome done) {
+    if (std::optional<std::string> error = refused(value)) {
+        main_->post([done = std::move(done), error = std::move(error)] { done(error); });
+        return;
+    }
+    {
+        // Started before anything changes: should the thread not start, the
+        // caller hears of it and the store is as it was.
+        std::lock_guard lock(queueMutex_);
+        if (!watcher_.joinable()) watcher_ = std::thread([this] { watchLoop(); });
+    }
     Change change = record(key, std::move(value));
     change.confirmed = true;
     {
@@ -247,7 +383,6 @@ void KeyValueStore::confirmed(const std::string& key, std::optional<std::string>
                                 .wait = wait,
                                 .done = std::move(done)});
         queue_.push_back(std::move(change));
-        if (!watcher_.joinable()) watcher_ = std::thread([this] { watchLoop(); });
     }
     queueChanged_.notify_all();
     ticketsChanged_.notify_all();
@@ -257,11 +392,57 @@ void KeyValueStore::revertLocked(const std::string& key, std::uint64_t serial) {
     auto latest = latest_.find(key);
     if (latest == latest_.end() || latest->second != serial) return;
     auto stored = committed_.find(key);
-    if (stored != committed_.end()) {
-        cache_.insert_or_assign(key, stored->second);
-    } else if (auto cached = cache_.find(key); cached != cache_.end()) {
-        cache_.erase(cached);
+    cacheLocked(key,
+                stored != committed_.end() ? std::optional<Stored>(stored->second) : std::nullopt);
+}
+
+std::optional<std::string> KeyValueStore::refresh() {
+    std::lock_guard db(dbMutex_);
+    const std::optional<std::int64_t> version = dataVersionOf(db_);
+    if (!version) return errorOf(db_);
+    // The writer's own commits leave the number as it is.
+    if (*version == dataVersion_) return std::nullopt;
+    Values rows;
+    if (std::optional<std::string> error = readRows(db_, maxValueBytes_, rows)) return error;
+    // A commit made after the number was read and before the rows were is
+    // read again next time, which does no harm.
+    dataVersion_ = *version;
+
+    std::lock_guard lock(cacheMutex_);
+    // Only what another program changed is taken: a key it left alone keeps
+    // whatever this store holds of it, a plain write that failed included.
+    std::vector<std::string> keys;
+    for (const auto& entry : rows)
+        keys.push_back(entry.first);
+    for (const auto& entry : committed_) {
+        if (!rows.contains(entry.first)) keys.push_back(entry.first);
     }
+    for (const std::string& key : keys) {
+        auto now = rows.find(key);
+        auto before = committed_.find(key);
+        const std::optional<Stored> file =
+            now != rows.end() ? std::optional<Stored>(now->second) : std::nullopt;
+        const std::optional<Stored> known =
+            before != committed_.end() ? std::optional<Stored>(before->second) : std::nullopt;
+        if (file == known) continue;
+        if (file) {
+            committed_.insert_or_assign(key, *file);
+        } else {
+            committed_.erase(before);
+        }
+        // This store's own change of the key is on its way and will replace
+        // it in the file.
+        if (unsettled_.contains(key)) continue;
+        cacheLocked(key, file);
+    }
+    return std::nullopt;
+}
+
+std::string KeyValueStore::pragma(std::string_view name) {
+    std::lock_guard db(dbMutex_);
+    Statement statement(db_, "PRAGMA " + std::string(name));
+    if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW) return {};
+    return statement.column(0);
 }
 
 void KeyValueStore::enqueue(Change change) {
@@ -293,7 +474,11 @@ void KeyValueStore::writerLoop() {
         writing_ = true;
         lock.unlock();
 
-        std::optional<std::string> error = apply(change);
+        std::optional<std::string> error;
+        {
+            std::lock_guard db(dbMutex_);
+            error = apply(change);
+        }
 
         lock.lock();
         Outcome done;
@@ -310,6 +495,7 @@ void KeyValueStore::writerLoop() {
         }
         {
             std::lock_guard cacheLock(cacheMutex_);
+            settledLocked(change.key);
             if (!error) {
                 if (change.value) {
                     committed_.insert_or_assign(change.key, *change.value);
@@ -319,13 +505,9 @@ void KeyValueStore::writerLoop() {
                 // Reported as failed, yet stored after all: the cache shows
                 // what the file holds.
                 auto latest = latest_.find(change.key);
-                if (gaveUp && latest != latest_.end() && latest->second == change.serial) {
-                    if (change.value) {
-                        cache_.insert_or_assign(change.key, *change.value);
-                    } else if (auto cached = cache_.find(change.key); cached != cache_.end()) {
-                        cache_.erase(cached);
-                    }
-                }
+                if (gaveUp && latest != latest_.end() && latest->second == change.serial)
+                    cacheLocked(change.key,
+                                change.value ? std::optional<Stored>(*change.value) : std::nullopt);
             } else if (change.confirmed && !gaveUp) {
                 revertLocked(change.key, change.serial);
             }
@@ -367,9 +549,11 @@ void KeyValueStore::watchLoop() {
         // the ticket gone and lets the file decide.
         auto queued = std::find_if(queue_.begin(), queue_.end(),
                                    [serial](const Change& c) { return c.serial == serial; });
-        if (queued != queue_.end()) queue_.erase(queued);
+        const bool dropped = queued != queue_.end();
+        if (dropped) queue_.erase(queued);
         {
             std::lock_guard cacheLock(cacheMutex_);
+            if (dropped) settledLocked(ticket.key);
             revertLocked(ticket.key, serial);
         }
         queueChanged_.notify_all();

@@ -17,15 +17,31 @@
 // a confirmed change fails the key's cached value is what the file holds
 // again, so nothing ever reads as stored that is not.
 //
-// Writes are synchronous (SQLite's synchronous=FULL): a change that has been
-// confirmed survives the process being killed or the machine losing power,
-// and a change cut off half-way leaves the key as it was. A change rewrites
-// its own key only.
+// Writes are synchronous, with the rollback journal and SQLite's
+// synchronous=EXTRA: a commit returns only once the changed pages, and the
+// removal of the journal that could roll them back, are on the disk. A change
+// that has been confirmed therefore survives the process being killed or the
+// machine losing power, and a change cut off half-way leaves the key as it
+// was. (FULL alone leaves the folder unsynced after the journal is removed:
+// after a power cut the journal could come back and undo the change.) A
+// change rewrites its own key only.
+//
+// Other programs (another copy of this one, say) may write the same file. The
+// cache does not follow them by itself: refresh() asks the file whether any
+// other connection has committed since it was last read and, if one has,
+// reads it again, keeping this store's own changes that are still on their
+// way. Whoever shows or decides on what the file holds refreshes first.
+//
+// A value longer than the store's limit (maxValueBytes, 16 MiB unless told
+// otherwise) is never held in memory: its key is there (contains, keys) but
+// reads as none, and a write of such a value is refused and reported as a
+// failure.
 //
 // A file that will not read (not a database, another program's database, an
 // unreadable folder) fails the open and is left as it was: the store never
-// replaces a damaged file with an empty one, so nothing the player kept is
-// lost by starting the program.
+// replaces a damaged file with an empty one, nor adds its table to a database
+// that holds anything else, so nothing the player kept is lost by starting
+// the program.
 //
 // Keys and values are bound as parameters and stored byte for byte: any text,
 // quotes and NUL characters included, is data, never SQL.
@@ -62,6 +78,8 @@ class StoreError : public std::runtime_error {
 struct KeyValueStoreOptions {
     // How long a write waits for another program that holds the file.
     std::chrono::milliseconds busyTimeout{2000};
+    // The longest value held and written, in bytes.
+    std::size_t maxValueBytes = std::size_t{16} * 1024 * 1024;
 };
 
 // The folder of the store: $QUILLMOOR_STORE_DIR when set (tests), else
@@ -93,10 +111,21 @@ class KeyValueStore {
     KeyValueStore(const KeyValueStore&) = delete;
     KeyValueStore& operator=(const KeyValueStore&) = delete;
 
+    // None for a key that is not there, or whose value is too long to hold.
     std::optional<std::string> get(std::string_view key) const;
     bool contains(std::string_view key) const;
     // Every key, in byte order.
     std::vector<std::string> keys() const;
+    // A number that changes whenever the key's cached value changes; 0 for a
+    // key never seen.
+    std::uint64_t revision(std::string_view key) const;
+
+    // Reads the file again when another connection has committed to it since
+    // it was last read; the cache then holds what the file holds, except for
+    // keys whose own changes are still on their way. Gives none when the
+    // cache is up to date, else why it could not be read (the cache then
+    // stays as it was). Waits while the writer is storing a change.
+    std::optional<std::string> refresh();
 
     void set(const std::string& key, const std::string& value, FailureHandler onFailure = {});
     void remove(const std::string& key, FailureHandler onFailure = {});
@@ -116,11 +145,19 @@ class KeyValueStore {
     bool flush(std::chrono::milliseconds timeout);
 
     const std::filesystem::path& file() const { return file_; }
+    // The value of one of SQLite's settings of the store's connection, as
+    // text ("journal_mode", "synchronous"); empty when it cannot be read.
+    std::string pragma(std::string_view name);
 
     // How long the destructor waits for queued changes.
     static constexpr std::chrono::milliseconds kCloseWait{2000};
 
   private:
+    // A value as the cache and the file hold it; none: there, but longer
+    // than the limit, so not held.
+    using Stored = std::optional<std::string>;
+    using Values = std::map<std::string, Stored, std::less<>>;
+
     struct Change {
         std::string key;
         std::optional<std::string> value;  // none: remove
@@ -136,9 +173,10 @@ class KeyValueStore {
         Outcome done;
     };
 
-    KeyValueStore(std::filesystem::path file, sqlite3* db,
-                  std::map<std::string, std::string, std::less<>> cache,
-                  std::shared_ptr<toolkit::MainThread> main);
+    KeyValueStore(std::filesystem::path file, sqlite3* db, Values cache, std::int64_t dataVersion,
+                  std::shared_ptr<toolkit::MainThread> main, std::size_t maxValueBytes);
+    // Why a value cannot be stored, or none when it can.
+    std::optional<std::string> refused(const std::optional<std::string>& value) const;
     // Changes the cache and numbers the change; the caller queues it.
     Change record(const std::string& key, std::optional<std::string> value);
     void confirmed(const std::string& key, std::optional<std::string> value,
@@ -147,23 +185,40 @@ class KeyValueStore {
     void writerLoop();
     // Gives up on confirmed changes whose wait has passed.
     void watchLoop();
+    // The cached value of the key becomes stored (none: the key is gone).
+    // Under cacheMutex_.
+    void cacheLocked(const std::string& key, const std::optional<Stored>& stored);
     // The key's cached value becomes what the file holds, unless a change
     // later than serial is on its way. Under cacheMutex_.
     void revertLocked(const std::string& key, std::uint64_t serial);
+    // A change of the key has been stored, failed or dropped. Under
+    // cacheMutex_.
+    void settledLocked(const std::string& key);
     // The error's text, or none when the change is stored.
     std::optional<std::string> apply(const Change& change);
 
     std::filesystem::path file_;
+    // Used by the writer and by refresh and pragma, one at a time.
+    std::mutex dbMutex_;
     sqlite3* db_;
+    // What PRAGMA data_version said before the file was last read.
+    std::int64_t dataVersion_ = 0;
     std::shared_ptr<toolkit::MainThread> main_;
+    std::size_t maxValueBytes_;
 
+    // Taken after dbMutex_ and queueMutex_ when they are held too.
     mutable std::mutex cacheMutex_;
-    std::map<std::string, std::string, std::less<>> cache_;
-    // What the file holds, as far as the writer has stored it.
-    std::map<std::string, std::string, std::less<>> committed_;
+    Values cache_;
+    // What the file holds, as far as the writer has stored it or it was last
+    // read.
+    Values committed_;
     // The serial of each key's latest change.
     std::map<std::string, std::uint64_t, std::less<>> latest_;
     std::uint64_t serials_ = 0;
+    // Changes of each key recorded and not yet stored, failed or dropped.
+    std::map<std::string, std::size_t, std::less<>> unsettled_;
+    std::map<std::string, std::uint64_t, std::less<>> revisions_;
+    std::uint64_t revisionCount_ = 0;
 
     // Taken before cacheMutex_ when both are held.
     std::mutex queueMutex_;

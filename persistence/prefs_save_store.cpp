@@ -12,6 +12,10 @@ std::string failureLine(int slot, const std::string& error) {
 
 }  // namespace
 
+// The store's limit is the slots' own: a text the game may write is one the
+// store keeps.
+static_assert(KeyValueStoreOptions{}.maxValueBytes == SaveStore::kMaxTextBytes);
+
 std::shared_ptr<PrefsSaveStore> PrefsSaveStore::open(Preferences& preferences,
                                                      std::string moduleId,
                                                      std::chrono::milliseconds confirmWait) {
@@ -51,6 +55,16 @@ void PrefsSaveStore::writeConfirmed(int slot, const std::string& text, WriteDone
                              if (error) toolkit::debugLine(failureLine(slot, *error));
                              if (done) done(error);
                          });
+}
+
+void PrefsSaveStore::refresh() {
+    if (std::optional<std::string> error = store_->refresh())
+        toolkit::debugLine("save storage not read: " + *error);
+}
+
+std::optional<std::uint64_t> PrefsSaveStore::revision(int slot) const {
+    if (!isSlot(slot)) return 0;
+    return store_->revision(_key(slot));
 }
 
 }  // namespace quillmoor

@@ -4,7 +4,10 @@
 // of module m is kept under the key "save." + m + "." + n, so slots of
 // different modules never meet.
 //
-// Reads answer from the store's cache. A confirmed write (what the save
+// Reads answer from the store's cache; refresh brings it in step with the
+// file first, which another copy of the program may have written. A slot
+// whose text is longer than SaveStore::kMaxTextBytes holds a text that is
+// never read. A confirmed write (what the save
 // dialogue uses) is answered once the text is committed to the file, or as
 // failed when storing it fails or has not happened within the confirm wait;
 // the slot then reads as the file holds it. Every failed write prints one
@@ -45,6 +48,12 @@ class PrefsSaveStore final : public SaveStore {
     bool holds(int slot) const override;
     void write(int slot, const std::string& text) override;
     void writeConfirmed(int slot, const std::string& text, WriteDone done) override;
+    // A file that cannot be read now prints one line ("save storage not
+    // read: " and why) and the slots stay as they were.
+    void refresh() override;
+
+  protected:
+    std::optional<std::uint64_t> revision(int slot) const override;
 
   private:
     static bool isSlot(int slot) { return slot >= 0 && slot < kSlots; }

@@ -42,6 +42,11 @@ std::optional<std::string> PrefsModuleStore::read(std::string_view name) const {
     return store_->get(key(name));
 }
 
+void PrefsModuleStore::refresh() {
+    if (std::optional<std::string> error = store_->refresh())
+        toolkit::debugLine("module list not read: " + *error);
+}
+
 void PrefsModuleStore::write(std::string_view name, const std::string& text) {
     store_->set(key(name), text, reportAs("module list not saved: "));
 }

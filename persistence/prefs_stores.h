@@ -56,6 +56,10 @@ class PrefsModuleStore {
         : store_(std::move(store)), confirmWait_(confirmWait) {}
 
     std::optional<std::string> read(std::string_view name) const;
+    // Makes reads give what the file holds now, which another copy of the
+    // program may have changed; a file that cannot be read prints one line
+    // ("module list not read: " and why) and reads stay as they were.
+    void refresh();
     void write(std::string_view name, const std::string& text);
     // Forgets the last module.
     void remove();

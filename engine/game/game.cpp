@@ -86,6 +86,12 @@ Game::Game(std::shared_ptr<const GameModule> moduleArg, std::int64_t seed, Setti
     wind = directionAt(rng.nextInt(4));
     if (options.create) {
         menuPage = MenuPage::title;
+        // The title's menu offers what the slots hold now, and a player
+        // whose saves end with the program hears of it, once.
+        if (saves) {
+            saves->refresh();
+            if (saves->firstWarning()) titleNote = "Saves last only until the program ends.";
+        }
     } else {
         _begin();
     }

@@ -711,16 +711,19 @@ class Game : public ExprContext {
     // The key's text in capitals for a typed character or a pad letter;
     // none for every other input.
     static std::optional<std::string> _key(const GameInput& input);
-    // The load page's keys: the number of a slot that has a summary.
+    // The load page's keys: the number of a slot that has a summary; an
+    // unreadable slot's number says it cannot be loaded.
     void _loadKey(const std::string& key);
     // Restores the slot and plays it; a save that is refused leaves the game
     // as it was, on its page, with "That game cannot be loaded." under it.
     void _loadSlot(int slot);
-    // The slot to continue: the greatest stamp, the lower slot on equal
-    // stamps; none without a readable summary.
+    // The slot to continue: the save written last (the greatest stamp, and
+    // within a minute the greatest savedAtMs), the lower slot when even those
+    // are equal; none without a readable summary.
     std::optional<int> _newestSlot() const;
-    // The load page: one line for an empty slot, two for a saved game (who,
-    // then where and when), the note or "Esc) Back" at the foot.
+    // The load page: one line for an empty or unreadable slot, two for a
+    // saved game (who, then where and when), the note or "Esc) Back" at the
+    // foot.
     std::vector<std::string> _loadLines(int cols) const;
     // A letter of the options page changes one setting and queues one
     // SettingsEvent; any other key changes and queues nothing.
@@ -794,11 +797,11 @@ class Game : public ExprContext {
     void _quitSave();
     // Whether the store holds a text in any slot, readable or not.
     bool _anySave() const;
-    std::vector<std::string> _slotPanel(const std::vector<std::optional<SaveSummary>>& summaries,
-                                        int width) const;
-    // The summary of each of the store's slots (none for an empty slot or one
-    // that cannot be read); empty without a store.
-    std::vector<std::optional<SaveSummary>> _readSlots() const;
+    std::vector<std::string> _slotPanel(const std::vector<SaveSlot>& list, int width) const;
+    // Each of the store's slots as the file holds it now (another copy of the
+    // program may have saved since): empty, unreadable or its summary; empty
+    // without a store.
+    std::vector<SaveSlot> _readSlots() const;
     // The running game's summary, stamped with the game's clock.
     SaveSummary _summary() const;
     // The save document, keys in their order. Changes nothing and draws no
@@ -809,9 +812,14 @@ class Game : public ExprContext {
     // module, a newer format, an unknown map, a value of the wrong kind, a
     // dungeon level the dungeon lacks). Parts the module no longer has are
     // skipped.
+    // A party cell off its map is wrapped on a wrapping map; on another the
+    // party is put on the map's start cell and restoreNote says so.
     bool _restore(const std::string& text);
     void _notSaved();
     void _writeSlot(int slot);
+    // The save did not happen: the debug line, "Save failed!" and the error
+    // sound; play goes on.
+    void _saveFailed(int slot, const std::string& why);
     // The store's answer to the write the dialogue waits for.
     void _saveWritten(const std::optional<std::string>& error);
 
@@ -1041,7 +1049,10 @@ class Game : public ExprContext {
     bool confirmClear = false;
     std::optional<ModuleRequest> moduleRequest;  // the request under way
     std::optional<std::string> savedVersion;  // module version of the save last restored
-    std::optional<std::vector<std::optional<SaveSummary>>> slots;  // while a slot is chosen
+    // What the last restore changed of the saved game, said after "Welcome
+    // back!"; none: nothing.
+    std::optional<std::string> restoreNote;
+    std::optional<std::vector<SaveSlot>> slots;  // while a slot is chosen
     std::optional<int> savingSlot;  // a save waits for its store's confirmation; input waits
     std::unique_ptr<CharacterCreation> creation;
 

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <iostream>
 #include <utility>
 
+#include "data/int_math.h"
 #include "data/json_node.h"
+#include "data/rules.h"
 #include "data/text.h"
 #include "engine/game/game.h"
 #include "engine/model/save_json.h"
@@ -77,6 +80,7 @@ struct SavedGame {
     std::string map;
     std::int64_t x = 0;
     std::int64_t y = 0;
+    bool movedToStart = false;  // the saved cell lay off a map that does not wrap
     std::uint64_t rng = 0;
     std::int64_t turn = 0;
     std::int64_t foodMoves = 0;
@@ -93,9 +97,11 @@ struct SavedGame {
 };
 
 // A map entry's opened chests, gold drops and monsters (world maps save
-// them; any map reads them).
+// them; any map reads them). Monsters past the most that play puts on a map
+// are skipped: a turn walks every monster of the map against the others, and
+// play itself never makes more.
 void readMapExtras(const GameModule& module, const std::shared_ptr<const GameModule>& owner,
-                   const Json& entry, MapInstance& instance) {
+                   const Json& entry, MapInstance& instance, std::int64_t mostMonsters) {
     const std::vector<MapObject>& objects = instance.def->objects;
     if (const Json* chests = optionalList(entry, "chests")) {
         for (const Json& element : *chests) {
@@ -134,6 +140,7 @@ void readMapExtras(const GameModule& module, const std::shared_ptr<const GameMod
                     ? module.monsters.find(id->get_ref<const std::string&>())
                     : nullptr;
             if (def == nullptr) continue;
+            if (static_cast<std::int64_t>(instance.monsters.size()) >= mostMonsters) break;
             Monster monster{.def = std::shared_ptr<const MonsterDef>(owner, def)};
             monster.x = sj::requiredInt(saved, "x");
             monster.y = sj::requiredInt(saved, "y");
@@ -144,7 +151,8 @@ void readMapExtras(const GameModule& module, const std::shared_ptr<const GameMod
 
 // Phase one of a restore. Throws SaveFormatError (or another exception of the
 // JSON library) for a document that must be refused.
-SavedGame readSavedGame(const std::shared_ptr<const GameModule>& owner, const Json& document) {
+SavedGame readSavedGame(const std::shared_ptr<const GameModule>& owner, const Json& document,
+                        std::int64_t mostMonsters) {
     const GameModule& module = *owner;
     const Json& doc = sj::object(document, "save");
     SavedGame saved;
@@ -158,9 +166,22 @@ SavedGame readSavedGame(const std::shared_ptr<const GameModule>& owner, const Js
     saved.party = Party::fromJson(sj::required(doc, "party"));
 
     saved.map = sj::requiredString(doc, "map");
-    if (!module.maps.contains(saved.map)) throw SaveFormatError("map: not a map of the module");
+    const MapDef* mapDef = module.maps.find(saved.map);
+    if (mapDef == nullptr) throw SaveFormatError("map: not a map of the module");
     saved.x = sj::requiredInt(doc, "x");
     saved.y = sj::requiredInt(doc, "y");
+    // The map may have changed since the save: a party off its edge could
+    // never move again.
+    const std::int64_t width = mapDef->grid.width();
+    const std::int64_t height = mapDef->grid.height();
+    if (mapDef->wrap && width > 0 && height > 0) {
+        saved.x = floorMod(saved.x, width);
+        saved.y = floorMod(saved.y, height);
+    } else if (saved.x < 0 || saved.y < 0 || saved.x >= width || saved.y >= height) {
+        saved.x = mapDef->start.x;
+        saved.y = mapDef->start.y;
+        saved.movedToStart = true;
+    }
     saved.rng = static_cast<std::uint64_t>(sj::requiredInt(doc, "rng"));
     saved.turn = sj::requiredInt(doc, "turn");
     saved.foodMoves = sj::requiredInt(doc, "foodMoves");
@@ -186,7 +207,7 @@ SavedGame readSavedGame(const std::shared_ptr<const GameModule>& owner, const Js
         if (!tiles.is_object()) throw SaveFormatError("tiles: expected an object");
         instance->loadJson(tiles);
         instance->loadTempJson(entry);
-        readMapExtras(module, owner, entry, *instance);
+        readMapExtras(module, owner, entry, *instance, mostMonsters);
         saved.maps.put(id, std::move(instance));
     }
 
@@ -255,7 +276,10 @@ SaveSummary Game::_summary() const {
     } else if (mapInstance) {
         summary.place = mapInstance->def->name;
     }
-    summary.savedAt = SaveSummary::stamp(localTime(clock()));
+    const std::chrono::system_clock::time_point now = clock();
+    summary.savedAt = SaveSummary::stamp(localTime(now));
+    summary.savedAtMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     return summary;
 }
 
@@ -347,11 +371,14 @@ Json Game::_saveJson() const {
 }
 
 bool Game::_restore(const std::string& text) {
+    // Longer than any slot holds: not a document this program wrote.
+    if (text.size() > SaveStore::kMaxTextBytes) return false;
     std::optional<SavedGame> read;
     try {
         JsonParseResult parsed = parseJson(text);
         if (!parsed.value) return false;
-        read = readSavedGame(module, *parsed.value);
+        const RuleConstant& most = ruleConstant("monsterMax");
+        read = readSavedGame(module, *parsed.value, _rule(most.name, most.def));
     } catch (const std::exception&) {
         // SaveFormatError, a value of another kind than the reader asked the
         // JSON library for, or a document too large to read: refused, and
@@ -362,6 +389,8 @@ bool Game::_restore(const std::string& text) {
 
     // From here on nothing refuses: the game takes the saved state whole.
     savedVersion = std::move(saved.version);
+    restoreNote.reset();
+    if (saved.movedToStart) restoreNote = "The map has changed: you stand at its start.";
     begun = false;
     party.replaceWith(std::move(saved.party));
     rng.setState(saved.rng);
@@ -415,12 +444,13 @@ bool Game::_restore(const std::string& text) {
 // ----------------------------------------------------------------------
 // Slots and the quit-save dialogue
 
-std::vector<std::optional<SaveSummary>> Game::_readSlots() const {
-    std::vector<std::optional<SaveSummary>> list;
+std::vector<SaveSlot> Game::_readSlots() const {
+    std::vector<SaveSlot> list;
     if (!saves) return list;
+    saves->refresh();
     const int count = std::clamp(saves->slotCount(), 0, kMaxSlots);
     for (int slot = 0; slot < count; ++slot)
-        list.push_back(SaveSummary::of(saves->read(slot)));
+        list.push_back(saves->slot(slot));
     return list;
 }
 
@@ -440,7 +470,15 @@ void Game::_quitSave() {
                 _notSaved();
                 return;
             }
-            if (!(*slots)[static_cast<std::size_t>(slot)]) {
+            // Decided on what the file holds now: another copy of the program
+            // may have saved to the slot while this one was asked.
+            slots = _readSlots();
+            if (slot >= static_cast<int>(slots->size())) {
+                _notSaved();
+                return;
+            }
+            // A slot whose text cannot be read is still someone's save.
+            if (!(*slots)[static_cast<std::size_t>(slot)].used) {
                 _writeSlot(slot);
                 return;
             }
@@ -466,30 +504,60 @@ void Game::_notSaved() {
 
 void Game::_writeSlot(int slot) {
     slots.reset();
-    // Invalid UTF-8 cannot come back from a parse; should any reach a name,
-    // it is written replaced rather than failing the save.
-    const std::string text = _saveJson().dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text;
+    try {
+        // Invalid UTF-8 cannot come back from a parse; should any reach a
+        // name, it is written replaced rather than failing the save.
+        text = _saveJson().dump(-1, ' ', false, Json::error_handler_t::replace);
+    } catch (const std::exception& error) {
+        _saveFailed(slot, error.what());
+        return;
+    }
+    if (text.size() > SaveStore::kMaxTextBytes) {
+        _saveFailed(slot, "the game is too large to save (" + std::to_string(text.size()) +
+                              " bytes; at most " +
+                              std::to_string(SaveStore::kMaxTextBytes / (1024 * 1024)) + " MiB)");
+        return;
+    }
     const std::uint64_t write = ++saveWrites_;
     savingSlot = slot;
     // Input waits until the store says whether the game is on disk: the
     // player is told "Game saved." only when it is.
     insideWrite_ = true;
-    saves->writeConfirmed(
-        slot, text,
-        [this, alive = std::weak_ptr<const int>(alive_), write](
-            const std::optional<std::string>& error) {
+    std::optional<std::string> thrown;
+    try {
+        auto answered = [this, alive = std::weak_ptr<const int>(alive_),
+                         write](const std::optional<std::string>& error) {
             if (alive.expired() || !savingSlot || write != saveWrites_) return;
             const bool later = !insideWrite_;
             _saveWritten(error);
             // An answer that comes after the input that asked for it changed
-            // the game outside handle: the screen must hear of it.
-            // The copy outlives the game should the screen replace it.
+            // the game outside handle: the screen must hear of it. The copy
+            // outlives the game should the screen replace it.
             if (later && onChange) {
                 const std::function<void()> notify = onChange;
                 notify();
             }
-        });
+        };
+        saves->writeConfirmed(slot, text, std::move(answered));
+    } catch (const std::exception& error) {
+        thrown = error.what();
+    } catch (...) {
+        thrown = "an unknown failure";
+    }
     insideWrite_ = false;
+    // The store could not take the write (no thread, no memory): no answer
+    // will come, and one that did is not waited for any more.
+    if (thrown && savingSlot && write == saveWrites_) {
+        ++saveWrites_;
+        _saveFailed(slot, *thrown);
+    }
+}
+
+void Game::_saveFailed(int slot, const std::string& why) {
+    savingSlot.reset();
+    std::cerr << "save slot " << slot + 1 << " failed: " << why << '\n';
+    _fail("Save failed!");
 }
 
 void Game::_saveWritten(const std::optional<std::string>& error) {
@@ -499,6 +567,7 @@ void Game::_saveWritten(const std::optional<std::string>& error) {
         return;
     }
     _say("Game saved.");
+    if (!saves->lasting()) _say("Kept only until the program ends.");
     log.prompt("Quit to menu (Y/N)?");
     _askKey(
         [this](const std::string& answer) {
@@ -517,15 +586,14 @@ bool Game::_anySave() const {
     return false;
 }
 
-std::vector<std::string> Game::_slotPanel(const std::vector<std::optional<SaveSummary>>& summaries,
-                                          int width) const {
+std::vector<std::string> Game::_slotPanel(const std::vector<SaveSlot>& list, int width) const {
     std::vector<std::string> lines;
-    lines.reserve(summaries.size());
-    for (std::size_t slot = 0; slot < summaries.size(); ++slot) {
+    lines.reserve(list.size());
+    for (std::size_t slot = 0; slot < list.size(); ++slot) {
         const std::string number = std::to_string(slot + 1);
-        const std::optional<SaveSummary>& summary = summaries[slot];
+        const std::optional<SaveSummary>& summary = list[slot].summary;
         if (!summary) {
-            lines.push_back(number + " -");
+            lines.push_back(number + (list[slot].used ? " ?" : " -"));
             continue;
         }
         // The name keeps at least one blank before the level.

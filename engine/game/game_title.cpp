@@ -196,8 +196,16 @@ void Game::_loadKey(const std::string& key) {
         return;
     const std::optional<std::int64_t> number = parseDecimalInt64(key);
     if (!number || *number < 1 || *number > kLoadSlots || !slots) return;
+    // The page shows what the file held when it opened; another copy of the
+    // program may have saved since.
+    slots = _readSlots();
     const auto slot = static_cast<std::size_t>(*number - 1);
-    if (slot < slots->size() && (*slots)[slot]) _loadSlot(static_cast<int>(slot));
+    if (slot >= slots->size()) return;
+    if ((*slots)[slot].summary) {
+        _loadSlot(static_cast<int>(slot));
+    } else if ((*slots)[slot].used) {
+        titleNote = "That game cannot be loaded.";
+    }
 }
 
 void Game::_loadSlot(int slot) {
@@ -213,19 +221,20 @@ void Game::_loadSlot(int slot) {
     const std::string& version = module->info.version;
     if (savedVersion && *savedVersion != version)
         _say("Saved with version " + *savedVersion + " of this adventure (now " + version + ").");
+    if (restoreNote) _say(*restoreNote);
     _sfx("portal");
     _done();
 }
 
 std::optional<int> Game::_newestSlot() const {
     if (!saves) return std::nullopt;
-    const std::vector<std::optional<SaveSummary>> summaries = _readSlots();
+    const std::vector<SaveSlot> list = _readSlots();
     std::optional<int> newest;
-    for (std::size_t slot = 0; slot < summaries.size(); ++slot) {
-        const std::optional<SaveSummary>& summary = summaries[slot];
-        // The stamps are written with fixed widths, so the text order is the
-        // time order; on equal stamps the lower slot stays.
-        if (summary && (!newest || summary->savedAt > summaries[std::size_t(*newest)]->savedAt))
+    for (std::size_t slot = 0; slot < list.size(); ++slot) {
+        const std::optional<SaveSummary>& summary = list[slot].summary;
+        // On equal stamps the lower slot stays.
+        if (summary &&
+            (!newest || summary->newerThan(*list[static_cast<std::size_t>(*newest)].summary)))
             newest = static_cast<int>(slot);
     }
     return newest;
@@ -236,11 +245,12 @@ std::vector<std::string> Game::_loadLines(int cols) const {
     for (int n = 1; n <= kLoadSlots; ++n) {
         const std::string number = std::to_string(n);
         const auto slot = static_cast<std::size_t>(n - 1);
-        if (!slots || slot >= slots->size() || !(*slots)[slot]) {
-            lines.push_back(number + ") -");
+        if (!slots || slot >= slots->size() || !(*slots)[slot].summary) {
+            const bool unreadable = slots && slot < slots->size() && (*slots)[slot].used;
+            lines.push_back(number + (unreadable ? ") ? (unreadable)" : ") -"));
             continue;
         }
-        const SaveSummary& summary = *(*slots)[slot];
+        const SaveSummary& summary = *(*slots)[slot].summary;
         lines.push_back(utf16Slice(number + ") " + summary.leader + ", level " +
                                        std::to_string(summary.level) + " " + summary.className,
                                    0, static_cast<std::size_t>(std::max(cols, 0))));

@@ -217,5 +217,36 @@ TEST(AppBaseStores, AClearingTheStoreRefusesLeavesTheListAsTheStoreHoldsIt) {
     }
 }
 
+// Two copies of the program on one store: each remembers what the other
+// opened, and clearing forgets both.
+TEST(AppBaseStores, TheListOfAnotherCopyIsKeptAndCleared) {
+    TestPlatform platform(baseAssets());
+    AppEnvironment second = platform.environment();
+    second.preferences =
+        std::make_shared<Preferences>(platform.storeDir.path() / "store", platform.main);
+    auto one = AppBase::load(platform.environment());
+    auto other = AppBase::load(second);
+
+    MemoryModuleSource a({}, ModuleSourceKind::folder, "/a");
+    MemoryModuleSource b({}, ModuleSourceKind::folder, "/b");
+    one->opened(a, "A");
+    ASSERT_TRUE(one->flushStores(10s));
+    other->opened(b, "B");
+    ASSERT_TRUE(other->flushStores(10s));
+    EXPECT_EQ(locations(other->history.recent), (std::vector<std::string>{"/b", "/a"}));
+    EXPECT_EQ(other->history.last->location, "/b");
+    // A game's modules page lists what the store holds when it opens.
+    one->refreshHistory();
+    EXPECT_EQ(locations(one->history.recent), (std::vector<std::string>{"/b", "/a"}));
+
+    std::optional<std::optional<std::string>> cleared;
+    one->clearHistory([&](std::optional<std::string> error) { cleared = error; });
+    ASSERT_TRUE(platform.main->runUntil([&] { return cleared.has_value(); }));
+    EXPECT_EQ(*cleared, std::nullopt);
+    other->refreshHistory();
+    EXPECT_TRUE(other->history.recent.empty());
+    EXPECT_FALSE(other->history.last);
+}
+
 }  // namespace
 }  // namespace quillmoor

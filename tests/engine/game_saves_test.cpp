@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <system_error>
 
 #include "tests/engine/fight_fixture.h"
 
@@ -58,6 +59,26 @@ class SlowStore final : public SaveStore {
     std::optional<std::string> before;
     int waitingSlot = -1;
 };
+
+// Slots in memory whose confirmed write throws, as a store that cannot start
+// its thread or get memory would.
+class ThrowingStore final : public SaveStore {
+  public:
+    int slotCount() const override { return 8; }
+    std::optional<std::string> read(int slot) const override { return memory.read(slot); }
+    void write(int slot, const std::string& text) override { memory.write(slot, text); }
+    void writeConfirmed(int, const std::string&, WriteDone) override {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "no thread for the write");
+    }
+
+    MemorySaveStore memory;
+};
+
+// Milliseconds since 1970 of a time point, as the summary keeps them.
+std::int64_t msOf(std::chrono::system_clock::time_point when) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+}
 
 // A world map that does not wrap with two chests (the first with an id) and
 // a parked horse; a sea that wraps; a town; a crypt of two levels; a party of one.
@@ -138,12 +159,12 @@ class SaveGames : public WorldTest {
 TEST_F(SaveGames, ASmallGameWritesThisDocument) {
     startSaving();
     play();
-    EXPECT_EQ(
-        saveText(),
+    const std::string head =
         R"({"format":1,"module":"vale","version":"1.2",)"
         R"("summary":{"leader":"Mira","level":1,"class":"Fighter","place":"The Vale",)"
-        R"("savedAt":"2025-03-07 09:05"},)"
-        R"("rng":123456789,"turn":12,"foodMoves":3,"wind":"east","map":"world","x":2,"y":2,)"
+        R"("savedAt":"2025-03-07 09:05","savedAtMs":)";
+    const std::string rest =
+        R"(},"rng":123456789,"turn":12,"foodMoves":3,"wind":"east","map":"world","x":2,"y":2,)"
         R"("returnTo":{"map":"world","x":1,"y":0},)"
         R"("returnStack":[{"map":"town","x":2,"y":4},{"map":"world","x":1,"y":0}],)"
         R"("party":{"gold":250,"food":50,"items":{"torch":2},"transport":"foot",)"
@@ -158,7 +179,8 @@ TEST_F(SaveGames, ASmallGameWritesThisDocument) {
         R"("monsters":[{"id":"rat","x":5,"y":0}]}},)"
         R"("dungeon":null,"dungeons":{},)"
         R"("vars":{"count":4,"flag":false,"word":"hello"},)"
-        R"("firedOnce":["a.event","z.topic"],"visited":["world"],"removedNpcs":["abe","zed"]})");
+        R"("firedOnce":["a.event","z.topic"],"visited":["world"],"removedNpcs":["abe","zed"]})";
+    EXPECT_EQ(saveText(), head + std::to_string(msOf(localAt(2025, 3, 7, 9, 5))) + rest);
 }
 
 TEST_F(SaveGames, ATownKeepsOnlyItsTilesAndADungeonItsPlaceAndChanges) {
@@ -225,7 +247,10 @@ TEST_F(SaveGames, TheSummaryNamesTheLeadersClassAndThePlace) {
         SCOPED_TRACE(c.what);
         startSaving();
         c.setUp(*game);
-        EXPECT_EQ(game->_summary().toJson().dump(), c.summary);
+        Json summary = game->_summary().toJson();
+        EXPECT_EQ(summary["savedAtMs"], msOf(game->clock()));
+        summary.erase("savedAtMs");
+        EXPECT_EQ(summary.dump(), c.summary);
     }
     std::tm early{};
     early.tm_year = 987 - 1900;
@@ -247,8 +272,10 @@ TEST_F(SaveGames, SavingChangesNothingSoTwoSavesDifferOnlyInTheirTime) {
     EXPECT_EQ(game->maps.size(), 1u);
     EXPECT_TRUE(game->dungeons.empty());
     EXPECT_EQ(second["summary"]["savedAt"], "2025-03-07 09:06");
-    first["summary"].erase("savedAt");
-    second["summary"].erase("savedAt");
+    for (Json* doc : {&first, &second}) {
+        (*doc)["summary"].erase("savedAt");
+        (*doc)["summary"].erase("savedAtMs");
+    }
     EXPECT_EQ(first, second);
 }
 
@@ -259,11 +286,37 @@ TEST_F(SaveGames, ASlotsSummaryIsReadStrictly) {
     const std::string good =
         R"({"summary":{"leader":"Mira","level":3,"class":"Fighter","place":"Vale",)"
         R"("savedAt":"2025-03-07 09:05"}})";
-    EXPECT_EQ(SaveSummary::of(good), (SaveSummary{.leader = "Mira",
-                                                  .className = "Fighter",
-                                                  .place = "Vale",
-                                                  .level = 3,
-                                                  .savedAt = "2025-03-07 09:05"}));
+    const SaveSummary mira{.leader = "Mira",
+                           .className = "Fighter",
+                           .place = "Vale",
+                           .level = 3,
+                           .savedAt = "2025-03-07 09:05"};
+    EXPECT_EQ(SaveSummary::of(good), mira);
+    SaveSummary timed = mira;
+    timed.savedAtMs = 1741338300123;
+    const std::vector<std::pair<std::string, SaveSummary>> read = {
+        // The finer stamp of newer documents; one that is no integer is none.
+        {R"({"format":1,"summary":{"leader":"Mira","level":3,"class":"Fighter","place":"Vale",)"
+         R"("savedAt":"2025-03-07 09:05","savedAtMs":1741338300123}})",
+         timed},
+        {R"({"summary":{"leader":"Mira","level":3,"class":"Fighter","place":"Vale",)"
+         R"("savedAt":"2025-03-07 09:05","savedAtMs":"soon"}})",
+         mira},
+        // The rest of the document does not matter, however it nests.
+        {R"({"party":{"members":[{"x":[[[{}]]]}]},"summary":{"leader":"Mira","level":3,)"
+         R"("class":"Fighter","extra":{"a":[1]},"place":"Vale","savedAt":"2025-03-07 09:05"},)"
+         R"("maps":{"summary":5}})",
+         mira},
+        // A key given twice counts with its last value, as a restore reads it.
+        {R"({"summary":7,"summary":{"leader":"Mira","level":3,"class":"Fighter","place":"Vale",)"
+         R"("savedAt":"2025-03-07 09:05"}})",
+         mira},
+    };
+    for (const auto& [text, summary] : read) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(SaveSummary::of(text), summary);
+    }
+    const std::string deep = std::string(300, '[') + std::string(300, ']');
     const std::vector<std::optional<std::string>> refused = {
         std::nullopt,
         "not json",
@@ -275,11 +328,66 @@ TEST_F(SaveGames, ASlotsSummaryIsReadStrictly) {
         R"({"summary":{"leader":"Mira","level":3,"class":"F","place":"V"}})",
         R"({"summary":{"leader":null,"level":3,"class":"F","place":"V","savedAt":"t"}})",
         R"({"summary":{"leader":"Mira","level":3,"class":7,"place":"V","savedAt":"t"}})",
+        R"({"summary":{"leader":"Mira","level":3,"class":"F","place":{},"savedAt":"t"}})",
+        // Damaged after the summary: the whole text is read.
+        good.substr(0, good.size() - 1),
+        good + "x",
+        // Nested deeper than a restore reads.
+        R"({"summary":{"leader":"Mira","level":3,"class":"F","place":"V","savedAt":"t"},"x":)" +
+            deep + "}",
+        // A version of the document this program cannot load.
+        R"({"format":2,"summary":{"leader":"Mira","level":3,"class":"F","place":"V","savedAt":"t"}})",
+        R"({"format":"1","summary":{"leader":"Mira","level":3,"class":"F","place":"V","savedAt":"t"}})",
+        // Longer than any slot holds.
+        good + std::string(SaveStore::kMaxTextBytes, ' '),
     };
     for (const auto& text : refused) {
-        SCOPED_TRACE(text.value_or("(none)"));
+        SCOPED_TRACE(text.value_or("(none)").substr(0, 120));
         EXPECT_EQ(SaveSummary::of(text), std::nullopt);
     }
+}
+
+// A slot list reads each text once: a document of some megabytes is not
+// read again each time the list opens.
+TEST_F(SaveGames, EachSlotsSummaryIsReadOnceForEachText) {
+    class CountingStore final : public SaveStore {
+      public:
+        int slotCount() const override { return 8; }
+        std::optional<std::string> read(int slot) const override {
+            ++reads[slot];
+            return memory.read(slot);
+        }
+        bool holds(int slot) const override { return memory.holds(slot); }
+        void write(int slot, const std::string& text) override {
+            memory.write(slot, text);
+            ++revisions[slot];
+        }
+
+        mutable std::map<int, int> reads;
+        std::map<int, std::uint64_t> revisions;
+        MemorySaveStore memory;
+
+      protected:
+        std::optional<std::uint64_t> revision(int slot) const override {
+            auto found = revisions.find(slot);
+            return found == revisions.end() ? 0 : found->second;
+        }
+    };
+    auto counting = std::make_shared<CountingStore>();
+    startSaving(7, counting);
+    type("Q1N");
+    type("Q3N");
+    counting->reads.clear();
+    for (int i = 0; i < 3; ++i) {
+        type("Q");
+        press(kCancelInput);
+    }
+    // Slot 1 was read before, when slot 3 was saved; slot 3 once since.
+    EXPECT_EQ(counting->reads, (std::map<int, int>{{2, 1}}));
+    type("Q3Y");
+    type("N");
+    type("Q");
+    EXPECT_EQ(counting->reads, (std::map<int, int>{{2, 2}}));
 }
 
 // ----------------------------------------------------------------------
@@ -627,6 +735,76 @@ TEST_F(SaveGames, APartyRestoredOffTheMapBreaksNothing) {
     }
 }
 
+TEST_F(SaveGames, APartyCellOffItsMapIsWrappedOrMovedToTheMapsStart) {
+    struct Case {
+        const char* what;
+        const char* map;
+        std::int64_t atX, atY;
+        std::int64_t x, y;
+        bool moved;
+    };
+    const std::vector<Case> cases = {
+        {"on the map", "world", 5, 3, 5, 3, false},
+        // The sea wraps, 4 by 2.
+        {"west of a wrapping map", "sea", -1, 5, 3, 1, false},
+        {"far off a wrapping map", "sea", 4000000001, -7, 1, 1, false},
+        // The world does not: its start cell.
+        {"east of a map that does not wrap", "world", 6, 0, -1, -1, true},
+        {"north of a map that does not wrap", "world", 2, -1, -1, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startSaving();
+        Json doc = game->_saveJson();
+        doc["map"] = c.map;
+        doc["x"] = c.atX;
+        doc["y"] = c.atY;
+        startSaving(3);
+        ASSERT_TRUE(game->_restore(doc.dump()));
+        const MapDef& map = *game->mapInstance->def;
+        EXPECT_EQ(map.id, c.map);
+        EXPECT_EQ(game->x, c.moved ? map.start.x : c.x);
+        EXPECT_EQ(game->y, c.moved ? map.start.y : c.y);
+        EXPECT_EQ(game->restoreNote.has_value(), c.moved);
+    }
+
+    // The load says so after its welcome.
+    startSaving();
+    Json doc = game->_saveJson();
+    doc["x"] = 99;
+    store->write(0, doc.dump());
+    GameOptions options;
+    options.saves = store;
+    options.create = true;
+    options.title = true;
+    start(saveModule(), 1, std::move(options));
+    type("L1");
+    ASSERT_FALSE(game->menuPage);
+    ASSERT_GE(lines().size(), 2u);
+    EXPECT_EQ(lines()[0], "Welcome back!");
+    std::string said;
+    for (std::size_t i = 1; i < lines().size() && !lines()[i].empty(); ++i)
+        said += (said.empty() ? "" : " ") + lines()[i];
+    EXPECT_EQ(said, "The map has changed: you stand at its start.");
+}
+
+TEST_F(SaveGames, MonstersPastTheMostPlayMakesOnAMapAreSkipped) {
+    startSaving();
+    Json doc = game->_saveJson();
+    Json monsters = Json::array();
+    for (int i = 0; i < 9; ++i)
+        monsters.push_back(Json{{"id", i == 0 ? "nobody" : "rat"}, {"x", i % 6}, {"y", 0}});
+    doc["maps"]["world"]["monsters"] = monsters;
+    startSaving(3);
+    ASSERT_TRUE(game->_restore(doc.dump()));
+    // The rules' default monsterMax, 4, in the document's order; a monster
+    // the module lacks takes no place.
+    std::vector<std::int64_t> columns;
+    for (const Monster& monster : game->mapInstance->monsters)
+        columns.push_back(monster.x);
+    EXPECT_EQ(columns, (std::vector<std::int64_t>{1, 2, 3, 4}));
+}
+
 // ----------------------------------------------------------------------
 // Slots and the dialogue
 
@@ -636,14 +814,17 @@ TEST_F(SaveGames, QSavesToAnEmptySlotThenAsksToQuit) {
     type("Q3");
     ASSERT_TRUE(store->read(2));
     EXPECT_EQ(*store->read(2), saveText());
-    EXPECT_EQ(logText(), kPrompt + "Quit & save|Slot (1-8):3|Game saved.|Quit to menu (Y/N)?");
+    // The store of these tests keeps its slots in memory, and says so.
+    EXPECT_EQ(logText(), kPrompt +
+                             "Quit & save|Slot (1-8):3|Game saved.|"
+                             "Kept only until the program ends.|Quit to menu (Y/N)?");
     EXPECT_FALSE(game->slots);
     type("N");
-    EXPECT_EQ(logFrom(3), "Quit to menu (Y/N)?N||" + kPrompt);
+    EXPECT_EQ(logFrom(4), "Quit to menu (Y/N)?N||" + kPrompt);
     EXPECT_TRUE(game->takeEvents().empty());
     EXPECT_EQ(game->turn, 0);
     // A save and its summary, read back as the slot lists read it.
-    EXPECT_EQ(game->_readSlots()[2], game->_summary());
+    EXPECT_EQ(game->_readSlots()[2].summary, game->_summary());
     EXPECT_TRUE(game->_anySave());
 }
 
@@ -705,18 +886,92 @@ TEST_F(SaveGames, AUsedSlotIsReplacedOnlyWhenThePlayerSaysYes) {
     freshLog();
     type("Q2y");
     EXPECT_EQ(logText(), kPrompt + "Quit & save|Slot (1-8):2|Replace it (Y/N)?Y|Game saved.|" +
-                             "Quit to menu (Y/N)?");
+                             "Kept only until the program ends.|Quit to menu (Y/N)?");
     EXPECT_EQ(store->read(1), saveText());
 }
 
-TEST_F(SaveGames, AnUnreadableSlotCountsAsASaveButIsWrittenOverUnasked) {
-    store->write(5, "{\"summary\": 3}");
+TEST_F(SaveGames, AnUnreadableSlotIsShownAsSuchAndReplacedOnlyWhenAsked) {
     startSaving();
-    EXPECT_TRUE(game->_anySave());
-    EXPECT_EQ(game->_readSlots()[5], std::nullopt);
-    type("Q6");
-    EXPECT_EQ(lines().back(), "Quit to menu (Y/N)?");
-    EXPECT_EQ(store->read(5), saveText());
+    Json newer = game->_saveJson();
+    newer["format"] = 2;
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"damaged", "{\"summary\": 3}"},
+        {"cut short", saveText().substr(0, 200)},
+        {"from a newer version", newer.dump()},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        store = std::make_shared<MemorySaveStore>();
+        store->write(5, text);
+        startSaving();
+        EXPECT_TRUE(game->_anySave());
+        EXPECT_EQ(game->_readSlots()[5], (SaveSlot{.used = true}));
+        freshLog();
+        type("Q");
+        EXPECT_EQ((*game->panelLines(14))[5], "6 ?");
+        type("6");
+        EXPECT_EQ(lines().back(), "Replace it (Y/N)?");
+        type("N");
+        EXPECT_EQ(store->read(5), text);
+        type("Q6Y");
+        EXPECT_EQ(lines().back(), "Quit to menu (Y/N)?");
+        EXPECT_EQ(store->read(5), saveText());
+    }
+}
+
+TEST_F(SaveGames, AStoreThatThrowsEndsTheSaveAndPlayGoesOn) {
+    auto throwing = std::make_shared<ThrowingStore>();
+    startSaving(7, throwing);
+    freshLog();
+    ::testing::internal::CaptureStderr();
+    type("Q2");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.substr(0, said.find(':') + 1), "save slot 2 failed:");
+    EXPECT_NE(said.find("no thread for the write"), std::string::npos) << said;
+    EXPECT_FALSE(game->savingSlot);
+    EXPECT_EQ(logText(), kPrompt + "Quit & save|Slot (1-8):2|Save failed!||" + kPrompt);
+    EXPECT_EQ(sounds(), std::vector<std::string>{"error"});
+    press(DirectionInput{Direction::east});
+    EXPECT_EQ(game->x, 3);
+    EXPECT_FALSE(throwing->holds(1));
+}
+
+TEST_F(SaveGames, AGameTooLargeToSaveIsRefusedAndSoIsATooLongText) {
+    startSaving();
+    // A text variable longer than a slot takes.
+    game->vars.set("word", Value(std::string(SaveStore::kMaxTextBytes, 'w')));
+    freshLog();
+    ::testing::internal::CaptureStderr();
+    type("Q1");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(said.starts_with("save slot 1 failed: the game is too large to save (")) << said;
+    EXPECT_TRUE(said.ends_with(" bytes; at most 16 MiB)\n")) << said;
+    EXPECT_EQ(logText(), kPrompt + "Quit & save|Slot (1-8):1|Save failed!||" + kPrompt);
+    EXPECT_FALSE(store->holds(0));
+
+    // Reading: a document padded past the limit is refused whole.
+    game->vars.set("word", Value(std::string("short")));
+    const std::string text = saveText();
+    startSaving(3);
+    EXPECT_FALSE(game->_restore(text + std::string(SaveStore::kMaxTextBytes, ' ')));
+    EXPECT_TRUE(game->_restore(text + std::string(1000, ' ')));
+}
+
+// A store that does not outlive the program (the preferences could not be
+// opened) says so at each save.
+TEST_F(SaveGames, ASaveInMemoryTellsThePlayerItEndsWithTheProgram) {
+    startSaving();
+    freshLog();
+    type("Q1");
+    EXPECT_EQ(logText(), kPrompt +
+                             "Quit & save|Slot (1-8):1|Game saved.|"
+                             "Kept only until the program ends.|Quit to menu (Y/N)?");
+    auto lasting = std::make_shared<SlowStore>();
+    startSaving(7, lasting);
+    freshLog();
+    type("Q1");
+    lasting->answer(std::nullopt);
+    EXPECT_EQ(logText(), kPrompt + "Quit & save|Slot (1-8):1|Game saved.|Quit to menu (Y/N)?");
 }
 
 class SaveInAFight : public FightTest {};

@@ -369,15 +369,16 @@ TEST_F(Seams, CancelTurnsEndingPagesBackButGoesOnFromTheFirst) {
 
 TEST_F(Seams, TheSlotPanelShowsEachSlotsLeaderAndLevel) {
     start();
-    const std::vector<std::optional<SaveSummary>> slots = {
-        SaveSummary{.leader = "Mira", .level = 3},
-        std::nullopt,
-        SaveSummary{.leader = "Bartholomew", .level = 12},
-        SaveSummary{.leader = "\xC3\x89lodie", .level = 100},
+    const std::vector<SaveSlot> slots = {
+        {.used = true, .summary = SaveSummary{.leader = "Mira", .level = 3}},
+        {},
+        {.used = true, .summary = SaveSummary{.leader = "Bartholomew", .level = 12}},
+        {.used = true, .summary = SaveSummary{.leader = "\xC3\x89lodie", .level = 100}},
+        {.used = true},
     };
     EXPECT_EQ(game->_slotPanel(slots, 14),
               (std::vector<std::string>{"1 Mira      L3", "2 -", "3 Bartholo L12",
-                                        "4 \xC3\x89lodie   L100"}));
+                                        "4 \xC3\x89lodie   L100", "5 ?"}));
     EXPECT_EQ(game->_slotPanel(slots, 14)[0].size(), 14u);
 }
 

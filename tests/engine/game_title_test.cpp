@@ -478,8 +478,8 @@ TEST_F(Loading, LoadPageLinesPutThePlaceAndTheStampOnTheSecondLine) {
         SCOPED_TRACE(c.what);
         atTitle();
         game->menuPage = MenuPage::load;
-        game->slots = std::vector<std::optional<SaveSummary>>(8);
-        (*game->slots)[2] = c.summary;
+        game->slots = std::vector<SaveSlot>(8);
+        (*game->slots)[2] = SaveSlot{.used = true, .summary = c.summary};
         const std::optional<std::vector<std::string>> lines = game->pageLines(c.cols, 20);
         ASSERT_TRUE(lines);
         const std::vector<std::string> expected = {"Load which game?",
@@ -499,17 +499,51 @@ TEST_F(Loading, LoadPageLinesPutThePlaceAndTheStampOnTheSecondLine) {
     }
 }
 
-TEST_F(Loading, ContinueLoadsTheNewestSaveAndTheLowerSlotOnATie) {
+TEST_F(Loading, ContinueLoadsTheSaveWrittenLast) {
     const TestModule m = field();
-    auto store = slotsStore({{0, saveAfter(m, 1, "2025-03-07 09:05")},
-                             {3, saveAfter(m, 3, "2025-03-08 10:00")},
-                             {5, saveAfter(m, 5, "2025-03-08 10:00")},
-                             {6, "not a save"}});
-    atTitle(m, {.saves = store});
-    EXPECT_EQ(game->_newestSlot(), 3);
-    press(CharInput{"c"});
-    EXPECT_FALSE(game->menuPage);
-    EXPECT_EQ(game->x, 4);
+    constexpr std::int64_t kNone = -1;  // a document of before the finer stamp
+    struct Case {
+        const char* what;
+        std::map<int, std::pair<std::string, std::int64_t>> saves;  // stamp and savedAtMs
+        int loaded;
+    };
+    const std::vector<Case> cases = {
+        {"the latest minute",
+         {{0, {"2025-03-07 09:05", 900}},
+          {3, {"2025-03-08 10:00", 100}},
+          {5, {"2025-03-07 09:59", 800}}},
+         3},
+        {"within one minute, the later write, whichever its slot",
+         {{1, {"2025-03-08 10:00", 1741428040000}}, {5, {"2025-03-08 10:00", 1741428010000}}},
+         1},
+        {"within one minute, the later write in a higher slot",
+         {{1, {"2025-03-08 10:00", 1741428010000}}, {5, {"2025-03-08 10:00", 1741428040000}}},
+         5},
+        {"one minute, no finer stamps: the lower slot",
+         {{3, {"2025-03-08 10:00", kNone}}, {5, {"2025-03-08 10:00", kNone}}},
+         3},
+        {"one minute, a finer stamp beats none",
+         {{3, {"2025-03-08 10:00", kNone}}, {5, {"2025-03-08 10:00", 1}}},
+         5},
+        {"equal in everything: the lower slot",
+         {{3, {"2025-03-08 10:00", 7}}, {5, {"2025-03-08 10:00", 7}}},
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto store = slotsStore({{6, "not a save"}});
+        for (const auto& [slot, stamp] : c.saves) {
+            Json doc = parseJson(saveAfter(m, slot + 1, stamp.first)).value.value();
+            doc["summary"].erase("savedAtMs");
+            if (stamp.second != kNone) doc["summary"]["savedAtMs"] = stamp.second;
+            store->write(slot, doc.dump());
+        }
+        atTitle(m, {.saves = store});
+        EXPECT_EQ(game->_newestSlot(), c.loaded);
+        press(CharInput{"c"});
+        EXPECT_FALSE(game->menuPage);
+        EXPECT_EQ(game->x, 1 + c.loaded + 1);
+    }
 
     // Nothing readable: C does nothing.
     atTitle(m, {.saves = slotsStore({{2, "not a save"}})});
@@ -517,6 +551,36 @@ TEST_F(Loading, ContinueLoadsTheNewestSaveAndTheLowerSlotOnATie) {
     press(CharInput{"c"});
     EXPECT_EQ(game->menuPage, MenuPage::title);
     EXPECT_FALSE(game->titleNote);
+}
+
+TEST_F(Loading, AnUnreadableSlotIsListedAsSuchAndCannotBeLoaded) {
+    const TestModule m = field();
+    auto store = slotsStore({{2, "{\"summary\": 3}"}, {4, saveAfter(m, 2, "2025-03-07 09:05")}});
+    atTitle(m, {.saves = store});
+    press(CharInput{"l"});
+    const std::vector<std::string> lines = *game->pageLines(36, 20);
+    EXPECT_EQ(lines[4], "3) ? (unreadable)");
+    EXPECT_EQ(lines[6], "5) Wren, level 1 Fighter");
+    press(CharInput{"3"});
+    EXPECT_EQ(game->menuPage, MenuPage::load);
+    EXPECT_EQ(game->titleNote, "That game cannot be loaded.");
+    // An empty slot's number still says nothing.
+    press(CharInput{"4"});
+    EXPECT_FALSE(game->titleNote);
+    press(CharInput{"5"});
+    EXPECT_FALSE(game->menuPage);
+}
+
+TEST_F(Loading, SavesKeptOnlyInMemoryAreToldOfOnceOnTheTitle) {
+    auto memory = slotsStore();
+    atTitle(TestModule(), {.saves = memory});
+    EXPECT_EQ(game->titleView()->note, "Saves last only until the program ends.");
+    press(CharInput{"o"});
+    press(kCancelInput);
+    EXPECT_EQ(game->titleView()->note, std::nullopt);
+    // The next title of the same store, after a game, says it no more.
+    atTitle(TestModule(), {.saves = memory});
+    EXPECT_EQ(game->titleView()->note, std::nullopt);
 }
 
 TEST_F(Loading, FromTheTitleIntoALoadedGame) {
@@ -527,7 +591,7 @@ TEST_F(Loading, FromTheTitleIntoALoadedGame) {
     press(CharInput{"l"});
     EXPECT_EQ(game->menuPage, MenuPage::load);
     ASSERT_TRUE(game->slots);
-    EXPECT_TRUE((*game->slots)[1]);
+    EXPECT_TRUE((*game->slots)[1].summary);
     // Empty slots and keys that name no slot do nothing.
     for (const char* key : {"1", "3", "9", "0", "a"}) {
         press(CharInput{key});
@@ -590,11 +654,11 @@ TEST_F(Loading, LoadReadsTheSlotsAfresh) {
     auto store = slotsStore({{0, saveAfter(m, 1, "2025-03-07 09:05")}});
     atTitle(m, {.saves = store});
     press(CharInput{"l"});
-    EXPECT_FALSE((*game->slots)[4]);
+    EXPECT_FALSE((*game->slots)[4].used);
     press(kCancelInput);
     store->write(4, saveAfter(m, 2, "2025-03-09 10:00"));
     press(CharInput{"l"});
-    EXPECT_TRUE((*game->slots)[4]);
+    EXPECT_TRUE((*game->slots)[4].summary);
     EXPECT_EQ((*game->pageLines(36, 20))[7], "5) Wren, level 1 Fighter");
 }
 

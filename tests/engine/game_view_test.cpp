@@ -631,13 +631,13 @@ TEST_F(View, TheSidePanelShowsWhatIsOpenElseTheRoster) {
          std::vector<std::string>{"None"}},
         {"save slots in play",
          [](Game& g) {
-             g.slots = std::vector<std::optional<SaveSummary>>{
-                 std::nullopt, SaveSummary{.leader = "Mira", .level = 2}};
+             g.slots = std::vector<SaveSlot>{
+                 {}, {.used = true, .summary = SaveSummary{.leader = "Mira", .level = 2}}};
          },
          "SAVE", std::vector<std::string>{"1 -", "2 Mira    L2"}},
         {"save slots on the title's load page",
          [](Game& g) {
-             g.slots = std::vector<std::optional<SaveSummary>>{std::nullopt};
+             g.slots = std::vector<SaveSlot>{{}};
              g.menuPage = MenuPage::load;
          },
          "", std::nullopt},

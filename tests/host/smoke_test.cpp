@@ -204,14 +204,42 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
 // ----------------------------------------------------------------------
 // Saving in the real program
 
-// The program started on a store of its own, its window found and given the
-// keys once the title screen shows (anything but the boot screen's black),
-// and a new game begun with N and a character made.
+// The program's window among those of the same title: the one whose
+// _NET_WM_PID (set by SDL) is the program's.
+std::optional<Window> windowOf(Display* display, pid_t pid) {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    if (pidAtom == None) return std::nullopt;
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &items, &after, &data) == Success &&
+            data && format == 32 && items == 1) {
+            if (static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
+                found = children[i];
+        }
+        if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// The program started on a store of its own (or one it shares with another
+// copy), its window found and given the keys once the title screen shows
+// (anything but the boot screen's black), and a new game begun with N and a
+// character made.
 class SavingProgram {
   public:
-    explicit SavingProgram(const testing::TempDir& store)
+    explicit SavingProgram(const testing::TempDir& store, const std::string& name = "program")
         : store_(store),
-          errors_(store.path() / "stderr.txt"),
+          errors_(store.path() / (name + ".stderr.txt")),
           settings_((writeSettings(store.path()), true)),
           program_({gProgram}, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors_) {
         display_ = XOpenDisplay(nullptr);
@@ -220,24 +248,32 @@ class SavingProgram {
         if (display_) XCloseDisplay(display_);
     }
 
-    // The window, showing the play screen and holding the keyboard focus.
-    bool ready() {
+    // The window, drawn: the program has read its store by then. Another
+    // copy's window over it would hide its picture.
+    bool shown() {
+        if (drawn_) return true;
         if (!display_ || program_.pid() <= 0) return false;
         const auto started = Clock::now();
         while (!window_ && Clock::now() < started + kPatience && !program_.waitExit(0ms)) {
-            window_ = findWindow(display_, "Quillmoor Engine");
+            window_ = windowOf(display_, program_.pid());
             if (!window_) std::this_thread::sleep_for(50ms);
         }
         if (!window_) return false;
-        bool drawn = false;
-        while (!drawn && Clock::now() < started + kPatience) {
+        while (!drawn_ && Clock::now() < started + kPatience) {
             const Screenshot shot = screenshot(display_, *window_);
-            drawn = std::any_of(shot.rgb.begin(), shot.rgb.end(),
-                                [](std::uint32_t rgb) { return rgb != 0; });
-            if (!drawn) std::this_thread::sleep_for(100ms);
+            drawn_ = std::any_of(shot.rgb.begin(), shot.rgb.end(),
+                                 [](std::uint32_t rgb) { return rgb != 0; });
+            if (!drawn_) std::this_thread::sleep_for(100ms);
         }
+        return drawn_;
+    }
+    // The window, showing the play screen and holding the keyboard focus.
+    bool ready() {
+        if (!shown()) return false;
         XWindowAttributes attributes;
         XGetWindowAttributes(display_, *window_, &attributes);
+        // Another copy's window may lie over this one.
+        XRaiseWindow(display_, *window_);
         XWarpPointer(display_, None, *window_, 0, 0, 0, 0, attributes.width / 2,
                      attributes.height / 2);
         XSetInputFocus(display_, *window_, RevertToPointerRoot, CurrentTime);
@@ -246,10 +282,9 @@ class SavingProgram {
         // for an intro of two pages, and does nothing on the name page. Esc
         // turns the log's pages of the introduction scene, then skips it;
         // one left over does nothing in play.
-        if (drawn)
-            press({"n", "Return", "Return", "k", "i", "t", "Return", "m", "a", "a", "a", "y",
-                   "Escape", "Escape", "Escape", "Escape", "Escape"});
-        return drawn && !::testing::Test::HasFatalFailure();
+        press({"n", "Return", "Return", "k", "i", "t", "Return", "m", "a", "a", "a", "y", "Escape",
+               "Escape", "Escape", "Escape", "Escape"});
+        return !::testing::Test::HasFatalFailure();
     }
     void press(std::initializer_list<const char*> keys) {
         for (const char* key : keys) {
@@ -285,6 +320,7 @@ class SavingProgram {
     Program program_;
     Display* display_ = nullptr;
     std::optional<Window> window_;
+    bool drawn_ = false;
 };
 
 // The turn a save's text was made on.
@@ -324,6 +360,39 @@ TEST(Smoke, QSavesTheGameIntoTheStoreFileAndASaveJustBeforeClosingIsKept) {
     const std::optional<std::string> last = program.slotText(1);
     ASSERT_TRUE(last);
     EXPECT_EQ(savedTurn(*last), savedTurn(*second));
+}
+
+// Two copies on one store, both started before either saves: the second
+// sees the first's save in slot 1 and asks before it would replace it.
+TEST(Smoke, ASecondCopyAsksBeforeWritingOverTheFirstsSave) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
+    ASSERT_FALSE(gProgram.empty()) << "usage: smoke_tests <path of quillmoor_engine>";
+    testing::TempDir store;
+    // The second is started once the first shows, so that each window is
+    // seen drawn before another covers it.
+    SavingProgram first(store, "first");
+    ASSERT_TRUE(first.shown()) << first.errorText();
+    SavingProgram second(store, "second");
+    ASSERT_TRUE(second.shown()) << second.errorText();
+
+    ASSERT_TRUE(first.ready()) << first.errorText();
+    first.press({"q", "1"});
+    const std::optional<std::string> saved = first.slotText(0, kPatience);
+    ASSERT_TRUE(saved) << first.errorText();
+
+    // N to "Replace it (Y/N)?", then slot 2, which is free.
+    ASSERT_TRUE(second.ready()) << second.errorText();
+    second.press({"q", "1", "n", "q", "2"});
+    ASSERT_TRUE(second.slotText(1, kPatience)) << second.errorText();
+    EXPECT_EQ(second.slotText(0), saved);
+
+    for (SavingProgram* program : {&first, &second}) {
+        program->close();
+        const std::optional<int> code = program->program().waitExit(30s);
+        ASSERT_TRUE(code) << "the program did not end after its window was closed";
+        EXPECT_EQ(*code, 0) << program->errorText();
+    }
+    EXPECT_EQ(second.slotText(0), saved);
 }
 
 TEST(Smoke, SigtermEndsTheProgramAsClosingDoesWithTheSaveStored) {

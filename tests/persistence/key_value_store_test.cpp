@@ -103,15 +103,43 @@ TEST_F(KeyValueStoreTest, AFileThatWillNotReadFailsTheOpenAndIsLeftUntouched) {
 }
 
 TEST_F(KeyValueStoreTest, AnotherProgramsDatabaseFailsTheOpenAndIsLeftUntouched) {
-    runSql(file(), "CREATE TABLE prefs (name INTEGER); INSERT INTO prefs VALUES (1);");
-    const std::string before = fileBytes(file());
-    try {
-        open();
-        FAIL() << "opened";
-    } catch (const StoreError& error) {
-        EXPECT_NE(std::string(error.what()).find(file().string()), std::string::npos);
+    const std::vector<std::pair<const char*, const char*>> databases = {
+        {"a table named as the store's, of another shape",
+         "CREATE TABLE prefs (name INTEGER); INSERT INTO prefs VALUES (1);"},
+        {"tables and no store's table",
+         "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes (body) "
+         "VALUES ('kept'); CREATE INDEX by_body ON notes (body);"},
+        {"a view alone", "CREATE VIEW answer AS SELECT 42;"},
+    };
+    for (const auto& [what, sql] : databases) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove(file());
+        runSql(file(), sql);
+        const std::string before = fileBytes(file());
+        try {
+            open();
+            ADD_FAILURE() << "opened";
+        } catch (const StoreError& error) {
+            EXPECT_NE(std::string(error.what()).find(file().string()), std::string::npos);
+        }
+        EXPECT_EQ(fileBytes(file()), before);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename(), KeyValueStore::kFileName);
     }
-    EXPECT_EQ(fileBytes(file()), before);
+}
+
+TEST_F(KeyValueStoreTest, AnEmptyDatabaseBecomesTheStore) {
+    runSql(file(), "PRAGMA user_version = 7;");
+    open()->set("k", "v");
+    EXPECT_EQ(open()->get("k"), "v");
+}
+
+// The program's own way of opening: through the preferences.
+TEST_F(KeyValueStoreTest, CommitsAreSyncedWithTheJournalsRemoval) {
+    Preferences preferences(dir.path(), main);
+    std::shared_ptr<KeyValueStore> store = preferences.open();
+    EXPECT_EQ(store->pragma("journal_mode"), "delete");
+    EXPECT_EQ(store->pragma("synchronous"), "3");  // EXTRA
 }
 
 TEST_F(KeyValueStoreTest, AFolderInThePlaceOfTheFileFailsTheOpen) {
@@ -279,6 +307,90 @@ TEST_F(KeyValueStoreTest, AConfirmedChangeNotStoredInTimeFailsAndTheCacheFollows
     auto reader = open();
     EXPECT_EQ(reader->get("save.m.0"), "newer");
     EXPECT_EQ(reader->get("save.m.1"), std::nullopt);
+}
+
+// ----------------------------------------------------------------------
+// Another program on the same file
+
+TEST_F(KeyValueStoreTest, RefreshTakesWhatAnotherConnectionCommitted) {
+    auto mine = open();
+    mine->set("settings", "mine");
+    mine->set("left alone", "1");
+    ASSERT_TRUE(mine->flush(10s));
+    auto other = open();
+    const std::uint64_t settingsSeen = mine->revision("settings");
+
+    // Nothing else has written: nothing changes.
+    EXPECT_EQ(mine->refresh(), std::nullopt);
+    EXPECT_EQ(mine->revision("settings"), settingsSeen);
+
+    Outcome saved, removed;
+    other->setConfirmed("save.m.0", "their save", 10s, saved.handler());
+    other->removeConfirmed("settings", 10s, removed.handler());
+    ASSERT_TRUE(main->runUntil([&] { return saved.told && removed.told; }));
+    // The cache was read at the open.
+    EXPECT_FALSE(mine->contains("save.m.0"));
+    EXPECT_EQ(mine->get("settings"), "mine");
+
+    EXPECT_EQ(mine->refresh(), std::nullopt);
+    EXPECT_EQ(mine->get("save.m.0"), "their save");
+    EXPECT_FALSE(mine->contains("settings"));
+    EXPECT_NE(mine->revision("settings"), settingsSeen);
+    EXPECT_EQ(mine->get("left alone"), "1");
+    EXPECT_EQ(mine->keys(), (std::vector<std::string>{"left alone", "save.m.0"}));
+}
+
+TEST_F(KeyValueStoreTest, RefreshKeepsThisStoresOwnChangesOnTheirWay) {
+    auto mine = open();
+    auto other = open();
+    Outcome theirs;
+    other->setConfirmed("save.m.0", "theirs", 10s, theirs.handler());
+    ASSERT_TRUE(main->runUntil([&] { return theirs.told; }));
+    // Queued behind others, so that the refresh most likely finds it
+    // waiting; stored or not by then, the file is to hold it.
+    for (int i = 0; i < 20; ++i)
+        mine->set("filler." + std::to_string(i), "x");
+    mine->set("save.m.0", "mine");
+    EXPECT_EQ(mine->refresh(), std::nullopt);
+    EXPECT_EQ(mine->get("save.m.0"), "mine");
+    ASSERT_TRUE(mine->flush(10s));
+    EXPECT_EQ(open()->get("save.m.0"), "mine");
+}
+
+TEST_F(KeyValueStoreTest, AValueLongerThanTheLimitIsNeitherHeldNorWritten) {
+    const KeyValueStoreOptions small{.maxValueBytes = 64};
+    {
+        auto store = open();
+        store->set("fits", std::string(64, 'a'));
+    }
+    runSql(file(), "INSERT INTO prefs VALUES ('long', printf('%.*c', 65, 'b'));");
+
+    auto store = KeyValueStore::open(dir.path(), main, small);
+    EXPECT_EQ(store->get("fits"), std::string(64, 'a'));
+    EXPECT_TRUE(store->contains("long"));
+    EXPECT_EQ(store->get("long"), std::nullopt);
+    EXPECT_EQ(store->keys(), (std::vector<std::string>{"fits", "long"}));
+
+    std::vector<std::string> failures;
+    store->set("fits", std::string(65, 'c'),
+               [&](const std::string& error) { failures.push_back(error); });
+    Outcome confirmed;
+    store->setConfirmed("new", std::string(1000, 'd'), 10s, confirmed.handler());
+    ASSERT_TRUE(main->runUntil([&] { return failures.size() == 1 && confirmed.told; }));
+    EXPECT_EQ(failures[0], "too long to store (65 bytes; at most 64 bytes)");
+    EXPECT_EQ(confirmed.error, "too long to store (1000 bytes; at most 64 bytes)");
+    EXPECT_EQ(store->get("fits"), std::string(64, 'a'));
+    EXPECT_FALSE(store->contains("new"));
+
+    // One that another program writes is passed over the same way.
+    runSql(file(), "UPDATE prefs SET value = printf('%.*c', 100, 'e') WHERE key = 'fits';");
+    EXPECT_EQ(store->refresh(), std::nullopt);
+    EXPECT_TRUE(store->contains("fits"));
+    EXPECT_EQ(store->get("fits"), std::nullopt);
+    // A shorter value may take its place.
+    store->set("long", "short now");
+    ASSERT_TRUE(store->flush(10s));
+    EXPECT_EQ(KeyValueStore::open(dir.path(), main, small)->get("long"), "short now");
 }
 
 // Sets or clears an environment variable for one scope.

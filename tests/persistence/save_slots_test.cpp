@@ -149,11 +149,85 @@ TEST_F(SaveSlots, AWriteThatFailsSaysSaveFailedAndLeavesTheSlotAsItWas) {
     EXPECT_EQ(game->takeEvents().back(), GameEvent(SoundEvent{"error"}));
     EXPECT_EQ(debug.lines(), std::vector<std::string>{"save slot 1 failed: disk full"});
     EXPECT_EQ(saves->read(0), older);
-    EXPECT_EQ(game->_readSlots()[0]->savedAt, SaveSummary::of(older)->savedAt);
+    EXPECT_EQ(game->_readSlots()[0].summary->savedAt, SaveSummary::of(older)->savedAt);
     // Nothing is asked: the next key is a command.
     EXPECT_FALSE(game->pending && game->pending->kind == PromptKind::key);
     auto reader = KeyValueStore::open(dir.path(), main);
     EXPECT_EQ(reader->get("save.vale.0"), older);
+}
+
+// ----------------------------------------------------------------------
+// Two copies of the program on one store
+
+TEST_F(SaveSlots, ASecondCopySeesTheFirstsSaveBeforeDecidingToWriteOverIt) {
+    // Each copy has its connection, and both read the file before either saved.
+    Preferences firstStore(dir.path(), main);
+    Preferences secondStore(dir.path(), main);
+    auto first = newGame(PrefsSaveStore::open(firstStore, "vale"));
+    auto second = newGame(PrefsSaveStore::open(secondStore, "vale"));
+    second->turn = 99;
+
+    type(*second, "Q");
+    EXPECT_EQ(second->panelLines(14)->front(), "1 -");
+    type(*first, "Q1");
+    ASSERT_TRUE(main->runUntil([&] { return !first->savingSlot; }));
+    const std::optional<std::string> firstSave = first->saves->read(0);
+    ASSERT_TRUE(firstSave);
+
+    type(*second, "1");
+    std::vector<std::string> said = second->log.lines();
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "Replace it (Y/N)?");
+    const std::optional<std::vector<std::string>> panel = second->panelLines(14);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->front(), "1 Mira" + std::string(6, ' ') + "L1");
+    type(*second, "N");
+    said = second->log.lines();
+    ASSERT_GE(said.size(), 3u);
+    EXPECT_EQ(said[said.size() - 3], "Not saved.");
+    ASSERT_TRUE(secondStore.flush(10s));
+    EXPECT_EQ(KeyValueStore::open(dir.path(), main)->get("save.vale.0"), firstSave);
+}
+
+TEST_F(SaveSlots, AnotherCopysSaveIsOfferedByTheTitle) {
+    Preferences firstStore(dir.path(), main);
+    Preferences secondStore(dir.path(), main);
+    auto secondSaves = PrefsSaveStore::open(secondStore, "vale");
+    auto first = newGame(PrefsSaveStore::open(firstStore, "vale"));
+    first->turn = 42;
+    type(*first, "Q5");
+    ASSERT_TRUE(main->runUntil([&] { return !first->savingSlot; }));
+
+    GameOptions options;
+    options.saves = secondSaves;
+    options.create = true;
+    options.title = true;
+    Game title(module, 2, settings, std::move(options));
+    EXPECT_EQ(title.titleView()->menu.front(), "C) Continue");
+    title.handle(CharInput{"c"});
+    EXPECT_FALSE(title.menuPage);
+    EXPECT_EQ(title.turn, 42);
+}
+
+TEST_F(SaveSlots, ASlotTooLongToReadIsUnreadableAndReplacedOnlyWhenAsked) {
+    preferences.open();
+    runSql(storeFile(), "INSERT INTO prefs VALUES ('save.vale.2', printf('%.*c', " +
+                            std::to_string(SaveStore::kMaxTextBytes + 1) + ", ' '));");
+    Preferences reopened(dir.path(), main);
+    auto saves = PrefsSaveStore::open(reopened, "vale");
+    EXPECT_TRUE(saves->holds(2));
+    EXPECT_EQ(saves->read(2), std::nullopt);
+    EXPECT_TRUE(saves->slot(2).unreadable());
+
+    auto game = newGame(saves);
+    type(*game, "Q");
+    EXPECT_EQ((*game->panelLines(14))[2], "3 ?");
+    type(*game, "3");
+    EXPECT_EQ(game->log.lines().back(), "Replace it (Y/N)?");
+    type(*game, "Y");
+    ASSERT_TRUE(main->runUntil([&] { return !game->savingSlot; }));
+    EXPECT_EQ(game->log.lines().back(), "Quit to menu (Y/N)?");
+    EXPECT_TRUE(saves->slot(2).summary);
 }
 
 // ----------------------------------------------------------------------
