@@ -152,7 +152,8 @@ class Game : public ExprContext {
     // group roll); an unknown monster does nothing.
     void startCombat(const std::string& monsterId, std::int64_t count);
     // Requests the ending "victory" or "defeat" once; any other id, or a
-    // second request, is ignored.
+    // second request, is ignored. A fight running then ends unwon
+    // (_abandonFight): play is over.
     void endGame(const std::string& endingId);
     // Speech of a scene: with a speaker "<speaker> says:" and the filled text
     // as speech, else the filled text; then a gap.
@@ -405,10 +406,10 @@ class Game : public ExprContext {
     // Fights (game_fight.cpp)
     //
     // A fight lives in `combat` from its start to _endCombat, or to
-    // _abandonFight when the party is moved or revived elsewhere. Routines
-    // that run a fight hold the shared pointer while they work: a room's
-    // events or a scene may end it under them, which they see as `combat` no
-    // longer being their fight.
+    // _abandonFight when the party is moved or revived elsewhere or play
+    // ends. Routines that run a fight hold the shared pointer while they
+    // work: a room's events or a scene may end it under them, which they see
+    // as `combat` no longer being their fight.
 
     // Setting a fight up. _beginCombat places the living members on the
     // arena's party cells and up to count foes of the definition on its
@@ -513,8 +514,8 @@ class Game : public ExprContext {
     // an edge). True when it ended.
     bool _combatEnded(Combat& fight);
     void _endCombat(Combat& fight, bool won);
-    // The party was moved off the fight's ground, or fell and is revived:
-    // the running fight, if any, ends unwon, without spoils, without leaving
+    // The party was moved off the fight's ground, or fell and is revived, or
+    // an ending was asked for: the running fight, if any, ends unwon, without spoils, without leaving
     // a room and without the defeat test.
     void _abandonFight();
     // A fight outside rooms is over: its roaming monster leaves the list of
