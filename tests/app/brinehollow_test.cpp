@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -340,6 +344,99 @@ TEST(Brinehollow, EveryMusicItNamesIsItsOwnAndPlaysThroughTheMixer) {
     service.playMusic(*module.info.music.find("title"));
     ASSERT_TRUE(main->runUntil([&] { return service.musicHandle().has_value(); }));
     EXPECT_TRUE(engine->isValid(*service.musicHandle()));
+    service.dispose();
+    toolkit::setDebugSink(previous);
+    EXPECT_TRUE(lines.empty()) << lines.front();
+}
+
+// The sound names written in the engine's sources as the arguments of its
+// one way to queue a sound, _sfx: every string literal between the call's
+// parentheses ("splash" and "step" of a choice between the two). A call that
+// passes a name it was given (a module's sound action or scene step) has none.
+std::set<std::string> engineSounds() {
+    std::set<std::string> names;
+    const std::string call = "_sfx(";
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(QUILLMOOR_ENGINE_DIR)) {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        for (std::size_t at = source.find(call); at != std::string::npos;
+             at = source.find(call, at + 1)) {
+            int depth = 1;
+            for (std::size_t i = at + call.size(); i < source.size() && depth > 0; ++i) {
+                if (source[i] == '(') ++depth;
+                if (source[i] == ')') --depth;
+                if (source[i] != '"') continue;
+                const std::size_t end = source.find('"', i + 1);
+                if (end == std::string::npos) break;
+                names.insert(source.substr(i + 1, end - i - 1));
+                i = end;
+            }
+        }
+    }
+    return names;
+}
+
+// Every sound the module names, by its actions and in its scenes.
+std::set<std::string> moduleSounds(const GameModule& module) {
+    std::set<std::string> names;
+    eachAction(module, [&](const Json& action) {
+        if (action.contains("sound") && action["sound"].is_string())
+            names.insert(action["sound"].get<std::string>());
+    });
+    std::function<void(const Json&)> step = [&](const Json& s) {
+        if (s.contains("sound") && s["sound"].is_string()) names.insert(s["sound"].get<std::string>());
+        if (s.contains("together") && s["together"].is_array())
+            for (const Json& inner : s["together"])
+                step(inner);
+    };
+    for (const auto& [sceneId, scene] : module.cutscenes)
+        for (const Json& s : scene.steps)
+            step(s);
+    return names;
+}
+
+// No sound the game queues goes unheard for want of a file: each effect the
+// engine asks for, and each the module names, is bundled (the engine's among
+// the application's own effects) and loads through the audio service as the
+// play screen plays it, without a line on the debug console.
+TEST(Brinehollow, EverySoundTheEngineOrTheModuleQueuesIsBundledAndPlays) {
+    BuiltinModule builtin;
+    const GameModule& module = *builtin.resources->module;
+    const std::set<std::string> engine = engineSounds();
+    // The scan found the calls: the step on foot and the ship's.
+    ASSERT_TRUE(engine.contains("step") && engine.contains("splash"));
+    std::set<std::string> names = moduleSounds(module);
+    ASSERT_FALSE(names.empty());
+    const std::unordered_set<std::string> appAssets(builtin.app->assets->names().begin(),
+                                                    builtin.app->assets->names().end());
+    for (const std::string& name : engine) {
+        EXPECT_TRUE(resolveAudio(appAssets, "sfx", name, nullptr, std::nullopt))
+            << name << " is not among the application's sounds";
+        names.insert(name);
+    }
+
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto main = std::make_shared<toolkit::ManualMainThread>();
+    auto mixer = std::make_shared<SdlMixerEngine>(builtin.app->assets, main);
+    MixerAudioService service(mixer, builtin.app->assets);
+    std::vector<std::string> lines;
+    auto previous = toolkit::setDebugSink([&](std::string_view line) { lines.emplace_back(line); });
+    service.init();
+    ASSERT_TRUE(service.ready());
+    service.setModule(builtin.resources->source, module.info.theme);
+    for (const std::string& name : names) {
+        service.playSfx(name);
+        const std::string key = "sfx/" + name;
+        EXPECT_TRUE(main->runUntil([&] {
+            const std::vector<std::string> held = service.cachedKeys();
+            return std::find(held.begin(), held.end(), key) != held.end() || !lines.empty();
+        })) << name;
+    }
     service.dispose();
     toolkit::setDebugSink(previous);
     EXPECT_TRUE(lines.empty()) << lines.front();
