@@ -225,7 +225,7 @@ class Game : public ExprContext {
     // The world's turn: the counter, food, status, the defeat test, then the
     // dungeon's turn or the map's people, monsters and doors, then the wind,
     // a balloon's drift and the map's "turn" events. The order of the steps is
-    // the order of the random draws.
+    // the order of the random draws. None passes once an ending is asked for.
     void _endTurn();
     // The current map's events of a trigger at the cell (the party's by
     // default), in file order; true when any ran. Refused (false) four runs
@@ -350,6 +350,9 @@ class Game : public ExprContext {
     void _yesNo(std::shared_ptr<Conversation> talk, std::uint64_t arrival, const Topic& topic);
     // The farewell, then the end of the talk.
     void _bye(const std::shared_ptr<Conversation>& talk);
+    // After what was said: the talk goes on while the person is still here
+    // and no fight has begun and no ending was asked for.
+    bool _talkGoesOn(const Conversation& talk, std::uint64_t arrival);
     // The end of the turn, then the next prompt.
     void _endTalk();
     // Runs the actions, when there are any.
