@@ -518,8 +518,8 @@ class Game : public ExprContext {
     bool _combatEnded(Combat& fight);
     void _endCombat(Combat& fight, bool won);
     // The party was moved off the fight's ground, or fell and is revived, or
-    // an ending was asked for: the running fight, if any, ends unwon, without spoils, without leaving
-    // a room and without the defeat test.
+    // an ending was asked for: the running fight, if any, ends unwon,
+    // without spoils, without leaving a room and without the defeat test.
     void _abandonFight();
     // A fight outside rooms is over: its roaming monster leaves the list of
     // the place fought on, with the spoils of a win when the party stands

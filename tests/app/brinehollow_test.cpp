@@ -429,7 +429,8 @@ TEST(Brinehollow, EveryTextFitsWhereItIsShown) {
 
     // Every name a member can have: the module's own, those of the people
     // who join, and one the player types as long as the module lets.
-    std::vector<std::string> names(1, std::string(std::size_t(module.info.creation.nameLength), 'W'));
+    std::vector<std::string> names(1,
+                                   std::string(std::size_t(module.info.creation.nameLength), 'W'));
     for (const PartyMember& member : game.party.members)
         names.push_back(member.name);
     for (const auto& [mapId, map] : module.maps)
@@ -443,14 +444,18 @@ TEST(Brinehollow, EveryTextFitsWhereItIsShown) {
 
     std::vector<std::optional<SaveSummary>> slots;
     for (const std::string& place : places)
-        slots.push_back(SaveSummary{.leader = "Kit", .className = "Mender", .place = place, .level = 8,
+        slots.push_back(SaveSummary{.leader = "Kit",
+                                    .className = "Mender",
+                                    .place = place,
+                                    .level = 8,
                                     .savedAt = "2025-03-07 09:05"});
     game.slots = slots;
     const std::vector<std::string> load = game._loadLines(layout.creationText().cols);
     for (const std::string& place : places) {
-        EXPECT_TRUE(std::any_of(load.begin(), load.end(), [&](const std::string& line) {
-            return line.find(place + " ") != std::string::npos;
-        })) << "load page: " << place;
+        EXPECT_TRUE(std::any_of(
+            load.begin(), load.end(),
+            [&](const std::string& line) { return line.find(place + " ") != std::string::npos; }))
+            << "load page: " << place;
     }
 
     // The reader's box leaves three columns each side, and a blank inside.
@@ -527,8 +532,7 @@ TEST(Brinehollow, EveryoneAnswersTheNamesTheySay) {
 std::set<std::string> engineSounds() {
     std::set<std::string> names;
     const std::string call = "_sfx(";
-    for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(QUILLMOOR_ENGINE_DIR)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(QUILLMOOR_ENGINE_DIR)) {
         const std::string extension = entry.path().extension().string();
         if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
         std::ifstream in(entry.path());
@@ -560,7 +564,8 @@ std::set<std::string> moduleSounds(const GameModule& module) {
             names.insert(action["sound"].get<std::string>());
     });
     std::function<void(const Json&)> step = [&](const Json& s) {
-        if (s.contains("sound") && s["sound"].is_string()) names.insert(s["sound"].get<std::string>());
+        if (s.contains("sound") && s["sound"].is_string())
+            names.insert(s["sound"].get<std::string>());
         if (s.contains("together") && s["together"].is_array())
             for (const Json& inner : s["together"])
                 step(inner);

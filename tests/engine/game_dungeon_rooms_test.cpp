@@ -284,10 +284,11 @@ TEST_F(Rooms, AnEndingAskedForInARoomEndsItsFightBeforeTheEndingsScene) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Json events = Json::array();
-        events.push_back(Json{{"trigger", "step"}, {"x", 1}, {"y", 5}, {"actions", json(c.actions)}});
-        TestModule m = roomModule(roomJson(grass(), R"({"west": [{"x": 0, "y": 5}]})",
-                                           R"([{"monster": "rat", "x": 9, "y": 9}])",
-                                           events.dump().c_str()));
+        events.push_back(
+            Json{{"trigger", "step"}, {"x", 1}, {"y", 5}, {"actions", json(c.actions)}});
+        TestModule m =
+            roomModule(roomJson(grass(), R"({"west": [{"x": 0, "y": 5}]})",
+                                R"([{"monster": "rat", "x": 9, "y": 9}])", events.dump().c_str()));
         m.info["party"]["members"] =
             json(R"([{"name": "Ayla", "class": "fighter"}, {"name": "Bran", "class": "fighter"}])");
         m.info["endings"] =

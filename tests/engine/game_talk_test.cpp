@@ -403,7 +403,8 @@ TEST_F(Talking, AnEndingAskedForDuringTheTalkEndsIt) {
         std::string log;
     } const cases[] = {
         {"by a word", {"row"}, "?row||Off we go.||Fog.||" + kPrompt},
-        {"by an answer", {"sail", "yes"},
+        {"by an answer",
+         {"sail", "yes"},
          "?sail||Shall we?||Your answer:|?yes||Off we go.||Fog.||" + kPrompt},
     };
     for (const Case& c : cases) {
