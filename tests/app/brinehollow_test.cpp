@@ -442,18 +442,29 @@ TEST(Brinehollow, EveryTextFitsWhereItIsShown) {
         EXPECT_NE(line.find(name + " "), std::string::npos) << "roster: \"" << line << "\"";
     }
 
-    std::vector<std::optional<SaveSummary>> slots;
-    for (const std::string& place : places)
-        slots.push_back(SaveSummary{.leader = "Kit",
-                                    .className = "Mender",
-                                    .place = place,
-                                    .level = 8,
-                                    .savedAt = "2025-03-07 09:05"});
-    game.slots = slots;
-    const std::vector<std::string> load = game._loadLines(layout.creationText().cols);
+    // The load page, opened from the title, lists a save made in each place.
+    auto saves = std::make_shared<MemorySaveStore>();
+    ASSERT_LE(places.size(), std::size_t(saves->slotCount()));
+    for (std::size_t slot = 0; slot < places.size(); ++slot) {
+        const SaveSummary summary{.leader = "Kit",
+                                  .className = "Mender",
+                                  .place = places[slot],
+                                  .level = 8,
+                                  .savedAt = "2025-03-07 09:05"};
+        saves->write(int(slot), Json{{"summary", summary.toJson()}}.dump());
+    }
+    GameOptions options;
+    options.create = true;
+    options.title = true;
+    options.saves = saves;
+    Game title(builtin.resources->module, 1, builtin.app->settings, std::move(options));
+    title.handle(CharInput{"l"});
+    const CellRect page = layout.creationText();
+    const std::optional<std::vector<std::string>> load = title.pageLines(page.cols, page.rows);
+    ASSERT_TRUE(load);
     for (const std::string& place : places) {
         EXPECT_TRUE(std::any_of(
-            load.begin(), load.end(),
+            load->begin(), load->end(),
             [&](const std::string& line) { return line.find(place + " ") != std::string::npos; }))
             << "load page: " << place;
     }
