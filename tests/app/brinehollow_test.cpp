@@ -296,6 +296,32 @@ std::set<std::string> musicCues(const GameModule& module) {
     return cues;
 }
 
+// The real mixer on SDL's dummy driver with the audio service over it,
+// started, and the debug console's lines caught until it is dropped.
+struct RealMixer {
+    explicit RealMixer(const BuiltinModule& builtin)
+        : main((setenv("SDL_AUDIODRIVER", "dummy", 1),
+                std::make_shared<toolkit::ManualMainThread>())),
+          engine(std::make_shared<SdlMixerEngine>(builtin.app->assets, main)),
+          service(engine, builtin.app->assets),
+          previous(
+              toolkit::setDebugSink([this](std::string_view line) { lines.emplace_back(line); })) {
+        service.init();
+    }
+    ~RealMixer() {
+        service.dispose();
+        toolkit::setDebugSink(previous);
+    }
+    RealMixer(const RealMixer&) = delete;
+    RealMixer& operator=(const RealMixer&) = delete;
+
+    std::shared_ptr<toolkit::ManualMainThread> main;
+    std::shared_ptr<SdlMixerEngine> engine;
+    MixerAudioService service;
+    std::vector<std::string> lines;
+    std::function<void(std::string_view)> previous;
+};
+
 // The music is the module's own, made at build time: every situation the
 // engine asks about has a track, every track the module names is in its
 // folder, decodes through the real mixer as a short loop well within the
@@ -316,13 +342,10 @@ TEST(Brinehollow, EveryMusicItNamesIsItsOwnAndPlaysThroughTheMixer) {
     const std::set<std::string> cues = musicCues(module);
     ASSERT_GE(cues.size(), 8u);
 
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    auto main = std::make_shared<toolkit::ManualMainThread>();
-    auto engine = std::make_shared<SdlMixerEngine>(builtin.app->assets, main);
-    MixerAudioService service(engine, builtin.app->assets);
-    std::vector<std::string> lines;
-    auto previous = toolkit::setDebugSink([&](std::string_view line) { lines.emplace_back(line); });
-    service.init();
+    RealMixer mixer(builtin);
+    const auto& main = mixer.main;
+    const auto& engine = mixer.engine;
+    MixerAudioService& service = mixer.service;
     ASSERT_TRUE(service.ready());
     const std::unordered_set<std::string> appAssets(builtin.app->assets->names().begin(),
                                                     builtin.app->assets->names().end());
@@ -351,8 +374,7 @@ TEST(Brinehollow, EveryMusicItNamesIsItsOwnAndPlaysThroughTheMixer) {
     ASSERT_TRUE(main->runUntil([&] { return service.musicHandle().has_value(); }));
     EXPECT_TRUE(engine->isValid(*service.musicHandle()));
     service.dispose();
-    toolkit::setDebugSink(previous);
-    EXPECT_TRUE(lines.empty()) << lines.front();
+    EXPECT_TRUE(mixer.lines.empty()) << mixer.lines.front();
 }
 
 // --- What the player reads and types ----------------------------------------
@@ -607,26 +629,19 @@ TEST(Brinehollow, EverySoundTheEngineOrTheModuleQueuesIsBundledAndPlays) {
         names.insert(name);
     }
 
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    auto main = std::make_shared<toolkit::ManualMainThread>();
-    auto mixer = std::make_shared<SdlMixerEngine>(builtin.app->assets, main);
-    MixerAudioService service(mixer, builtin.app->assets);
-    std::vector<std::string> lines;
-    auto previous = toolkit::setDebugSink([&](std::string_view line) { lines.emplace_back(line); });
-    service.init();
-    ASSERT_TRUE(service.ready());
-    service.setModule(builtin.resources->source, module.info.theme);
+    RealMixer mixer(builtin);
+    ASSERT_TRUE(mixer.service.ready());
+    mixer.service.setModule(builtin.resources->source, module.info.theme);
     for (const std::string& name : names) {
-        service.playSfx(name);
+        mixer.service.playSfx(name);
         const std::string key = "sfx/" + name;
-        EXPECT_TRUE(main->runUntil([&] {
-            const std::vector<std::string> held = service.cachedKeys();
-            return std::find(held.begin(), held.end(), key) != held.end() || !lines.empty();
+        EXPECT_TRUE(mixer.main->runUntil([&] {
+            const std::vector<std::string> held = mixer.service.cachedKeys();
+            return std::find(held.begin(), held.end(), key) != held.end() || !mixer.lines.empty();
         })) << name;
     }
-    service.dispose();
-    toolkit::setDebugSink(previous);
-    EXPECT_TRUE(lines.empty()) << lines.front();
+    mixer.service.dispose();
+    EXPECT_TRUE(mixer.lines.empty()) << mixer.lines.front();
 }
 
 // What a player sees in the first steps, and what the smoke test compares:
