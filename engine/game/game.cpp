@@ -299,6 +299,11 @@ void Game::endGame(const std::string& endingId) {
     if (endingId != "victory" && endingId != "defeat") return;
     if (pendingEnding) return;
     pendingEnding = endingId;
+    // From here on every input goes to the scenes and the ending, so a fight
+    // still running (an ending asked for by a room's event or a scene's end)
+    // could never go on: it ends here, lest its prompts and its acting member
+    // show under the ending's scenes.
+    _abandonFight();
     const EndingSpec* endingRecord = module->info.endings.find(endingId);
     if (endingRecord != nullptr && endingRecord->cutscene)
         sceneQueue.push_back(*endingRecord->cutscene);

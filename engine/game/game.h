@@ -152,7 +152,8 @@ class Game : public ExprContext {
     // group roll); an unknown monster does nothing.
     void startCombat(const std::string& monsterId, std::int64_t count);
     // Requests the ending "victory" or "defeat" once; any other id, or a
-    // second request, is ignored.
+    // second request, is ignored. A fight running then ends unwon
+    // (_abandonFight): play is over.
     void endGame(const std::string& endingId);
     // Speech of a scene: with a speaker "<speaker> says:" and the filled text
     // as speech, else the filled text; then a gap.
@@ -224,7 +225,7 @@ class Game : public ExprContext {
     // The world's turn: the counter, food, status, the defeat test, then the
     // dungeon's turn or the map's people, monsters and doors, then the wind,
     // a balloon's drift and the map's "turn" events. The order of the steps is
-    // the order of the random draws.
+    // the order of the random draws. None passes once an ending is asked for.
     void _endTurn();
     // The current map's events of a trigger at the cell (the party's by
     // default), in file order; true when any ran. Refused (false) four runs
@@ -349,6 +350,9 @@ class Game : public ExprContext {
     void _yesNo(std::shared_ptr<Conversation> talk, std::uint64_t arrival, const Topic& topic);
     // The farewell, then the end of the talk.
     void _bye(const std::shared_ptr<Conversation>& talk);
+    // After what was said: the talk goes on while the person is still here
+    // and no fight has begun and no ending was asked for.
+    bool _talkGoesOn(const Conversation& talk, std::uint64_t arrival);
     // The end of the turn, then the next prompt.
     void _endTalk();
     // Runs the actions, when there are any.
@@ -405,10 +409,10 @@ class Game : public ExprContext {
     // Fights (game_fight.cpp)
     //
     // A fight lives in `combat` from its start to _endCombat, or to
-    // _abandonFight when the party is moved or revived elsewhere. Routines
-    // that run a fight hold the shared pointer while they work: a room's
-    // events or a scene may end it under them, which they see as `combat` no
-    // longer being their fight.
+    // _abandonFight when the party is moved or revived elsewhere or play
+    // ends. Routines that run a fight hold the shared pointer while they
+    // work: a room's events or a scene may end it under them, which they see
+    // as `combat` no longer being their fight.
 
     // Setting a fight up. _beginCombat places the living members on the
     // arena's party cells and up to count foes of the definition on its
@@ -513,9 +517,9 @@ class Game : public ExprContext {
     // an edge). True when it ended.
     bool _combatEnded(Combat& fight);
     void _endCombat(Combat& fight, bool won);
-    // The party was moved off the fight's ground, or fell and is revived:
-    // the running fight, if any, ends unwon, without spoils, without leaving
-    // a room and without the defeat test.
+    // The party was moved off the fight's ground, or fell and is revived, or
+    // an ending was asked for: the running fight, if any, ends unwon,
+    // without spoils, without leaving a room and without the defeat test.
     void _abandonFight();
     // A fight outside rooms is over: its roaming monster leaves the list of
     // the place fought on, with the spoils of a win when the party stands

@@ -63,9 +63,9 @@ void Game::_interest(std::shared_ptr<Conversation> talk, std::uint64_t arrival) 
             const DialogResult result = talk->reply(text);
             _speak(result.lines);
             _sayActions(result.actions);
-            // The talk goes on only with the same person still standing here
-            // and no fight begun by what was said.
-            if (!result.ended && !combat && _stillHere(talk->npc(), arrival)) {
+            // The talk goes on only with the same person still standing here,
+            // and no fight begun and no ending asked for by what was said.
+            if (!result.ended && _talkGoesOn(*talk, arrival)) {
                 if (result.question != nullptr) {
                     _yesNo(talk, arrival, *result.question);
                 } else {
@@ -96,7 +96,7 @@ void Game::_yesNo(std::shared_ptr<Conversation> talk, std::uint64_t arrival, con
             const DialogResult result = talk->answer(*asked, *yes);
             _speak(result.lines);
             _sayActions(result.actions);
-            if (!combat && _stillHere(talk->npc(), arrival)) {
+            if (_talkGoesOn(*talk, arrival)) {
                 _interest(talk, arrival);
             } else {
                 _endTalk();
@@ -120,6 +120,10 @@ void Game::_bye(const std::shared_ptr<Conversation>& talk) {
     // actions do not run and its question is not asked.
     _speak(talk->reply("bye").lines);
     _endTalk();
+}
+
+bool Game::_talkGoesOn(const Conversation& talk, std::uint64_t arrival) {
+    return !combat && !pendingEnding && _stillHere(talk.npc(), arrival);
 }
 
 void Game::_endTalk() {

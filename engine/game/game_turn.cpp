@@ -26,6 +26,9 @@ class DepthGuard {
 }  // namespace
 
 void Game::_endTurn() {
+    // Play is over once an ending is asked for: nothing may happen under the
+    // ending's scenes (a meal, a poisoning, a monster's attack).
+    if (pendingEnding) return;
     turn = saturatingAdd(turn, 1);
 
     // A meal every foodMovesPerUnit turns, one unit per living member. A party

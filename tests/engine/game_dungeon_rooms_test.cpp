@@ -264,6 +264,57 @@ TEST_F(Rooms, AnEventThatEndsTheFightStopsTheRoomsLaterEvents) {
     EXPECT_EQ(logText(), kPrompt + "East|Away.||" + kPrompt);
 }
 
+// An ending asked for in a room, by a step event or by the end of a scene it
+// starts, is the end of play: the fight stops there, and the ending's scene
+// reads without a fight's prompt or an acting member after it.
+TEST_F(Rooms, AnEndingAskedForInARoomEndsItsFightBeforeTheEndingsScene) {
+    struct Case {
+        const char* name;
+        const char* actions;  // of the step event on the cell east of the party
+        std::string log;      // once the scenes have ended
+    };
+    const Case cases[] = {
+        {"by the event", R"([{"message": "It breaks."}, {"end_game": "victory"}])",
+         "East|It breaks.||Dawn comes.||" + kPrompt},
+        // The scene begins while the fight goes on, after the next member's
+        // prompt.
+        {"by the end of its scene", R"([{"message": "It breaks."}, {"cutscene": "shatter"}])",
+         "East|It breaks.||Bran|W:Hands||Glass everywhere.||Dawn comes.||" + kPrompt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json events = Json::array();
+        events.push_back(
+            Json{{"trigger", "step"}, {"x", 1}, {"y", 5}, {"actions", json(c.actions)}});
+        TestModule m =
+            roomModule(roomJson(grass(), R"({"west": [{"x": 0, "y": 5}]})",
+                                R"([{"monster": "rat", "x": 9, "y": 9}])", events.dump().c_str()));
+        m.info["party"]["members"] =
+            json(R"([{"name": "Ayla", "class": "fighter"}, {"name": "Bran", "class": "fighter"}])");
+        m.info["endings"] =
+            json(R"({"victory": {"title": "Won", "text": ["Well done."], "cutscene": "dawn"}})");
+        TestModule::add(m.cutscenes, json(R"({"id": "shatter", "stage": {"arena": "field"},
+            "steps": [{"say": "", "text": "Glass everywhere."}], "then": [{"end_game": "victory"}]})"));
+        TestModule::add(m.cutscenes, json(R"({"id": "dawn", "stage": {"arena": "field"},
+            "steps": [{"say": "", "text": "Dawn comes."}]})"));
+        stepIn(m);
+        ASSERT_TRUE(game->combat);
+        freshLog();
+        press(DirectionInput{Direction::east});
+        for (int key = 0; key < 5 && game->cutscene; ++key)
+            press(kPassInput);
+        EXPECT_FALSE(game->cutscene);
+        EXPECT_FALSE(game->combat);
+        EXPECT_FALSE(game->tapCenter());
+        EXPECT_EQ(game->pendingEnding, "victory");
+        EXPECT_EQ(logText(), kPrompt + c.log);
+
+        // The next key shows the ending.
+        press(kPassInput);
+        EXPECT_EQ(game->ending, "victory");
+    }
+}
+
 // ----------------------------------------------------------------------
 // Leaving a room
 

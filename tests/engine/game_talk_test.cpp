@@ -393,6 +393,51 @@ TEST_F(Talking, AFightBegunDuringTheTalkEndsIt) {
     EXPECT_EQ(game->turn, 1);
 }
 
+// An ending asked for by a word or by an answer ends the talk, and the
+// ending's scene follows its last line without another question; play being
+// over, no turn passes (a poisoned member takes no more harm).
+TEST_F(Talking, AnEndingAskedForDuringTheTalkEndsIt) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;
+        std::string log;
+    } const cases[] = {
+        {"by a word", {"row"}, "?row||Off we go.||Fog.||" + kPrompt},
+        {"by an answer",
+         {"sail", "yes"},
+         "?sail||Shall we?||Your answer:|?yes||Off we go.||Fog.||" + kPrompt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModule m = town();
+        Json npc = mira();
+        npc["topics"].push_back(json(R"({"words": ["row"], "text": "Off we go.",
+                                         "actions": [{"end_game": "defeat"}]})"));
+        npc["topics"].push_back(json(R"({"words": ["sail"], "text": "Shall we?", "ask":
+            {"yes": {"text": "Off we go.", "actions": [{"end_game": "defeat"}]}}})"));
+        m.npc("town", npc);
+        m.info["endings"] = json(R"({"defeat": {"title": "Lost", "text": ["Gone."],
+                                                 "cutscene": "fog"}})");
+        TestModule::add(m.cutscenes, json(R"({"id": "fog", "stage": {"map": "town", "x": 2, "y": 2},
+            "steps": [{"say": "", "text": "Fog."}]})"));
+        start(m);
+        game->party.members[0].status = "P";
+        const std::int64_t hp = game->party.members[0].hp;
+        talk();
+        freshLog();
+        for (const std::string& word : c.words)
+            say(word);
+        press(kPassInput);
+        EXPECT_FALSE(game->cutscene);
+        EXPECT_EQ(logText(), c.log);
+        EXPECT_FALSE(game->pending);
+        EXPECT_EQ(game->turn, 0);
+        EXPECT_EQ(game->party.members[0].hp, hp);
+        press(kPassInput);
+        EXPECT_EQ(game->ending, "defeat");
+    }
+}
+
 TEST_F(Talking, AShopNamedInTheTalkOpensWhenTheTalkEnds) {
     TestModule m = town();
     Json npc = mira();

@@ -294,6 +294,25 @@ TEST_F(TurnLoop, AStepEventAndTheTurnEventRunAtTheNewCell) {
     EXPECT_EQ(fired(), (std::vector<std::string>{"town#@s", "town#@t"}));
 }
 
+// Play is over once an ending is asked for: the step that asked for it ends
+// no turn, so no poison bites and no turn event runs before the ending.
+TEST_F(TurnLoop, NoTurnPassesOnceAnEndingIsAskedFor) {
+    TestModule m;
+    m.mapJson("town")["events"] = json(R"([
+        {"trigger": "step", "x": 3, "y": 2, "actions": [{"end_game": "victory"}]},
+        {"trigger": "turn", "x": 3, "y": 2, "actions": [{"message": "Tick."}]}
+    ])");
+    start(m);
+    game->party.members[0].status = "P";
+    const std::int64_t hp = game->party.members[0].hp;
+    freshLog();
+    press(DirectionInput{Direction::east});
+    EXPECT_EQ(game->pendingEnding, "victory");
+    EXPECT_EQ(game->turn, 0);
+    EXPECT_EQ(game->party.members[0].hp, hp);
+    EXPECT_EQ(logText().find("Tick."), std::string::npos) << logText();
+}
+
 // ----------------------------------------------------------------------
 // Map events with their conditions and actions
 
