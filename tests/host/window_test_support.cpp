@@ -289,6 +289,13 @@ bool waitToShow(Display* display, Window window, HeadlessPlay& headless,
         }
         std::this_thread::sleep_for(100ms);
     }
+    // Nothing read is not a blank window: a picture of it would look like one.
+    if (shot.width == 0) {
+        ADD_FAILURE() << "the window could not be read while waiting for " << what
+                      << " (X gives no pixels of a window that lies partly off its screen); "
+                      << why;
+        return false;
+    }
     const auto file = failures / ("smoke_" + what + ".png");
     writeLogical(shot, viewport, pictures.front().width(), pictures.front().height(), file);
     ADD_FAILURE() << "the window never showed " << what << " (its picture is in " << file

@@ -110,7 +110,8 @@ WindowSize windowSize(Display* display, Window window);
 // the time.
 std::optional<WindowSize> waitForNewSize(Display* display, Window window, WindowSize before);
 
-// The window's pixels as straight opaque colours, row by row.
+// The window's pixels as straight opaque colours, row by row; none (0 by 0)
+// when X gives none, as for a window that lies partly off its screen.
 struct Screenshot {
     int width = 0;
     int height = 0;

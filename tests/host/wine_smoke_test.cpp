@@ -1,20 +1,21 @@
 // The Windows program, quillmoor_engine.exe, under wine on the X server of
 // xvfb-run: its window is made hidden and shown with the engine's first
 // frame, it shows what the same code paints headless (the frame of the Linux
-// program) also after it is resized, maximised or started maximised, the
-// arrows move the party, arguments reach the application in
+// program) also after it is resized, maximised or started maximised and at
+// 120 DPI, the arrows move the party, arguments reach the application in
 // UTF-8 through Windows' splitting of the command line, a save made just
 // before the window closes is in the store, the module's music plays in every
 // format, the modules page's choosers are the shell's dialogs, and closing the
 // window ends the process with 0.
 //
 // Run (by scripts/cross-windows) as:
-//   xvfb-run -a -s "-screen 0 1600x900x24 -dpi 96" wine_smoke_tests <program folder> <checks>
+//   xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96" wine_smoke_tests <program folder> <checks>
 // with the folder of quillmoor_engine.exe and the folder holding the Windows
-// programs of tests/windows.
-// with the wine loader in QUILLMOOR_WINE (else /usr/lib/wine/wine64). Wine
-// keeps its prefix in a temporary folder, says nothing (WINEDEBUG=-all) and
-// opens no installer (mscoree and mshtml left out).
+// programs of tests/windows, and with the wine loader in QUILLMOOR_WINE (else
+// /usr/lib/wine/wine64). The screen holds the window made at 120 DPI whole:
+// X gives no pixels of a window partly off its screen. Wine keeps its prefix
+// in a temporary folder, says nothing (WINEDEBUG=-all) and opens no installer
+// (mscoree and mshtml left out).
 
 #include <gtest/gtest.h>
 
@@ -337,8 +338,8 @@ class WineSmoke : public ::testing::Test {
     }
 
     // The window's state, its client area and its view's size as Windows
-    // tells them (tests/windows/window_sizer.cpp): "maximised 1600x885 view
-    // 1600x885".
+    // tells them (tests/windows/window_sizer.cpp): "maximised 1920x1065 view
+    // 1920x1065".
     std::string windowState() {
         const fs::path said = store_.path() / "state.txt";
         Program sizer({"/bin/sh", "-c",
@@ -624,13 +625,20 @@ TEST_F(WineSmoke, AnOpenChooserEndsAtOnceWhenTheApplicationQuits) {
     EXPECT_EQ(fileText(said).find("FAILED"), std::string::npos) << fileText(said);
 }
 
+// At 120 DPI the window is made at (12, 12), 1600 by 900, and shows what the
+// same code paints headless at its size.
 TEST_F(WineSmoke, TheWindowScalesByTheMonitorsDpi) {
-    // 120 DPI: the window at (12, 12), 1600 by 900.
     ASSERT_TRUE(Wine::instance(120).ready()) << "wine could not make its prefix";
     WindowsProgram program(store_.path(), {}, 120);
     const std::optional<Window> window = waitForWindow(program);
     ASSERT_TRUE(window) << "no window; " << program.said();
     expectWindowAt(attributes(*window), 12, 12, 1600, 900);
+    const WindowSize size = windowSize(display_, *window);
+    HeadlessPlay headless(gFolder / "data" / "bundle", headlessStore_.path(),
+                          {.width = size.width, .height = size.height});
+    ASSERT_NE(headless.screen(), nullptr);
+    EXPECT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_dpi_120",
+                           gFolder, program.said(), titleSceneToSkip(headless)));
     closeAndExpectExit0(program, *window);
 }
 
