@@ -7,6 +7,8 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "toolkit/wav.h"
+
 namespace quillmoor::testing {
 
 namespace {
@@ -278,14 +280,10 @@ AudioFile wavFile(const WavShape& shape, const std::vector<std::uint8_t>& data) 
 }
 
 AudioFile squareWav(double seconds, int rate, int amplitude) {
-    std::vector<std::uint8_t> data;
-    const long frames = long(seconds * rate);
-    for (long i = 0; i < frames; ++i) {
-        const std::int16_t sample = std::int16_t((i / 25) % 2 ? amplitude : -amplitude);
-        data.push_back(std::uint8_t(sample));
-        data.push_back(std::uint8_t(std::uint16_t(sample) >> 8));
-    }
-    return wavFile({.rate = rate}, data);
+    std::vector<std::int16_t> samples(std::size_t(seconds * rate));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::int16_t((i / 25) % 2 ? amplitude : -amplitude);
+    return toolkit::encodeWav(samples, rate);
 }
 
 std::vector<std::size_t> oggPages(const AudioFile& file) {
