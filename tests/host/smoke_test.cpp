@@ -36,6 +36,22 @@ using Clock = std::chrono::steady_clock;
 
 std::string gProgram;  // the program under test, from the command line
 
+// The folder of the program under test: its bundle lies in data/bundle below
+// it, and the pictures of a failed comparison go into it.
+std::filesystem::path programFolder() {
+    return std::filesystem::path(gProgram).parent_path();
+}
+
+// The program's store and the headless screen's, each holding the test's
+// settings before either is read.
+struct SettingsStores {
+    testing::TempDir program, headless;
+    SettingsStores() {
+        writeSettings(program.path());
+        writeSettings(headless.path());
+    }
+};
+
 // The program's window once it is shown; none when the program ends or the
 // time runs out first.
 std::optional<Window> waitForWindow(Display* display, Program& program) {
@@ -51,12 +67,8 @@ std::optional<Window> waitForWindow(Display* display, Program& program) {
 TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
     ASSERT_FALSE(gProgram.empty()) << "usage: smoke_tests <path of quillmoor_engine>";
-    const std::filesystem::path bundle =
-        std::filesystem::path(gProgram).parent_path() / "data" / "bundle";
-
-    testing::TempDir store, headlessStore;
-    writeSettings(store.path());
-    writeSettings(headlessStore.path());
+    const SettingsStores stores;
+    const testing::TempDir& store = stores.program;
 
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
@@ -71,11 +83,7 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
                     errors);
     ASSERT_GT(program.pid(), 0);
 
-    std::optional<Window> window;
-    while (!window && Clock::now() < started + kPatience && !program.waitExit(0ms)) {
-        window = findWindow(display, "Quillmoor Engine");
-        if (!window) std::this_thread::sleep_for(50ms);
-    }
+    const std::optional<Window> window = waitForWindow(display, program);
     ASSERT_TRUE(window) << "no window; the program said:\n" << errorText();
     XWindowAttributes attributes;
     ASSERT_TRUE(XGetWindowAttributes(display, *window, &attributes));
@@ -86,12 +94,11 @@ TEST(Smoke, ThePlayerSeesThePlayScreenMovesAndClosesTheWindow) {
     EXPECT_EQ(attributes.y, 10);
 
     const toolkit::ViewMetrics view{.width = attributes.width, .height = attributes.height};
-    HeadlessPlay headless(bundle, headlessStore.path(), view);
+    HeadlessPlay headless(programFolder() / "data" / "bundle", stores.headless.path(), view);
     ASSERT_NE(headless.screen(), nullptr);
     auto waitFor = [&](const std::vector<toolkit::Image>& pictures, const std::string& what,
                        std::optional<toolkit::Rect> skip = std::nullopt) {
-        return waitToShow(display, *window, headless, pictures, what,
-                          std::filesystem::path(gProgram).parent_path(),
+        return waitToShow(display, *window, headless, pictures, what, programFolder(),
                           "the program said:\n" + errorText(), skip);
     };
 
@@ -449,24 +456,21 @@ TEST(Smoke, TheWindowScalesByTheDesktopsDpiSetting) {
 TEST(Smoke, ThePictureFollowsTheWindowsSizeWhenResizedOrMaximised) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
     ASSERT_FALSE(gProgram.empty()) << "usage: smoke_tests <path of quillmoor_engine>";
-    const std::filesystem::path bundle =
-        std::filesystem::path(gProgram).parent_path() / "data" / "bundle";
-    testing::TempDir store, headlessStore;
-    writeSettings(store.path());
-    writeSettings(headlessStore.path());
+    const SettingsStores stores;
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    const std::filesystem::path errors = store.path() / "stderr.txt";
-    Program program({gProgram}, {"QUILLMOOR_STORE_DIR=" + store.str(), noLeakCheck()}, errors);
+    const std::filesystem::path errors = stores.program.path() / "stderr.txt";
+    Program program({gProgram}, {"QUILLMOOR_STORE_DIR=" + stores.program.str(), noLeakCheck()},
+                    errors);
     const std::optional<Window> window = waitForWindow(display, program);
     ASSERT_TRUE(window) << "no window; the program said:\n" << fileText(errors);
 
     const WindowSize first = windowSize(display, *window);
-    HeadlessPlay headless(bundle, headlessStore.path(),
+    HeadlessPlay headless(programFolder() / "data" / "bundle", stores.headless.path(),
                           {.width = first.width, .height = first.height});
     ASSERT_NE(headless.screen(), nullptr);
     const std::optional<toolkit::Rect> scene = titleSceneToSkip(headless);
-    const std::filesystem::path failures = std::filesystem::path(gProgram).parent_path();
+    const std::filesystem::path failures = programFolder();
     ASSERT_TRUE(waitToShow(display, *window, headless, headless.pictures(), "size_first", failures,
                            "the program said:\n" + fileText(errors), scene));
 
@@ -482,15 +486,12 @@ TEST(Smoke, ThePictureFollowsTheWindowsSizeWhenResizedOrMaximised) {
         SCOPED_TRACE(change.what);
         const WindowSize before = windowSize(display, *window);
         if (change.maximise) {
-            const Atom state[] = {XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False),
-                                  XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
-            XChangeProperty(display, *window, XInternAtom(display, "_NET_WM_STATE", False),
-                            XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(state), 2);
+            maximiseAsWindowManager(display, *window);
+        } else {
+            XMoveResizeWindow(display, *window, 0, 0, unsigned(change.size.width),
+                              unsigned(change.size.height));
+            XSync(display, False);
         }
-        XMoveResizeWindow(display, *window, 0, 0, unsigned(change.size.width),
-                          unsigned(change.size.height));
-        XSync(display, False);
         const std::optional<WindowSize> now = waitForNewSize(display, *window, before);
         ASSERT_TRUE(now) << "the window keeps its size";
         EXPECT_EQ(*now, change.size);

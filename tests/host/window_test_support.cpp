@@ -19,6 +19,7 @@
 #include "persistence/prefs_stores.h"
 #include "toolkit/png.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 extern char** environ;
@@ -322,6 +323,17 @@ void closeWindow(Display* display, Window window) {
     close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
     close.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &close);
+    XSync(display, False);
+}
+
+void maximiseAsWindowManager(Display* display, Window window) {
+    const Atom state[] = {XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                          XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(state), 2);
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    XMoveResizeWindow(display, window, 0, 0, unsigned(WidthOfScreen(screen)),
+                      unsigned(HeightOfScreen(screen)));
     XSync(display, False);
 }
 

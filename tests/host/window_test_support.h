@@ -153,6 +153,10 @@ std::optional<toolkit::Rect> titleSceneToSkip(HeadlessPlay& headless);
 // Closes the window as a window manager does.
 void closeWindow(Display* display, Window window);
 
+// Maximises the window as a window manager does (xvfb-run has none): the
+// state set, then the window made the screen's size.
+void maximiseAsWindowManager(Display* display, Window window);
+
 // A file's whole text ("" when it cannot be read).
 std::string fileText(const std::filesystem::path& file);
 

@@ -39,7 +39,6 @@
 #include "toolkit/png.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace quillmoor {
@@ -174,18 +173,19 @@ class WineSmoke : public ::testing::Test {
         XCloseDisplay(display_);
     }
 
-    // Maximises the window as a window manager does: the state set and the
-    // window made the screen's size. Wine hears both and maximises the
-    // Windows window, as when its maximise button is pressed.
-    void maximiseAsWindowManager(Window window) {
-        const Atom state[] = {XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False),
-                              XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
-        XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM,
-                        32, PropModeReplace, reinterpret_cast<const unsigned char*>(state), 2);
-        const Screen* screen = DefaultScreenOfDisplay(display_);
-        XMoveResizeWindow(display_, window, 0, 0, unsigned(WidthOfScreen(screen)),
-                          unsigned(HeightOfScreen(screen)));
-        XSync(display_, False);
+    // The headless screen, laid out at the window's size.
+    HeadlessPlay headlessAtSizeOf(Window window) {
+        const WindowSize size = windowSize(display_, window);
+        return HeadlessPlay(gFolder / "data" / "bundle", headlessStore_.path(),
+                            {.width = size.width, .height = size.height});
+    }
+
+    // The window shows the title screen as the headless screen paints it;
+    // what names the picture kept when it does not.
+    bool showsTitle(WindowsProgram& program, Window window, HeadlessPlay& headless,
+                    const std::string& what) {
+        return waitToShow(display_, window, headless, headless.pictures(), what, gFolder,
+                          program.said(), titleSceneToSkip(headless));
     }
 
     // The window once it is shown; hiddenFirst tells whether it was seen
@@ -374,8 +374,7 @@ class WineSmoke : public ::testing::Test {
         EXPECT_TRUE(now) << what << ": the window keeps its size";
         if (!now) return now;
         headless.screen()->resize({.width = now->width, .height = now->height});
-        EXPECT_TRUE(waitToShow(display_, window, headless, headless.pictures(), what, gFolder,
-                               program.said(), titleSceneToSkip(headless)))
+        EXPECT_TRUE(showsTitle(program, window, headless, what))
             << "the X window is " << now->width << "x" << now->height << "; Windows says "
             << windowState();
         expectViewFills("normal");
@@ -404,15 +403,12 @@ TEST_F(WineSmoke, StartsOnBrinehollowShownAfterItsFirstFrameMovesAndClosesWith0)
     EXPECT_TRUE(hiddenFirst);
 
     // At 96 DPI the window is 1280 by 720 at (10, 10).
-    const XWindowAttributes place = attributes(*window);
-    expectWindowAt(place, 10, 10, 1280, 720);
+    expectWindowAt(attributes(*window), 10, 10, 1280, 720);
 
-    HeadlessPlay headless(gFolder / "data" / "bundle", headlessStore_.path(),
-                          {.width = place.width, .height = place.height});
+    HeadlessPlay headless = headlessAtSizeOf(*window);
     ASSERT_NE(headless.screen(), nullptr);
     EXPECT_EQ(headless.screen()->game().module->info.id, "brinehollow");
-    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_title", gFolder,
-                           program.said(), titleSceneToSkip(headless)));
+    ASSERT_TRUE(showsTitle(program, *window, headless, "wine_title"));
 
     // N: a new game, then a step east and one south.
     ASSERT_NO_FATAL_FAILURE(beginNewGame(program, *window, headless, "wine_new_game"));
@@ -471,12 +467,9 @@ TEST_F(WineSmoke, ASaveJustBeforeClosingIsInTheStoreWhenTheProcessEnds) {
     WindowsProgram program(store_.path(), {});
     const std::optional<Window> window = waitForWindow(program);
     ASSERT_TRUE(window) << "no window; " << program.said();
-    HeadlessPlay headless(
-        gFolder / "data" / "bundle", headlessStore_.path(),
-        {.width = attributes(*window).width, .height = attributes(*window).height});
+    HeadlessPlay headless = headlessAtSizeOf(*window);
     ASSERT_NE(headless.screen(), nullptr);
-    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_before_save",
-                           gFolder, program.said(), titleSceneToSkip(headless)));
+    ASSERT_TRUE(showsTitle(program, *window, headless, "wine_before_save"));
 
     // A new game, saved at once in slot 2.
     ASSERT_NO_FATAL_FAILURE(beginNewGame(program, *window, headless, "wine_save"));
@@ -553,8 +546,7 @@ TEST_F(WineSmoke, TheModulesPagesChoosersOpenAFolderOrCloseWithoutAChoice) {
                                     .height = attributes(*window).height};
     HeadlessPlay headless(gFolder / "data" / "bundle", headlessStore_.path(), size);
     ASSERT_NE(headless.screen(), nullptr);
-    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_chooser_title",
-                           gFolder, program.said(), titleSceneToSkip(headless)));
+    ASSERT_TRUE(showsTitle(program, *window, headless, "wine_chooser_title"));
 
     // M: the modules page.
     pressKeys(*window, {"m"});
@@ -633,12 +625,9 @@ TEST_F(WineSmoke, TheWindowScalesByTheMonitorsDpi) {
     const std::optional<Window> window = waitForWindow(program);
     ASSERT_TRUE(window) << "no window; " << program.said();
     expectWindowAt(attributes(*window), 12, 12, 1600, 900);
-    const WindowSize size = windowSize(display_, *window);
-    HeadlessPlay headless(gFolder / "data" / "bundle", headlessStore_.path(),
-                          {.width = size.width, .height = size.height});
+    HeadlessPlay headless = headlessAtSizeOf(*window);
     ASSERT_NE(headless.screen(), nullptr);
-    EXPECT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_dpi_120",
-                           gFolder, program.said(), titleSceneToSkip(headless)));
+    EXPECT_TRUE(showsTitle(program, *window, headless, "wine_dpi_120"));
     closeAndExpectExit0(program, *window);
 }
 
@@ -652,11 +641,9 @@ TEST_F(WineSmoke, TheViewFillsTheWindowResizedMaximisedAndRestored) {
     const std::optional<Window> window = waitForWindow(program);
     ASSERT_TRUE(window) << "no window; " << program.said();
     const WindowSize first = windowSize(display_, *window);
-    HeadlessPlay headless(gFolder / "data" / "bundle", headlessStore_.path(),
-                          {.width = first.width, .height = first.height});
+    HeadlessPlay headless = headlessAtSizeOf(*window);
     ASSERT_NE(headless.screen(), nullptr);
-    ASSERT_TRUE(waitToShow(display_, *window, headless, headless.pictures(), "wine_size_first",
-                           gFolder, program.said(), titleSceneToSkip(headless)));
+    ASSERT_TRUE(showsTitle(program, *window, headless, "wine_size_first"));
 
     ASSERT_EQ(sizeWindow({"size", "1000", "640"}), 0);
     const std::optional<WindowSize> resized =
@@ -674,14 +661,12 @@ TEST_F(WineSmoke, TheViewFillsTheWindowResizedMaximisedAndRestored) {
     ASSERT_EQ(sizeWindow({"minimise"}), 0);
     std::this_thread::sleep_for(1s);
     ASSERT_EQ(sizeWindow({"restore"}), 0);
-    EXPECT_TRUE(waitToShow(display_, *window, headless, headless.pictures(),
-                           "wine_size_restored", gFolder, program.said(),
-                           titleSceneToSkip(headless)));
+    EXPECT_TRUE(showsTitle(program, *window, headless, "wine_size_restored"));
 
     // Maximised, the client area (which wine, with a stand-in window
     // manager, no longer lays exactly over its X window) is filled by the
     // view, as Windows tells.
-    maximiseAsWindowManager(*window);
+    maximiseAsWindowManager(display_, *window);
     ASSERT_TRUE(waitForNewSize(display_, *window, *portrait)) << "the window keeps its size";
     expectViewFills("maximised");
     closeAndExpectExit0(program, *window);
