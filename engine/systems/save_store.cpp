@@ -1,7 +1,7 @@
 #include "engine/systems/save_store.h"
 
 #include <cstdio>
-#include <new>
+#include <exception>
 
 #include "data/json_node.h"
 
@@ -98,9 +98,8 @@ std::optional<SaveSummary> SaveSummary::of(const std::optional<std::string>& tex
     SummaryReader reader;
     try {
         if (!Json::sax_parse(*text, &reader)) return std::nullopt;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
     } catch (const std::exception&) {
+        // Out of memory among them: the slot cannot be read now.
         return std::nullopt;
     }
     if (!reader.rootIsObject()) return std::nullopt;
